@@ -1,0 +1,65 @@
+# Shared build helpers: warnings for our own code, FLTK, and test registration.
+
+# Strict warnings, as errors, on a target of ours (never on generated sources).
+function(quillet_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+                         -Wnon-virtual-dtor -Wno-unused-parameter -Werror)
+endfunction()
+
+# FLTK with its Forms layer, as an imported target.
+find_program(FLTK_CONFIG fltk-config REQUIRED)
+execute_process(COMMAND ${FLTK_CONFIG} --use-forms --cxxflags
+                OUTPUT_VARIABLE _fltk_cxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${FLTK_CONFIG} --use-forms --ldflags
+                OUTPUT_VARIABLE _fltk_ld OUTPUT_STRIP_TRAILING_WHITESPACE)
+separate_arguments(_fltk_cxx UNIX_COMMAND "${_fltk_cxx}")
+separate_arguments(_fltk_ld UNIX_COMMAND "${_fltk_ld}")
+set(_fltk_inc "")
+set(_fltk_defs "")
+foreach(f IN LISTS _fltk_cxx)
+  if(f MATCHES "^-I(.*)")
+    list(APPEND _fltk_inc "${CMAKE_MATCH_1}")
+  elseif(f MATCHES "^-D(.*)")
+    list(APPEND _fltk_defs "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+add_library(fltk_forms_iface INTERFACE)
+target_include_directories(fltk_forms_iface SYSTEM INTERFACE ${_fltk_inc} /usr/include)
+target_compile_definitions(fltk_forms_iface INTERFACE ${_fltk_defs})
+target_link_libraries(fltk_forms_iface INTERFACE ${_fltk_ld})
+add_library(quillet::fltk ALIAS fltk_forms_iface)
+
+# Display wrapper for tests that open windows: a private virtual X server per test.
+set(QUILLET_XVFB xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# A GoogleTest program of ours, each test registered with CTest.
+#   quillet_test(NAME SOURCES a.cpp b.cpp LIBS bdd util)
+function(quillet_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  quillet_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# A GoogleTest program that opens windows: run whole under a private Xvfb.
+function(quillet_gui_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  quillet_warnings(${name})
+  add_test(NAME ${name} COMMAND ${QUILLET_XVFB} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endfunction()
+
+# An end-to-end shell script run under a private Xvfb, with the built
+# programs passed as environment variables (QUILLET, QUILLET_PEER, ...).
+function(quillet_e2e_test name script)
+  add_test(NAME ${name} COMMAND ${QUILLET_XVFB} bash ${script})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;QUILLET_SOURCE=${PROJECT_SOURCE_DIR};QUILLET_BIN=${PROJECT_BINARY_DIR}/app")
+endfunction()

@@ -1,0 +1,18 @@
+#include "util/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+fatal_hook g_hook = nullptr;
+}
+
+void set_fatal_hook(fatal_hook hook) { g_hook = hook; }
+
+void fatal_exit(int status) {
+  std::cerr.flush();
+  std::fflush(stderr);
+  if (g_hook != nullptr) g_hook(status);
+  std::exit(status);
+}
