@@ -1,0 +1,39 @@
+#include "app/circuit_loading.h"
+
+#include <iostream>
+
+#include <FL/forms.H>
+
+#include "app/circuit_checks.h"
+#include "app/reaction_loop.h"
+#include "automaton/b_automaton.h"
+#include "blif/class_blif_parser.h"
+#include "ui/formspp.h"
+#include "util/fatal.h"
+
+void load_circuit_and_run(circuit_session s) {
+  auto* reader = new class_blif_parser();
+  reader->lexer = new blifFlexLexer(s.blif_stream, s.trace_log);
+  reader->preparse(s.blif_file_name.c_str());
+  reader->lexer->yyrestart(s.blif_stream);
+  if (reader->parse(s.trace_log, 1) != 0) {
+    fl_show_Smessages("parse error in file " + s.blif_file_name + "\n");
+    fatal_exit(1);
+  }
+  b_automaton* automaton = reader->automaton;
+
+  print_constant_outputs(automaton);
+  auto* loop_list = new std::list<long>(automaton->sort());
+  fl_initialize(&s.argc, s.argv, nullptr, nullptr, 0);
+
+  if (!loop_list->empty()) {
+    write_loop_report(std::cerr, automaton->wood_associee(), *loop_list);
+    fatal_exit(1);
+  }
+
+  auto* undefined = new std::list<std::string>(automaton->identify_undef_variables());
+  if (!undefined->empty()) fl_show_Sbigmessages(undefined_signals_text(*undefined), 80);
+
+  run_reaction_loop(reaction_loop_args{automaton, s.reaction_log_flag, s.reaction_log, s.client,
+                                       s.trace_log, reader, loop_list, undefined});
+}

@@ -1,0 +1,88 @@
+// quillet: the entry point. Reads the command line, derives the file names,
+// opens the circuit and its logs, then hands over to circuit loading, which
+// runs the simulator and never returns.
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include <FL/Fl.H>
+#include <FL/fl_ask.H>
+#include <FL/forms.H>
+
+#include "app/circuit_loading.h"
+#include "app/texts.h"
+#include "ioshare/IOshare.h"
+#include "ui/message_windows.h"
+#include "util/Stringpp.h"
+
+namespace {
+
+[[noreturn]] void parameter_error() {
+  fl_show_Smessages("parameter error in quillet!\n" + usage_text());
+  std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fl_message_title_default("blif simulator: message");
+
+  std::string blif_file_name;
+  std::string trace_log_name;
+  std::string reaction_log_name;
+  int reaction_log_flag = 0;
+  auto* reaction_log = new std::ofstream();
+  IOsharemem_client* client = nullptr;
+
+  if (argc > 1) {
+    const std::string first = argv[1];
+    if (first == "-h") {
+      const std::string text = help_text();
+      fl_show_Smessages(text);
+      std::cerr << text << std::endl;
+      std::exit(0);
+    }
+    if (first == "-v") {
+      const std::string text = version_text();
+      fl_show_Smessages(text);
+      std::cerr << text << std::endl;
+      std::exit(0);
+    }
+    const std::string base = supress_filename_extension(first);
+    blif_file_name = base + ".blif";
+    trace_log_name = base + ".log";
+    reaction_log_name = base + "_chrono.log";
+
+    for (int i = 2; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "-chrono") {
+        reaction_log->open(reaction_log_name, std::ios::out | std::ios::trunc);
+        reaction_log_flag = 1;
+      } else if (arg == "-automemlink" && i + 1 < argc) {
+        client = new IOsharemem_client(Stol(argv[i + 1]));
+        ++i;
+      } else {
+        // "-automemlink" without its identifier falls here too.
+        parameter_error();
+      }
+    }
+  } else {
+    const char* chosen = fl_show_file_selector("load blif file", "", "*.blif", "");
+    if (chosen == nullptr) {
+      fl_show_Smessages("file not selected : abortion ...");
+      std::exit(1);
+    }
+    blif_file_name = chosen;
+    trace_log_name = blif_file_name + ".log";
+  }
+
+  auto* blif_stream = new std::ifstream(blif_file_name);
+  auto* trace_log = new std::ofstream(trace_log_name, std::ios::out | std::ios::trunc);
+  if (!*blif_stream) {
+    fl_show_Smessages("file " + blif_file_name + " not found!\n");
+    std::exit(1);
+  }
+
+  load_circuit_and_run(circuit_session{argc, argv, blif_file_name, blif_stream, trace_log,
+                                       reaction_log_flag, reaction_log, client});
+}

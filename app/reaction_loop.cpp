@@ -1,0 +1,118 @@
+#include "app/reaction_loop.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Window.H>
+#include <FL/forms.H>
+
+#include "automaton/b_automaton.h"
+#include "blif/class_blif_parser.h"
+#include "ioshare/IOshare.h"
+#include "ui/formspp.h"
+
+int window_height(int m) { return 16 * m <= 520 ? 16 * m + 80 : 600; }
+
+namespace {
+
+void write_result_block(std::ofstream& log, b_automaton* automaton, const int* next, int out) {
+  log << "RESULT" << std::endl;
+  for (int i = 0; i < automaton->nb_outputs(); ++i)
+    log << "- Output: " << automaton->nom_output(i) << "= " << next[out + i] << std::endl;
+  log << "-----------------------------\n" << std::flush;
+}
+
+}  // namespace
+
+void run_reaction_loop(reaction_loop_args args) {
+  b_automaton* automaton = args.automaton;
+  const int nI = automaton->nb_inputs();
+  const int nO = automaton->nb_outputs();
+  const int nS = automaton->nb_state_vars();
+  const int nL = automaton->nb_locals();
+  const int N = 2 * nS + nI + nO + nL;
+  const int IN = 2 * nS;
+  const int OUT = IN + nI;
+  const int LOC = OUT + nO;
+  int* current = new int[static_cast<std::size_t>(std::max(N, 1))];
+  int* next = new int[static_cast<std::size_t>(std::max(N, 1))];
+
+  const int H = window_height(std::max({nI, nO, nS, nL}));
+  auto* window = new Fl_Window(1120, H);
+  window->box(FL_NO_BOX);
+  auto* background = new Fl_Box(FL_FLAT_BOX, 0, 0, 1120, H, "");
+  (void)background;
+  auto* registers = new OFD_simulator_output(window, 400, H, "Registers");
+  auto* outputs = new OFD_simulator_output(window, 880, H, "Outputs");
+  auto* locals = new OFD_simulator_output(window, 640, H, "Locals");
+  auto* input_panel = new OFD_simulator_input(window, 0, H);
+  fl_end_form();
+  fl_show_form(window, FL_PLACE_MOUSE, FL_TRANSIENT, "blif simulator");
+
+  for (int i = 0; i < nI; ++i) input_panel->add(automaton->nom_input(i));
+  for (int i = 0; i < nS; ++i) registers->add(automaton->nom_state_var(i));
+  for (int i = 0; i < nO; ++i) outputs->add(automaton->nom_output(i));
+  for (int i = 0; i < nL; ++i) locals->add(automaton->nom_local(i));
+
+  automaton->etat_init(current);
+  int init = 0;
+  int quit = 0;
+  IOsharemem_client* client = args.client;
+  std::ofstream& log = *args.reaction_log;
+
+  while (true) {
+    outputs->eval(current + OUT);
+    locals->eval(current + LOC);
+    registers->eval(current);
+
+    bool due = false;
+    if (client != nullptr) {
+      for (int i = 0; i < nO; ++i) client->setreset_output(automaton->nom_output(i), current[OUT + i]);
+      client->outputs_refresh();
+      const int received = client->receive();
+      if (received == -1) {
+        client = nullptr;
+      } else if (received == 1) {
+        if (args.reaction_log_flag) log << "REQUEST REACTION WITH" << std::endl;
+        for (int i = 0; i < nI; ++i) {
+          const std::string name = automaton->nom_input(i);
+          current[IN + i] = client->input_is_set(name);
+          if (args.reaction_log_flag) log << "- Input: " << name << "= " << current[IN + i] << std::endl;
+        }
+        input_panel->eval(&quit, current + IN);
+        init = 0;
+        due = true;
+      } else {
+        // Between requests the window is otherwise left alone; a close
+        // through the window manager must still end the program promptly.
+        Fl::check();
+        if (!window->visible()) quit = 1;
+      }
+    } else {
+      input_panel->check(&init, &quit, current + IN);
+      if (init == 1) automaton->etat_init(current);
+      due = true;
+    }
+
+    if (due || init != 0 || quit != 0) {
+      if (automaton->evaluation_etat_suivant(current, 0, next) != 0) {
+        if (args.reaction_log_flag) write_result_block(log, automaton, next, OUT);
+        std::swap(current, next);
+      }
+    }
+    if (quit != 0) break;
+  }
+
+  delete input_panel;
+  delete locals;
+  delete outputs;
+  delete registers;
+  delete args.loop_list;
+  delete args.undefined_names;
+  delete args.reader;
+  args.trace_log->close();
+  if (args.reaction_log_flag) args.reaction_log->close();
+  std::exit(0);
+}
