@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "automaton/b_automaton.h"
+#include "blif/class_blif_parser.h"
 #include "bdd/bddpp.h"
 #include "wood/Bddexpression.h"
 
@@ -57,4 +58,14 @@ std::string undefined_signals_text(const std::list<std::string>& names) {
       "   WARNING: \n\n The following list of variables\n are not fixed with a boolean value:\n\n";
   for (const auto& name : names) text += "   - " + name + "\n";
   return text;
+}
+
+class_blif_parser* read_circuit(const std::string& blif_file_name, std::istream* blif_stream,
+                                std::ostream* trace_log) {
+  auto* reader = new class_blif_parser();
+  reader->lexer = new blifFlexLexer(blif_stream, trace_log);
+  reader->preparse(blif_file_name.c_str());
+  reader->lexer->yyrestart(blif_stream);
+  if (reader->parse(trace_log, 1) != 0) return nullptr;
+  return reader;
 }

@@ -24,3 +24,12 @@ void write_loop_report(std::ostream& out, Bddexpressionwood* wood, const std::li
 
 // The warning text listing the signals that no equation fixes.
 std::string undefined_signals_text(const std::list<std::string>& names);
+
+class class_blif_parser;
+
+// Reads a circuit with the BLIF reader: scanner on the circuit stream with
+// the trace log as its echo, preparse, then the grammar in trace mode.
+// Returns the reader, whose automaton field holds the circuit, or null when
+// the parse failed (the reader's own fatal errors end the program inside).
+class_blif_parser* read_circuit(const std::string& blif_file_name, std::istream* blif_stream,
+                                std::ostream* trace_log);

@@ -12,11 +12,8 @@
 #include "util/fatal.h"
 
 void load_circuit_and_run(circuit_session s) {
-  auto* reader = new class_blif_parser();
-  reader->lexer = new blifFlexLexer(s.blif_stream, s.trace_log);
-  reader->preparse(s.blif_file_name.c_str());
-  reader->lexer->yyrestart(s.blif_stream);
-  if (reader->parse(s.trace_log, 1) != 0) {
+  class_blif_parser* reader = read_circuit(s.blif_file_name, s.blif_stream, s.trace_log);
+  if (reader == nullptr) {
     fl_show_Smessages("parse error in file " + s.blif_file_name + "\n");
     fatal_exit(1);
   }
