@@ -12,6 +12,7 @@
 
 #include <fstream>
 
+#include "ui/browser_line.h"
 #include "util/Stringpp.h"
 #include "util/g_time.h"
 
@@ -55,9 +56,7 @@ void fl_show_Sbigmessages(const std::string& text, int width)
   window->end();
   window->set_modal();
 
-  // The lines are shown as they are: no '@' formatting codes.
-  list->format_char(0);
-  for (const std::string& line : bigmessage_lines(text)) list->add(line.c_str());
+  for (const std::string& line : bigmessage_lines(text)) list->add(browser_line(line).c_str());
   window->show();
 
   for (;;) {
