@@ -1,0 +1,49 @@
+// The simulator's side of the block shared with a peer process.
+// The peer creates the block, declares input and output names, publishes
+// input values and advances the input clock; the client takes the inputs when
+// that clock moves and writes outputs by name, then advances the output clock.
+// The client connects in its constructor (or ends the program) and is kept
+// until the process ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class IOsharemem_client {
+ public:
+  // Opens the block "/Global_IOshare" (see ioshare/IOshare_block.h). mem_ident
+  // is accepted and not used: every client meets the same block. A missing,
+  // short or malformed block is reported in a message box and ends the
+  // program with status 1.
+  explicit IOsharemem_client(int mem_ident);
+  // The same on a block of another POSIX name, so that tests running side by
+  // side never meet each other's blocks.
+  IOsharemem_client(int mem_ident, const char* posix_block_name);
+  ~IOsharemem_client();
+  IOsharemem_client(const IOsharemem_client&) = delete;
+  IOsharemem_client& operator=(const IOsharemem_client&) = delete;
+
+  // 1: the input clock moved and its values are taken; 0: nothing new, after
+  // a pause of g_time::usleep(10000); -1: the peer has ended the sharing.
+  int receive();
+  // Advances the output clock by one, once all outputs are written.
+  void outputs_refresh();
+  // The value of the named input taken by the last receive that returned 1
+  // (the last slot of that name wins); 0 for a name the peer did not declare.
+  int input_is_set(const std::string& name);
+  // Writes value into every output slot of that name; unknown names do nothing.
+  void setreset_output(const std::string& name, int value);
+
+  int nb_inputs = 0;
+  int nb_outputs = 0;
+  unsigned char* block = nullptr;  // the mapped view of the block
+  int mapping = -1;                // descriptor of the shared-memory object
+  std::vector<int> input_values;   // one per input, all 0 at connection
+  int last_input_clock = 0;
+};
+
+// The message box through which the client reports a block it cannot use:
+// three lines, as fl_show_message shows them. Tests may replace it so that
+// the refusals run without a display; nullptr restores fl_show_message.
+using ioshare_message_box = void (*)(const char* line1, const char* line2, const char* line3);
+void set_ioshare_message_box(ioshare_message_box box);

@@ -1,0 +1,411 @@
+// quillet-peer: the other side of the shared I/O block. It creates the block,
+// declares input and output names, and for every vector it reads publishes the
+// inputs, waits for the simulator's answer and prints the outputs, one line per
+// reaction. It ends the sharing and removes the block when its input ends, on
+// an error and on an interrupt.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ioshare/IOshare_block.h"
+
+namespace {
+
+const char* const help_text =
+    "usage: quillet-peer [OPTIONS] --inputs a,b,c --outputs y,z [VECTOR-FILE]\n"
+    "       quillet-peer [OPTIONS] --from circuit.blif [VECTOR-FILE]\n"
+    "       quillet-peer --help\n"
+    "\n"
+    "Drives a simulator started with 'quillet circuit -automemlink N' through the\n"
+    "shared block /Global_IOshare (4521 bytes, readable and writable by its owner\n"
+    "only). Start quillet-peer first: it creates the block and writes \"ready\" on\n"
+    "standard error; then start the simulator.\n"
+    "\n"
+    "Names: --inputs and --outputs take comma-separated lists; --from takes them\n"
+    "from the .inputs and .outputs lines of a BLIF file, in the order written\n"
+    "there. At most 41 inputs and 41 outputs; a name holds 1 to 49 bytes.\n"
+    "\n"
+    "Vectors: one line per reaction, read from VECTOR-FILE or standard input, with\n"
+    "one value 0 or 1 per input in the declared order (\"101\" or \"1 0 1\").\n"
+    "Blanks are ignored, '#' starts a comment, empty lines are skipped; with no\n"
+    "inputs, a line holding \"-\" requests a reaction. For every vector the peer\n"
+    "writes the inputs, advances the input clock, waits until the output clock has\n"
+    "moved twice (the simulator publishes at the top of each iteration, so the\n"
+    "second move carries the outputs of that reaction) and prints one line on\n"
+    "standard output: the output values in the declared order, separated by\n"
+    "blanks (0, 1, or 2 for unknown).\n"
+    "\n"
+    "At the end of its input, on an error, and on Ctrl-C (SIGINT, SIGTERM, SIGHUP)\n"
+    "the peer sets the input clock to -1 (the simulator goes back to its own\n"
+    "input panel) and removes the block.\n"
+    "\n"
+    "Options:\n"
+    "  --timeout SECONDS          longest wait for an answer (default 10)\n"
+    "  --connect-timeout SECONDS  longest wait for the first answer, while the\n"
+    "                             simulator starts (default 60)\n"
+    "  --block NAME               use the shared-memory object NAME (one leading\n"
+    "                             '/', no other) instead of /Global_IOshare; the\n"
+    "                             simulator itself always uses /Global_IOshare\n"
+    "  --help                     this text\n"
+    "\n"
+    "Exit status: 0 when every vector was answered; 1 on an error (bad vector\n"
+    "line, unreadable file, block already present, no answer in time); 2 on a\n"
+    "bad command line or bad names; 128+N on signal N. Every error is reported\n"
+    "on standard error, and no block is left behind.\n";
+
+volatile sig_atomic_t g_signal = 0;
+
+void on_signal(int sig) { g_signal = sig; }
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::cerr << "quillet-peer: " << message << "\n(see quillet-peer --help)\n";
+  std::exit(2);
+}
+
+std::vector<std::string> split_names(const std::string& list) {
+  std::vector<std::string> names;
+  if (list.empty()) return names;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = list.find(',', start);
+    names.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return names;
+}
+
+// The names of the .inputs and .outputs lines of a BLIF file, in file order,
+// each once. Comments run from '#' to the line end; a backslash before the
+// line end continues the line.
+bool read_blif_names(const std::string& path, std::vector<std::string>& inputs,
+                     std::vector<std::string>& outputs) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string text, line;
+  while (std::getline(in, line)) {
+    if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.pop_back();
+    if (!line.empty() && line.back() == '\\') {
+      line.back() = ' ';
+      text += line;
+    } else {
+      text += line + '\n';
+    }
+  }
+  std::istringstream lines(text);
+  std::set<std::string> seen_in, seen_out;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string keyword, word;
+    if (!(words >> keyword)) continue;
+    if (keyword == ".end") break;
+    std::vector<std::string>* target = keyword == ".inputs" ? &inputs
+                                       : keyword == ".outputs" ? &outputs
+                                                               : nullptr;
+    if (target == nullptr) continue;
+    std::set<std::string>& seen = target == &inputs ? seen_in : seen_out;
+    while (words >> word)
+      if (seen.insert(word).second) target->push_back(word);
+  }
+  return true;
+}
+
+void check_names(const std::vector<std::string>& names, const char* what) {
+  if (names.size() > static_cast<std::size_t>(ioshare::name_slots))
+    usage_error(std::to_string(names.size()) + " " + what + " declared; the block holds at most " +
+                std::to_string(ioshare::name_slots));
+  for (const std::string& n : names) {
+    if (n.empty()) usage_error(std::string("an empty name in the ") + what);
+    if (n.size() > ioshare::max_name_length)
+      usage_error(std::string(what) + " name '" + n + "' has " + std::to_string(n.size()) +
+                  " bytes; a name holds at most " + std::to_string(ioshare::max_name_length));
+  }
+}
+
+double parse_seconds(const std::string& text, const char* option) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > 86400)
+    usage_error(std::string(option) + " needs a number of seconds above 0, got '" + text + "'");
+  return value;
+}
+
+// Lines of a file descriptor, read with poll so that a signal is noticed
+// within 100 ms even while the peer waits for standard input.
+class line_reader {
+ public:
+  explicit line_reader(int fd) : fd_(fd) {}
+  // 1: a line; 0: end of input; -1: a signal arrived; -2: read error (errno).
+  int next(std::string& line) {
+    while (true) {
+      if (g_signal != 0) return -1;
+      if (const std::size_t nl = buffer_.find('\n'); nl != std::string::npos) {
+        line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return 1;
+      }
+      if (eof_) {
+        if (buffer_.empty()) return 0;
+        line.swap(buffer_);
+        buffer_.clear();
+        return 1;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = poll(&p, 1, 100);
+      if (ready < 0 && errno != EINTR) return -2;
+      if (ready <= 0) continue;
+      char chunk[4096];
+      const ssize_t got = read(fd_, chunk, sizeof chunk);
+      if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return -2;
+      }
+      if (got == 0) eof_ = true;
+      buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  int fd_;
+  std::string buffer_;
+  bool eof_ = false;
+};
+
+// The block this peer created; removed on every way out.
+struct shared_block {
+  std::string name;
+  unsigned char* view = nullptr;
+  bool created = false;
+
+  void end_sharing_and_remove() {
+    if (view != nullptr) {
+      ioshare::input_clock(view).store(-1, std::memory_order_seq_cst);
+      munmap(view, ioshare::block_size);
+      view = nullptr;
+    }
+    if (created) {
+      shm_unlink(name.c_str());
+      created = false;
+    }
+  }
+};
+
+shared_block g_block;
+
+[[noreturn]] void fail(const std::string& message) {
+  g_block.end_sharing_and_remove();
+  std::cerr << "quillet-peer: " << message << '\n';
+  std::exit(1);
+}
+
+[[noreturn]] void interrupted() {
+  const int sig = g_signal;
+  g_block.end_sharing_and_remove();
+  std::cerr << "quillet-peer: interrupted by signal " << sig << "; shared block removed\n";
+  std::exit(128 + sig);
+}
+
+void create_block(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+  const int fd = shm_open(g_block.name.c_str(), O_RDWR | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EEXIST)
+      fail("shared block " + g_block.name +
+           " already exists: another peer is running, or one was killed; if no peer runs, "
+           "remove /dev/shm" + g_block.name);
+    fail("cannot create shared block " + g_block.name + ": " + std::strerror(error));
+  }
+  g_block.created = true;
+  if (ftruncate(fd, static_cast<off_t>(ioshare::block_size)) != 0) {
+    const int error = errno;
+    close(fd);
+    fail("cannot size shared block " + g_block.name + ": " + std::strerror(error));
+  }
+  void* view = mmap(nullptr, ioshare::block_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  const int error = errno;
+  close(fd);
+  if (view == MAP_FAILED) fail("cannot map shared block " + g_block.name + ": " + std::strerror(error));
+  unsigned char* b = static_cast<unsigned char*>(view);
+  std::memset(b, 0, ioshare::block_size);
+  ioshare::word_at(b, ioshare::nb_inputs_offset).store(static_cast<int>(inputs.size()));
+  ioshare::word_at(b, ioshare::nb_outputs_offset).store(static_cast<int>(outputs.size()));
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    std::memcpy(ioshare::input_name(b, static_cast<int>(i)), inputs[i].data(), inputs[i].size());
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    std::memcpy(ioshare::output_name(b, static_cast<int>(i)), outputs[i].data(), outputs[i].size());
+  ioshare::output_clock(b).store(0, std::memory_order_seq_cst);
+  ioshare::input_clock(b).store(0, std::memory_order_seq_cst);
+  g_block.view = b;
+}
+
+// The values of one vector line; false when the line holds no vector.
+bool parse_vector(const std::string& line, std::size_t width, long line_number,
+                  std::vector<int>& values) {
+  values.clear();
+  bool dash = false;
+  for (const char c : line) {
+    if (c == '#') break;
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (c == '0' || c == '1') {
+      values.push_back(c - '0');
+    } else if (c == '-' && width == 0 && !dash) {
+      dash = true;
+    } else {
+      fail("line " + std::to_string(line_number) + ": unexpected character '" + std::string(1, c) +
+           "'; a vector holds one 0 or 1 per input" + (width == 0 ? " (\"-\" with no inputs)" : ""));
+    }
+  }
+  if (values.empty() && !dash) return false;
+  if (values.size() != width || (dash && !values.empty()))
+    fail("line " + std::to_string(line_number) + ": " + std::to_string(values.size()) +
+         " values for " + std::to_string(width) + " inputs");
+  return true;
+}
+
+// Waits until the output clock has moved twice since `before`; false on timeout.
+bool wait_for_answer(std::int32_t before, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (true) {
+    if (g_signal != 0) interrupted();
+    const std::int64_t now = ioshare::output_clock(g_block.view).load(std::memory_order_seq_cst);
+    if (now - before >= 2) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> inputs, outputs;
+  bool have_inputs = false, have_outputs = false;
+  std::string from, vector_file;
+  bool have_vector_file = false;
+  double timeout = 10, connect_timeout = 60;
+  g_block.name = ioshare::block_name;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) usage_error(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << help_text;
+      return 0;
+    } else if (arg == "--inputs") {
+      inputs = split_names(value());
+      have_inputs = true;
+    } else if (arg == "--outputs") {
+      outputs = split_names(value());
+      have_outputs = true;
+    } else if (arg == "--from") {
+      from = value();
+    } else if (arg == "--timeout") {
+      timeout = parse_seconds(value(), "--timeout");
+    } else if (arg == "--connect-timeout") {
+      connect_timeout = parse_seconds(value(), "--connect-timeout");
+    } else if (arg == "--block") {
+      g_block.name = value();
+      if (g_block.name.size() < 2 || g_block.name[0] != '/' ||
+          g_block.name.find('/', 1) != std::string::npos || g_block.name.size() > 200)
+        usage_error("--block needs a name of one leading '/' and no other, got '" + g_block.name + "'");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      usage_error("unknown option " + arg);
+    } else if (!have_vector_file) {
+      vector_file = arg;
+      have_vector_file = true;
+    } else {
+      usage_error("only one vector file, got '" + vector_file + "' and '" + arg + "'");
+    }
+  }
+  if (!from.empty() && (have_inputs || have_outputs))
+    usage_error("--from cannot be combined with --inputs or --outputs");
+  if (from.empty() && !have_inputs && !have_outputs)
+    usage_error("give the names with --inputs and --outputs, or with --from");
+  if (!from.empty() && !read_blif_names(from, inputs, outputs))
+    usage_error("cannot read " + from);
+  check_names(inputs, "inputs");
+  check_names(outputs, "outputs");
+
+  int fd = STDIN_FILENO;
+  if (have_vector_file && vector_file != "-") {
+    fd = open(vector_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::cerr << "quillet-peer: cannot read " << vector_file << ": " << std::strerror(errno) << '\n';
+      return 1;
+    }
+  }
+
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  create_block(inputs, outputs);
+  std::cerr << "quillet-peer: shared block " << g_block.name << " ready, " << inputs.size()
+            << " inputs, " << outputs.size() << " outputs\n";
+  std::cerr.flush();
+
+  line_reader reader(fd);
+  std::string line;
+  std::vector<int> values;
+  long line_number = 0;
+  std::int32_t published = 0;
+  while (true) {
+    const int got = reader.next(line);
+    if (got == -1) interrupted();
+    if (got == -2) fail(std::string("cannot read the vectors: ") + std::strerror(errno));
+    if (got == 0) break;
+    ++line_number;
+    if (!parse_vector(line, inputs.size(), line_number, values)) continue;
+
+    for (std::size_t i = 0; i < values.size(); ++i)
+      ioshare::input_value(g_block.view, static_cast<int>(i)).store(values[i], std::memory_order_relaxed);
+    ioshare::input_clock(g_block.view).store(++published, std::memory_order_seq_cst);
+    // Read after the clock store: every later move of the output clock comes
+    // from an iteration whose poll sees this publication.
+    const std::int32_t before = ioshare::output_clock(g_block.view).load(std::memory_order_seq_cst);
+    const double limit = published == 1 ? connect_timeout : timeout;
+    if (!wait_for_answer(before, limit)) {
+      std::ostringstream seconds;
+      seconds << limit;
+      fail("no answer from the simulator to line " + std::to_string(line_number) + " within " +
+           seconds.str() + " s (output clock at " +
+           std::to_string(ioshare::output_clock(g_block.view).load()) + ", waiting for " +
+           std::to_string(static_cast<std::int64_t>(before) + 2) + ")");
+    }
+    std::string answer;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      if (i > 0) answer += ' ';
+      answer += std::to_string(
+          ioshare::output_value(g_block.view, static_cast<int>(i)).load(std::memory_order_relaxed));
+    }
+    answer += '\n';
+    if (std::fputs(answer.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+      fail("cannot write to standard output");
+  }
+  g_block.end_sharing_and_remove();
+  return 0;
+}
