@@ -1,0 +1,108 @@
+// Declarations: the five name classes, the manager, the wood and one
+// variable per slot (see b_autom_dec.h for the layout and shared names).
+#include "automaton/b_autom_dec.h"
+
+#include <iostream>
+#include <map>
+#include <vector>
+
+#include "util/fatal.h"
+
+namespace {
+
+struct slot {
+  const std::string* name;
+  const char* class_name;
+  int position;  // within its class
+};
+
+}  // namespace
+
+b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
+                         std::set<std::string>& inputs_, std::set<std::string>& outputs_,
+                         std::set<std::string>& locals_)
+    : state_vars(nullptr),
+      next_state_vars(nullptr),
+      inputs(nullptr),
+      outputs(nullptr),
+      locals(nullptr),
+      nb_state_vars(static_cast<int>(registers.size())),
+      nb_inputs(0),
+      nb_outputs(0),
+      nb_locals(0),
+      wood(nullptr) {
+  if (next_states.size() != registers.size()) {
+    std::cerr << "Parameters error in b_autom_dec::b_autom_dec(sets)" << std::endl;
+    fatal_exit(1);
+  }
+  // A register has one driver: its latch.
+  std::set<std::string> seen;
+  for (const std::string& r : registers) {
+    if (inputs_.count(r) != 0) {
+      std::cerr << "ERROR in b_autom_dec: signal " << r << " is both a register and an input" << std::endl;
+      fatal_exit(1);
+    }
+    if (!seen.insert(r).second) {
+      std::cerr << "ERROR in b_autom_dec: register " << r << " is given by two .latch lines" << std::endl;
+      fatal_exit(1);
+    }
+  }
+  nb_inputs = static_cast<int>(inputs_.size());
+  nb_outputs = static_cast<int>(outputs_.size());
+  nb_locals = static_cast<int>(locals_.size());
+  state_vars = array_convert(registers);
+  next_state_vars = array_convert(next_states);
+  inputs = array_convert(inputs_);
+  outputs = array_convert(outputs_);
+  locals = array_convert(locals_);
+
+  // Every slot in layout order.
+  std::vector<slot> slots;
+  for (int i = 0; i < nb_state_vars; ++i) slots.push_back(slot{&state_vars[i], "register", i});
+  for (int i = 0; i < nb_state_vars; ++i) slots.push_back(slot{&next_state_vars[i], "next-state", i});
+  for (int i = 0; i < nb_inputs; ++i) slots.push_back(slot{&inputs[i], "input", i});
+  for (int i = 0; i < nb_outputs; ++i) slots.push_back(slot{&outputs[i], "output", i});
+  for (int i = 0; i < nb_locals; ++i) slots.push_back(slot{&locals[i], "local", i});
+
+  // The home slot of each name: its input slot for an input (the value comes
+  // from outside), otherwise its first slot.
+  const std::size_t first_input = 2 * static_cast<std::size_t>(nb_state_vars);
+  std::map<std::string, std::size_t> home;
+  for (std::size_t k = 0; k < slots.size(); ++k) home.emplace(*slots[k].name, k);
+  for (int i = 0; i < nb_inputs; ++i) home[inputs[i]] = first_input + static_cast<std::size_t>(i);
+
+  auto* manager = new bddpp_manager();
+  wood = new Bddexpressionwood(manager);
+  std::vector<std::size_t> aliases;
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    const slot& s = slots[k];
+    if (home[*s.name] == k) {
+      wood->New_var_last(*s.name);
+    } else {
+      wood->New_var_last(*s.name + " (" + s.class_name + " " + std::to_string(s.position) + ")");
+      aliases.push_back(k);
+    }
+  }
+  for (std::size_t k : aliases) {
+    const std::string& name = *slots[k].name;
+    new Bddexpression(name, wood, manager->Bdd_var_by_index(static_cast<long>(k)),
+                      manager->Bdd_var_by_index(static_cast<long>(home[name])), 0, 0);
+  }
+}
+
+b_autom_dec::~b_autom_dec() {
+  bddpp_manager* manager = wood->manager;
+  delete wood;
+  delete manager;
+  delete[] state_vars;
+  delete[] next_state_vars;
+  delete[] inputs;
+  delete[] outputs;
+  delete[] locals;
+}
+
+bddpp_manager* b_autom_dec::manager_associe() { return wood->manager; }
+
+Bddexpressionwood* b_autom_dec::wood_associee() { return wood; }
+
+long b_autom_dec::ident_associe(const std::string& name) { return wood->manager->Index_var_by_name(name); }

@@ -1,0 +1,95 @@
+// The declared names of one circuit in five classes (registers, next-state
+// names, inputs, outputs, locals). Creating the declarations creates the BDD
+// manager, the wood and one BDD variable per slot of every class; the
+// declarations own the manager and the wood.
+//
+// Variable layout. With n registers, ni inputs, no outputs and nl locals the
+// manager gets exactly V = 2n + ni + no + nl variables, one per slot:
+//   register i     -> index i
+//   next-state i   -> index n + i
+//   input i        -> index 2n + i
+//   output i       -> index 2n + ni + i
+//   local i        -> index 2n + ni + no + i
+// and the name accessors (nom_input, ...) return the declared names.
+//
+// Names in several classes. A name may stand in several slots (a register
+// that is also an output, a latch loading another register or an input or
+// an output, two latches loading one signal). Each such name has one home
+// slot, whose variable carries the name itself: its input slot when the name
+// is an input, otherwise its first slot in the order above. Every other slot
+// of the name gets a variable of its own, named "<name> (<class> <i>)" (it
+// contains a blank, so no BLIF word can take it), defined by an identity
+// equation on the home variable: it always carries the home's value.
+// Bdd_var_by_name(name), Index_var_by_name(name) and ident_associe(name)
+// give the home variable.
+//
+// Refused (message on standard error naming the signal, exit status 1):
+//   "ERROR in b_autom_dec: signal <name> is both a register and an input"
+//   "ERROR in b_autom_dec: register <name> is given by two .latch lines"
+//
+// How the reader declares a circuit:
+//   registers    the second word of every .latch line, in file order;
+//   next_states  the first word of every .latch line, in file order, entry i
+//                from the same line as registers entry i (repetitions kept);
+//   inputs       the words after .inputs; outputs: the words after .outputs;
+//   locals       every other signal name (never an input, output, register
+//                or next-state name; such a name may appear there, it then
+//                gets an identity slot, but it is not needed).
+// The same name may be given in registers (or next_states) and in inputs
+// or outputs: pass each class as the file declares it, nothing removed.
+// Then, for every .names block, build the definition over
+// Bdd_var_by_name(...) of the manager and create
+//   new Bddexpression(defined_name, wood_associee(),
+//                     manager->Bdd_var_by_name(defined_name), f, 0, 0);
+// the equation enters the wood by itself. For every .latch line store the
+// initial value at initial_values[ident_associe(register name)], which lies in
+// 0 .. nb_state_vars - 1 (an array of nb_state_vars ints). Never create
+// variables yourself: every name has its variable once the declarations exist.
+#pragma once
+
+#include <list>
+#include <set>
+#include <string>
+
+#include "bdd/bddpp.h"
+#include "wood/Bddexpression.h"
+
+class b_autom_dec {
+ public:
+  std::string* state_vars;       // nb_state_vars names, or null
+  std::string* next_state_vars;  // entry i: the next-state name of register i
+  std::string* inputs;           // ascending byte order
+  std::string* outputs;
+  std::string* locals;
+  int nb_state_vars;
+  int nb_inputs;
+  int nb_outputs;
+  int nb_locals;
+  Bddexpressionwood* wood;  // owned, with its manager
+
+  b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
+              std::set<std::string>& inputs, std::set<std::string>& outputs,
+              std::set<std::string>& locals);
+  // Releases the name arrays, the wood (and its equations) and the manager.
+  // The simulator never calls it; an automaton built on these declarations
+  // must not be used afterwards.
+  ~b_autom_dec();
+  b_autom_dec(const b_autom_dec&) = delete;
+  b_autom_dec& operator=(const b_autom_dec&) = delete;
+
+  bddpp_manager* manager_associe();
+  Bddexpressionwood* wood_associee();
+  // The variable index of the name (its home variable); -1 when unknown.
+  long ident_associe(const std::string& name);
+};
+
+// A new array holding the container's elements in iteration order; null when
+// the container is empty.
+template <class C>
+std::string* array_convert(const C& c) {
+  if (c.empty()) return nullptr;
+  auto* a = new std::string[c.size()];
+  std::string* p = a;
+  for (const std::string& s : c) *p++ = s;
+  return a;
+}

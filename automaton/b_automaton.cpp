@@ -1,0 +1,126 @@
+// The automaton: names, initial state, ordering and one reaction.
+#include "automaton/b_automaton.h"
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+b_automaton::b_automaton(b_autom_dec* declarations, int* initial, bdd assertion_, bdd invariant_)
+    : state_vars(declarations->state_vars),
+      next_state_vars(declarations->next_state_vars),
+      inputs(declarations->inputs),
+      outputs(declarations->outputs),
+      locals(declarations->locals),
+      nb_state_vars_(declarations->nb_state_vars),
+      nb_inputs_(declarations->nb_inputs),
+      nb_outputs_(declarations->nb_outputs),
+      nb_locals_(declarations->nb_locals),
+      nb_level(0),
+      wood(declarations->wood),
+      initial_values(new int[static_cast<std::size_t>(std::max(nb_state_vars_, 1))]()),
+      assertion(assertion_),
+      invariant(invariant_) {
+  if (initial != nullptr) std::copy(initial, initial + nb_state_vars_, initial_values);
+  keep_outputs_registers_equations();
+}
+
+b_automaton::~b_automaton() { delete[] initial_values; }
+
+void b_automaton::keep_outputs_registers_equations() {
+  Bddexpression** table = wood->Exp_table();
+  const long n = nb_state_vars_;
+  for (long i = 0; i < n; ++i)
+    if (table[n + i] != nullptr) table[n + i]->setUserType(1);
+  const long first_output = 2 * n + nb_inputs_;
+  for (long i = 0; i < nb_outputs_; ++i)
+    if (table[first_output + i] != nullptr) table[first_output + i]->setUserType(1);
+}
+
+namespace {
+
+std::string name_in(const std::string* names, int count, int i, const char* message) {
+  if (i >= 0 && i < count) return names[i];
+  std::cerr << message << std::endl;
+  return "?";
+}
+
+}  // namespace
+
+std::string b_automaton::nom_state_var(int i) const {
+  return name_in(state_vars, nb_state_vars_, i, "dans b_automaton::nom_state_var() : indice hors limite !");
+}
+
+std::string b_automaton::nom_input(int i) const {
+  return name_in(inputs, nb_inputs_, i, "dans b_automaton::nom_input() : indice hors limite !");
+}
+
+std::string b_automaton::nom_output(int i) const {
+  return name_in(outputs, nb_outputs_, i, "dans b_automaton::nom_output() : indice hors limite !");
+}
+
+std::string b_automaton::nom_local(int i) const {
+  return name_in(locals, nb_locals_, i, "dans b_automaton::nom_local() : indice hors limite !");
+}
+
+std::list<long> b_automaton::sort() {
+  // Every equation in index order (exp(n) for each n, read from the set).
+  bddpp_manager* m = wood->manager;
+  for (long i : wood->exp_ids) {
+    Bddexpression* e = wood->exp_table[i];
+    e->early_date = 0;
+    if (e->wood == nullptr) {
+      std::cerr << "internal error in Bddexpression::setLateDate(): no wood found!" << std::endl;
+      continue;
+    }
+    if (e->left_member.manager != nullptr && e->left_member.node != nullptr) {
+      const long k = m->Bdd_if_index(e->left_member);
+      if (k >= 0 && k < wood->nb_bdd_vars) e->wood->late_date[k] = 0;
+    }
+  }
+  wood->dates_changed();
+  nb_level = static_cast<int>(wood->compute_dates());
+  return wood->loop_detection();
+}
+
+std::list<std::string> b_automaton::identify_undef_variables() {
+  std::list<std::string> undefined;
+  bddpp_manager* m = wood->manager;
+  const long n = nb_state_vars_;
+  const long v = m->variables_number;
+  auto check = [&](long i) {
+    if (wood->exp_by_bdd(m->Bdd_var_by_index(i)) == nullptr) undefined.push_back(m->Name_var_by_index(i));
+  };
+  for (long i = n; i < 2 * n; ++i) check(i);
+  for (long i = 2 * n + nb_inputs_; i < v; ++i) check(i);
+  return undefined;
+}
+
+int b_automaton::etat_init(int* values) {
+  const long v = wood->Nb_bdd_vars();
+  const long n = std::min<long>(nb_state_vars_, v);
+  for (long i = 0; i < n; ++i) values[i] = initial_values[i];
+  for (long i = n; i < v; ++i) values[i] = 2;
+  return static_cast<int>(v);
+}
+
+int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
+  bddpp_manager* m = wood->manager;
+  const long v = m->variables_number;
+  std::copy(current, current + v, next);
+  // The order never changes once the wood is dated: it is kept by the wood
+  // and rebuilt only when equations or dates change.
+  const std::vector<long>& order = wood->earliest_order();
+  if (order.empty()) return 0;
+  bool unknown = false;
+  Bddexpression** table = wood->exp_table;
+  for (long k : order) {
+    const Bddexpression* e = table[k];
+    const int b = m->Bdd_eval_for_literal(e->definition, next);
+    next[k] = b;  // an equation is stored at its left member's index
+    if (b == 2) unknown = true;
+  }
+  if (unknown) return 0;
+  const long n = nb_state_vars_;
+  for (long i = 0; i < n; ++i) next[i] = next[n + i];
+  return 1;
+}

@@ -1,0 +1,61 @@
+// The synchronous machine the simulator runs: the declared names (shared with
+// the declarations), the registers' initial values and the wood's equations.
+// Values of all signals travel as literal arrays, one int per variable index
+// (0 false, 1 true, 2 unknown), in the layout documented in b_autom_dec.h.
+#pragma once
+
+#include <list>
+#include <string>
+
+#include "automaton/b_autom_dec.h"
+#include "bdd/bddpp.h"
+#include "wood/Bddexpression.h"
+
+class b_automaton {
+ public:
+  std::string* state_vars;  // the declarations' arrays, not copied
+  std::string* next_state_vars;
+  std::string* inputs;
+  std::string* outputs;
+  std::string* locals;
+  // The four counts (the accessors nb_state_vars() ... read them).
+  int nb_state_vars_;
+  int nb_inputs_;
+  int nb_outputs_;
+  int nb_locals_;
+  int nb_level;  // the wood's nb_level after sort
+  Bddexpressionwood* wood;
+  int* initial_values;  // owned: one per register, in register order
+  bdd assertion;
+  bdd invariant;
+
+  // initial: register i's initial value at entry i (nb_state_vars entries).
+  b_automaton(b_autom_dec* declarations, int* initial, bdd assertion, bdd invariant);
+  ~b_automaton();
+  b_automaton(const b_automaton&) = delete;
+  b_automaton& operator=(const b_automaton&) = delete;
+
+  // Marks the equations of next-state variables and outputs with usertype 1.
+  void keep_outputs_registers_equations();
+
+  int nb_state_vars() const { return nb_state_vars_; }
+  int nb_inputs() const { return nb_inputs_; }
+  int nb_outputs() const { return nb_outputs_; }
+  int nb_locals() const { return nb_locals_; }
+  // The i-th declared name of the class; "?" and a message when i is out of range.
+  std::string nom_state_var(int i) const;
+  std::string nom_input(int i) const;
+  std::string nom_output(int i) const;
+  std::string nom_local(int i) const;
+  Bddexpressionwood* wood_associee() { return wood; }
+
+  // Dates the equations; returns the loop list (empty: no combinational loop).
+  std::list<long> sort();
+  // Names of the next-state variables, outputs and locals without equation.
+  std::list<std::string> identify_undef_variables();
+  // Registers at their initial values, every other entry 2; returns V.
+  int etat_init(int* values);
+  // One reaction from current into next (both V ints); 1 on success, 0 when
+  // some equation stays unknown (registers then not advanced).
+  int evaluation_etat_suivant(int* current, int flag, int* next);
+};

@@ -1,0 +1,194 @@
+// Equations and the wood: tables by variable index, learning, look-ups.
+#include "wood/Bddexpression.h"
+
+#include <iostream>
+#include <utility>
+
+#include "util/fatal.h"
+
+namespace {
+constexpr long max_capacity_before_doubling = 536870911L;  // 2^29 - 1
+}
+
+// ---------------------------------------------------------------- Bddexpression
+
+Bddexpression::Bddexpression(std::string name_, Bddexpressionwood* wood_, bdd left_member_,
+                             bdd definition_, long early_date_, long late_date_)
+    : wood(wood_),
+      name(std::move(name_)),
+      left_member(left_member_),
+      abstract_flag(0),
+      definition(definition_),
+      weight(1),
+      early_date(early_date_),
+      usertype(0) {
+  build_normal_dependances();
+  wood->learn_expression(this);
+  if (left_member.manager != nullptr && left_member.node != nullptr) {
+    const long i = wood->manager->Bdd_if_index(left_member);
+    if (i >= 0 && i < wood->nb_bdd_vars) {
+      wood->late_date[i] = late_date_;
+      wood->dates_changed();
+    }
+  }
+}
+
+void Bddexpression::build_normal_dependances() {
+  wood->update_bdd_vars();
+  internal_build_dependances();
+}
+
+void Bddexpression::internal_build_dependances() {
+  if (abstract_flag == 0) dependances = wood->manager->set_of_index_depend_on(definition);
+}
+
+int Bddexpression::setUserType(int type) {
+  usertype = type;
+  return usertype;
+}
+
+// ------------------------------------------------------------ Bddexpressionwood
+
+Bddexpressionwood::Bddexpressionwood(bddpp_manager* manager_)
+    : manager(manager_),
+      nb_bdd_vars(manager_->variables_number),
+      arrays_length(1),
+      exp_table(nullptr),
+      users(nullptr),
+      late_date(nullptr),
+      nb_level(0) {
+  while (arrays_length < nb_bdd_vars) {
+    if (arrays_length * 2 > max_capacity_before_doubling) {
+      std::cerr << "in Bddexpression: Nb bdd vars reached!" << std::endl;
+      std::cerr << "program aborted ..." << std::endl;
+      fatal_exit(1);
+    }
+    arrays_length *= 2;
+  }
+  allocate_tables(arrays_length);
+}
+
+Bddexpressionwood::~Bddexpressionwood() {
+  for (Bddexpression* e : owned_) delete e;
+  delete[] exp_table;
+  delete[] users;
+  delete[] late_date;
+}
+
+void Bddexpressionwood::allocate_tables(long length) {
+  exp_table = new Bddexpression*[static_cast<std::size_t>(length)]();
+  users = new std::set<long>[static_cast<std::size_t>(length)];
+  late_date = new long[static_cast<std::size_t>(length)]();
+}
+
+bdd Bddexpressionwood::New_var_last(const std::string& var_name) {
+  bdd v = manager->New_var_last(var_name);
+  update_bdd_vars();
+  return v;
+}
+
+void Bddexpressionwood::update_bdd_vars() {
+  const long v = manager->variables_number;
+  if (v <= nb_bdd_vars) return;
+  if (v > arrays_length) {
+    long length = arrays_length;
+    while (v > length) {
+      if (length > max_capacity_before_doubling) {
+        std::cerr << "in Bddexpressionwood: Nb bdd vars reached!" << std::endl;
+        std::cerr << "program aborted ..." << std::endl;
+        fatal_exit(1);
+      }
+      length *= 2;
+    }
+    Bddexpression** old_table = exp_table;
+    std::set<long>* old_users = users;
+    long* old_late = late_date;
+    allocate_tables(length);
+    arrays_length = length;
+    for (long i = 0; i < nb_bdd_vars; ++i) {
+      exp_table[i] = old_table[i];
+      users[i] = std::move(old_users[i]);
+      late_date[i] = old_late[i];
+    }
+    delete[] old_table;
+    delete[] old_users;
+    delete[] old_late;
+    for (long i = 0; i < nb_bdd_vars; ++i)
+      if (exp_table[i] != nullptr) exp_table[i]->internal_build_dependances();
+  }
+  for (long i = nb_bdd_vars; i < v; ++i) {
+    exp_table[i] = nullptr;
+    users[i].clear();
+    late_date[i] = 0;
+  }
+  nb_bdd_vars = v;
+  dates_changed();
+}
+
+void Bddexpressionwood::learn_expression(Bddexpression* e) {
+  if (e == nullptr) {
+    std::cerr << "INTERNAL ERROR in Bddexpressionwood::learn_expression():" << std::endl;
+    std::cerr << "no expression !!!" << std::endl << std::endl;
+    return;
+  }
+  bddpp_manager* m = e->wood->manager;
+  const long i = m->Bdd_if_index(e->left_member);
+  if (i < 0 || i >= m->variables_number) {
+    std::cerr << "INTERNAL ERROR in Bddexpressionwood::learn_expression():" << std::endl;
+    std::cerr << (i < 0 ? "no left member in expression" : "bdd variable doesn't exist in Bdd manager")
+              << std::endl
+              << std::endl;
+    return;
+  }
+  if (i >= nb_bdd_vars) update_bdd_vars();
+  if (exp_table[i] == e) return;
+  Bddexpression* old = exp_table[i];
+  if (old != nullptr) {
+    for (long d : old->dependances)
+      if (d < nb_bdd_vars) users[d].erase(i);
+  } else {
+    exp_ids.insert(i);
+  }
+  exp_table[i] = e;
+  for (long d : e->dependances)
+    if (d < nb_bdd_vars) users[d].insert(i);
+  if (e->early_date > nb_level) nb_level = e->early_date;
+  if (late_date[i] > nb_level) nb_level = late_date[i];
+  if (!e->owned_) {
+    e->owned_ = true;
+    owned_.push_back(e);
+  }
+  dates_changed();
+}
+
+Bddexpression* Bddexpressionwood::exp_by_index(long i) {
+  if (i >= 0 && i < nb_bdd_vars) return exp_table[i];
+  std::cerr << "ERROR in Bddexpressionwood::exp_by_index : id `" << i << "' not found!" << std::endl;
+  return nullptr;
+}
+
+Bddexpression* Bddexpressionwood::exp_by_bdd(bdd b) {
+  const long i = manager->Index_var_by_bdd(b);
+  if (i >= 0 && i < nb_bdd_vars) return exp_table[i];
+  std::cerr << "ERROR in Bddexpressionwood::exp_by_bdd : bdd not found!" << std::endl;
+  return nullptr;
+}
+
+Bddexpression* Bddexpressionwood::exp(int n) {
+  if (n >= 0 && n < exp_number()) {
+    if (ids_serial_ != serial_) {
+      ids_cache_.assign(exp_ids.begin(), exp_ids.end());
+      ids_serial_ = serial_;
+    }
+    return exp_table[ids_cache_[static_cast<std::size_t>(n)]];
+  }
+  std::cerr << "ERROR in Bddexpressionwood::exp(): " << n << " bad number ..." << std::endl;
+  std::cerr << "possible: " << exp_ids << std::endl;
+  return nullptr;
+}
+
+int Bddexpressionwood::exp_number() const { return static_cast<int>(exp_ids.size()); }
+
+long Bddexpressionwood::Nb_bdd_vars() const { return nb_bdd_vars; }
+
+Bddexpression** Bddexpressionwood::Exp_table() { return exp_table; }

@@ -1,0 +1,141 @@
+// The equation network of one circuit. A Bddexpression defines one BDD
+// variable (its left member) by a BDD over other variables; the wood holds at
+// most one equation per variable index, the reverse dependencies (which
+// equations read each variable) and the dates that give the evaluation order
+// and reveal combinational loops.
+//
+// Ownership: equations are created with new by their creator and, once
+// learnt, belong to the wood, which releases them when it is destroyed
+// (the simulator never destroys it). A replaced equation stays allocated
+// until the wood goes. The manager is not owned by the wood.
+#pragma once
+
+#include <cstddef>
+#include <list>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bdd/bddpp.h"
+
+class Bddexpressionwood;
+
+class Bddexpression {
+ public:
+  Bddexpressionwood* wood;
+  std::string name;  // the left member's signal name, as the reader wrote it
+  bdd left_member;   // the BDD of a single variable
+  int abstract_flag;  // 0 for every equation built here
+  std::string exp_definition;  // empty for every equation built here
+  bdd definition;
+  long weight;
+  std::set<long> dependances;  // indices of the variables definition reads
+  long early_date;
+  int usertype;  // 1 for next-state and output equations (set by the automaton)
+
+  // A new equation, learnt into wood at once. Pass 0 for both dates: the
+  // dates are computed by Bddexpressionwood::compute_dates.
+  Bddexpression(std::string name, Bddexpressionwood* wood, bdd left_member, bdd definition,
+                long early_date, long late_date);
+
+  // Brings the wood's tables up to the manager, then computes dependances.
+  void build_normal_dependances();
+  // Recomputes dependances from definition (unless abstract).
+  void internal_build_dependances();
+  int setUserType(int usertype);
+
+ private:
+  bool owned_ = false;  // already in a wood's list of equations to release
+  friend class Bddexpressionwood;
+};
+
+class Bddexpressionwood {
+ public:
+  bddpp_manager* manager;  // not owned
+  std::set<long> exp_ids;  // indices that have an equation
+  long nb_bdd_vars;        // manager variables covered by the tables
+  long arrays_length;      // capacity of the three tables: a power of two
+  Bddexpression** exp_table;  // per variable index: its equation or null
+  std::set<long>* users;      // per variable index: equations that read it
+  long* late_date;            // per variable index
+  long nb_level;              // 0 until dated; then above every date
+
+  explicit Bddexpressionwood(bddpp_manager* manager);
+  ~Bddexpressionwood();
+  Bddexpressionwood(const Bddexpressionwood&) = delete;
+  Bddexpressionwood& operator=(const Bddexpressionwood&) = delete;
+
+  // The manager's variable of that name (created when new), tables updated.
+  bdd New_var_last(const std::string& name);
+  // Grows the tables to the manager's current variables.
+  void update_bdd_vars();
+  // Enters e at its left member's index, replacing any equation there.
+  void learn_expression(Bddexpression* e);
+
+  Bddexpression* exp_by_index(long i);
+  Bddexpression* exp_by_bdd(bdd b);
+  // The n-th equation in index order, from 0; null (with a message) past the end.
+  Bddexpression* exp(int n);
+  int exp_number() const;
+  long Nb_bdd_vars() const;
+  Bddexpression** Exp_table();
+
+  // --- Dates, loop detection and ordering ---
+  // Dates every equation once (only while nb_level is 0); returns nb_level.
+  long compute_dates();
+  // The date propagations, run on an explicit stack (no deep recursion).
+  void early_propagation(long index, long date);
+  void late_propagation(long index, long date);
+  // Variable indices involved in loops, increasing; empty without a loop.
+  std::list<long> loop_detection();
+  // Every equation index by increasing early date, ties by index.
+  std::list<long> earliest_sort() const;
+  // Every equation index by decreasing late date, ties by index.
+  std::list<long> latest_sort() const;
+
+  // compute_dates by the propagations alone, with or without loops (the
+  // reference the faster acyclic dating must agree with).
+  long compute_dates_by_propagation();
+  // The earliest order, kept between calls until equations or dates change
+  // through this class; whoever writes a date field directly calls
+  // dates_changed() afterwards.
+  const std::vector<long>& earliest_order();
+  void dates_changed() { ++serial_; }
+
+  // --- Reports (written exactly as the loop report shows them) ---
+  void stat(std::ostream& out) const;
+  void stat_early_dep(std::ostream& out, long index);
+  void internal_stat_early_dep(std::ostream& out, long index, int depth, std::list<long>* visited);
+
+ private:
+  void allocate_tables(long length);
+  bool dates_all_zero() const;
+  bool date_acyclic();
+  void raise_level(long date) {
+    if (date + 1 > nb_level) nb_level = date + 1;
+  }
+
+  unsigned long serial_ = 0;             // bumped whenever equations or dates change
+  unsigned long order_serial_ = ~0UL;    // serial the cached order was built at
+  std::vector<long> order_cache_;
+  unsigned long ids_serial_ = ~0UL;      // serial the cached exp_ids vector was built at
+  std::vector<long> ids_cache_;
+  std::vector<Bddexpression*> owned_;    // every equation ever learnt
+  friend class Bddexpression;
+};
+
+// One equation on one line, without line end.
+std::ostream& operator<<(std::ostream& out, const Bddexpression& e);
+// The statistics report followed by the listing of every variable.
+std::ostream& operator<<(std::ostream& out, const Bddexpressionwood& w);
+// An index set as {1,2,3}; the empty set as {}.
+std::ostream& operator<<(std::ostream& out, const std::set<long>& s);
+
+// Whether x is an element of the list.
+template <class T>
+bool item_in(const std::list<T>& l, const T& x) {
+  for (const T& y : l)
+    if (y == x) return true;
+  return false;
+}

@@ -1,0 +1,264 @@
+// Early and late dates, loop detection and the evaluation orders.
+//
+// The dates are defined by the recursive propagations (a PERT schedule).
+// Run as such they re-propagate every time a date grows, which is quadratic
+// on reconvergent logic. When no equation lies on a cycle and every early
+// date starts at 0, the same dates, the same nb_level and the same loop
+// list come out of longest paths over a topological order, computed here in
+// linear time; otherwise the propagations run as specified, on an explicit
+// stack so that a deep circuit cannot overflow the call stack.
+#include <algorithm>
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include "wood/Bddexpression.h"
+
+namespace {
+
+// A frame of a propagation: its index, its date and the next element of the
+// set it walks.
+struct frame {
+  long index;
+  long date;
+  std::set<long>::const_iterator next;
+  std::set<long>::const_iterator end;
+};
+
+}  // namespace
+
+void Bddexpressionwood::early_propagation(long index, long date) {
+  std::vector<frame> stack;
+  const long bound = 2 * nb_bdd_vars;
+  // One call of the propagation: steps 1 to 3, then a frame for step 4.
+  auto enter = [&](long i, long d) {
+    Bddexpression* e = exp_table[i];
+    if (e == nullptr || e->early_date >= d) return;
+    e->early_date = d;
+    raise_level(d);
+    if (nb_level > bound) return;
+    stack.push_back(frame{i, d, users[i].begin(), users[i].end()});
+  };
+  enter(index, date);
+  while (!stack.empty()) {
+    frame& f = stack.back();
+    if (f.next == f.end) {
+      stack.pop_back();
+      continue;
+    }
+    const long u = *f.next++;
+    const long d = f.date + 1;
+    if (u < nb_bdd_vars) enter(u, d);
+  }
+  dates_changed();
+}
+
+void Bddexpressionwood::late_propagation(long index, long date) {
+  std::vector<frame> stack;
+  const long bound = 2 * nb_bdd_vars;
+  auto enter = [&](long i, long d) {
+    if (late_date[i] >= d) return;
+    late_date[i] = d;
+    raise_level(d);
+    Bddexpression* e = exp_table[i];
+    if (e == nullptr || nb_level > bound) return;
+    // The dependencies do not change while dates propagate, so walking the
+    // set itself is walking a copy of it.
+    stack.push_back(frame{i, d, e->dependances.begin(), e->dependances.end()});
+  };
+  enter(index, date);
+  while (!stack.empty()) {
+    frame& f = stack.back();
+    if (f.next == f.end) {
+      stack.pop_back();
+      continue;
+    }
+    const long dep = *f.next++;
+    const long d = f.date + 1;
+    if (dep < nb_bdd_vars) enter(dep, d);
+  }
+  dates_changed();
+}
+
+long Bddexpressionwood::compute_dates_by_propagation() {
+  update_bdd_vars();
+  if (nb_level != 0 || nb_bdd_vars <= 0) return nb_level;
+  for (long v = 0; v < nb_bdd_vars; ++v) late_date[v] = 0;
+  for (long v = 0; v < nb_bdd_vars; ++v) {
+    Bddexpression* ev = exp_table[v];
+    if (!users[v].empty()) {
+      for (long u : users[v]) {
+        if (u < nb_bdd_vars) {
+          early_propagation(u, ev != nullptr ? ev->early_date + 1 : 1);
+        } else {
+          std::cerr << "ERREUR dans compute_date(): nombre de variables trop grand :" << u
+                    << ">= " << nb_bdd_vars << std::endl;
+        }
+      }
+    } else if (ev != nullptr) {
+      raise_level(ev->early_date);
+    }
+    if (ev != nullptr) {
+      long l = 0;
+      if (ev->left_member.manager != nullptr && ev->left_member.node != nullptr) {
+        const long i = ev->wood->manager->Bdd_if_index(ev->left_member);
+        if (i >= 0 && i < nb_bdd_vars) l = late_date[i];
+      }
+      for (long d : ev->dependances)
+        if (d < nb_bdd_vars) late_propagation(d, l + 1);
+    }
+  }
+  dates_changed();
+  return nb_level;
+}
+
+bool Bddexpressionwood::dates_all_zero() const {
+  for (long i : exp_ids)
+    if (exp_table[i]->early_date != 0) return false;
+  return true;
+}
+
+// Longest paths over a topological order of the equations. Returns false,
+// touching nothing, when some equation lies on a cycle (or a table entry
+// breaks the wood's invariants); the propagations then decide.
+bool Bddexpressionwood::date_acyclic() {
+  const long v_count = nb_bdd_vars;
+  std::vector<long> pending(static_cast<std::size_t>(v_count), 0);  // unread operands
+  std::vector<long> order;
+  order.reserve(exp_ids.size());
+  for (long i : exp_ids) {
+    const Bddexpression* e = exp_table[i];
+    long n = 0;
+    for (long d : e->dependances) {
+      if (d >= v_count) continue;
+      if (exp_table[d] != nullptr) ++n;
+    }
+    pending[static_cast<std::size_t>(i)] = n;
+    if (n == 0) order.push_back(i);
+  }
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const long v = order[k];
+    for (long u : users[v]) {
+      if (u >= v_count || exp_table[u] == nullptr) return false;
+      if (--pending[static_cast<std::size_t>(u)] == 0) order.push_back(u);
+    }
+  }
+  if (order.size() != exp_ids.size()) return false;
+
+  long top = 0;
+  for (long i : order) {  // readers come after what they read
+    Bddexpression* e = exp_table[i];
+    long date = 0;
+    bool reads = false;
+    for (long d : e->dependances) {
+      if (d >= v_count) continue;
+      reads = true;
+      const Bddexpression* ed = exp_table[d];
+      const long from = ed != nullptr ? ed->early_date : 0;
+      if (from + 1 > date) date = from + 1;
+    }
+    if (reads) e->early_date = date;
+    top = std::max(top, e->early_date);
+  }
+  for (long v = 0; v < v_count; ++v) late_date[v] = 0;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {  // readers first
+    const Bddexpression* e = exp_table[*it];
+    const long l = late_date[*it] + 1;
+    for (long d : e->dependances) {
+      if (d >= v_count) continue;
+      if (late_date[d] < l) late_date[d] = l;
+    }
+  }
+  for (long v = 0; v < v_count; ++v) top = std::max(top, late_date[v]);
+  nb_level = top + 1;
+  return true;
+}
+
+long Bddexpressionwood::compute_dates() {
+  update_bdd_vars();
+  if (nb_level != 0 || nb_bdd_vars <= 0) return nb_level;
+  if (exp_ids.empty() || !dates_all_zero() || !date_acyclic()) return compute_dates_by_propagation();
+  dates_changed();
+  return nb_level;
+}
+
+std::list<long> Bddexpressionwood::loop_detection() {
+  std::list<long> loop;
+  if (nb_level == 0) compute_dates();
+  if (nb_level <= nb_bdd_vars || nb_bdd_vars <= 0) return loop;
+  for (long i = 0; i < nb_bdd_vars; ++i) {
+    const Bddexpression* e = exp_table[i];
+    if (e != nullptr && (e->early_date > nb_bdd_vars || late_date[i] > nb_bdd_vars)) loop.push_back(i);
+  }
+  return loop;
+}
+
+namespace {
+
+// Indices ordered by date (ascending or descending), ties by increasing
+// index, dates above the limit left out: the walk "for every date, for every
+// index" done as a stable bucket or comparison sort.
+std::vector<long> by_date(const std::vector<std::pair<long, long>>& dated, long limit, bool ascending) {
+  std::vector<long> out;
+  out.reserve(dated.size());
+  const long buckets = limit + 1;
+  if (buckets <= 4 * static_cast<long>(dated.size()) + 16) {
+    std::vector<long> start(static_cast<std::size_t>(buckets) + 1, 0);
+    for (const auto& [date, index] : dated) {
+      const long key = ascending ? date : limit - date;
+      ++start[static_cast<std::size_t>(key) + 1];
+    }
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    out.resize(dated.size());
+    for (const auto& [date, index] : dated) {  // dated is in index order: stable
+      const long key = ascending ? date : limit - date;
+      out[static_cast<std::size_t>(start[static_cast<std::size_t>(key)]++)] = index;
+    }
+    return out;
+  }
+  std::vector<std::pair<long, long>> keyed(dated);
+  if (!ascending)
+    for (auto& p : keyed) p.first = limit - p.first;
+  std::sort(keyed.begin(), keyed.end());
+  for (const auto& p : keyed) out.push_back(p.second);
+  return out;
+}
+
+}  // namespace
+
+std::list<long> Bddexpressionwood::earliest_sort() const {
+  std::vector<std::pair<long, long>> dated;
+  for (long i : exp_ids) {
+    if (i >= nb_bdd_vars) break;
+    const long t = exp_table[i]->early_date;
+    if (t >= 0 && t <= nb_level) dated.emplace_back(t, i);
+  }
+  const std::vector<long> order = by_date(dated, nb_level, true);
+  return std::list<long>(order.begin(), order.end());
+}
+
+std::list<long> Bddexpressionwood::latest_sort() const {
+  std::vector<std::pair<long, long>> dated;
+  for (long i : exp_ids) {
+    if (i >= nb_bdd_vars) break;
+    const long t = late_date[i];
+    if (t >= 0 && t <= nb_level) dated.emplace_back(t, i);
+  }
+  const std::vector<long> order = by_date(dated, nb_level, false);
+  return std::list<long>(order.begin(), order.end());
+}
+
+const std::vector<long>& Bddexpressionwood::earliest_order() {
+  if (order_serial_ != serial_) {
+    std::vector<std::pair<long, long>> dated;
+    dated.reserve(exp_ids.size());
+    for (long i : exp_ids) {
+      if (i >= nb_bdd_vars) break;
+      const long t = exp_table[i]->early_date;
+      if (t >= 0 && t <= nb_level) dated.emplace_back(t, i);
+    }
+    order_cache_ = by_date(dated, nb_level, true);
+    order_serial_ = serial_;
+  }
+  return order_cache_;
+}
