@@ -1,0 +1,94 @@
+#include "blif/class_blif_parser.h"
+
+#include <fstream>
+#include <iostream>
+#include <map>
+
+#include "automaton/b_autom_dec.h"
+#include "parse_blif.hh"
+
+class_blif_parser* pblif_parser = nullptr;
+
+class_blif_parser::class_blif_parser()
+    : preparse_ok(0),
+      trace_mode(0),
+      log_stream(nullptr),
+      lexer(nullptr),
+      declarations(nullptr),
+      automaton(nullptr),
+      initial_values(nullptr) {
+  pblif_parser = this;
+}
+
+class_blif_parser::~class_blif_parser() = default;
+
+namespace {
+
+// The two-line report of names found in two classes that must be apart,
+// followed by an empty line.
+void report_names(const char* what, const std::set<std::string>& found) {
+  std::cerr << "PARSING ERROR: " << what << " !" << std::endl;
+  std::cerr << " --> Found Signal(s): {";
+  const char* separator = "";
+  for (const std::string& name : found) {
+    std::cerr << separator << name;
+    separator = ",";
+  }
+  std::cerr << "}" << std::endl << std::endl;
+}
+
+}  // namespace
+
+int class_blif_parser::preparse(const char* file_name) {
+  preparse_ok = 0;
+  blif_names names;
+  std::ifstream in(file_name != nullptr ? file_name : "");
+  if (!in.is_open() || blif_preparse_words(in, names) == 0) {
+    std::cerr << "PARSING ERROR: cannot read file " << (file_name != nullptr ? file_name : "")
+              << " !" << std::endl;
+    return 1;
+  }
+  in.close();
+
+  std::set<std::string> in_and_out;
+  std::set_intersection(names.inputs.begin(), names.inputs.end(), names.outputs.begin(),
+                        names.outputs.end(), std::inserter(in_and_out, in_and_out.end()));
+  if (!in_and_out.empty()) {
+    report_names("sets of inputs and outputs are not exclusive", in_and_out);
+    return 1;
+  }
+
+  // A register needs one place in the state and one initial value: refuse
+  // one given by two .latch lines, and one that is also an input.
+  std::map<std::string, int> latch_lines;
+  for (const std::string& r : names.register_list) ++latch_lines[r];
+  std::set<std::string> repeated;
+  for (const auto& [name, count] : latch_lines)
+    if (count > 1) repeated.insert(name);
+  std::set<std::string> register_inputs;
+  std::set_intersection(names.registers.begin(), names.registers.end(), names.inputs.begin(),
+                        names.inputs.end(), std::inserter(register_inputs, register_inputs.end()));
+  if (!repeated.empty()) report_names("registers given by more than one .latch line", repeated);
+  if (!register_inputs.empty()) report_names("registers that are also inputs", register_inputs);
+  if (!repeated.empty() || !register_inputs.empty()) return 1;
+
+  pblif_parser->declarations = new b_autom_dec(names.register_list, names.next_state_list,
+                                               names.inputs, names.outputs, names.locals);
+  pblif_parser->initial_values = new int[names.registers.size()]();
+  pblif_parser->preparse_ok = 1;
+  return 1;
+}
+
+int class_blif_parser::parse(std::ostream* log, int mode) {
+  log_stream = log;
+  trace_mode = mode;
+  return blifparse();
+}
+
+void blif_debuger_law(int a, int b, const char* msg, int mode, std::ostream* os) {
+  if (mode != 1 || os == nullptr) return;
+  *os << a;
+  if (b != 1) *os << ',' << b;
+  *os << " --> " << msg << '\n';
+  os->flush();
+}

@@ -1,0 +1,80 @@
+// The BLIF reader: a word-level first pass (preparse) that sorts every
+// signal name into its class and creates the declarations, then a second
+// pass (scanner + grammar) that converts the covers into equations and
+// builds the automaton. One reader per run; `pblif_parser` designates the
+// active one, through which the grammar actions and the scanner glue reach it.
+// Everything the reader creates (declarations, automaton, initial values)
+// outlives it: the destructor releases nothing.
+#pragma once
+
+#include <algorithm>
+#include <iosfwd>
+#include <iterator>
+#include <list>
+#include <set>
+#include <string>
+
+#include "blif/blifFlexLexer.h"
+
+class b_autom_dec;
+class b_automaton;
+
+class class_blif_parser {
+ public:
+  int preparse_ok;
+  int trace_mode;
+  std::ostream* log_stream;
+  blifFlexLexer* lexer;
+  b_autom_dec* declarations;
+  b_automaton* automaton;
+  int* initial_values;
+
+  // Makes this reader the active one (pblif_parser).
+  class_blif_parser();
+  ~class_blif_parser();
+
+  // First pass over the named file; always returns 1, the outcome is
+  // preparse_ok (1 when the declarations were created).
+  int preparse(const char* file_name);
+
+  // Second pass, from the scanner in `lexer`: 0 when the file was accepted,
+  // 1 after a syntax error, 2 when the parser ran out of stack.
+  int parse(std::ostream* log, int trace_mode);
+};
+
+extern class_blif_parser* pblif_parser;
+
+// Whether word is an element of set.
+template <class T>
+bool item_in(const std::set<T>& set, const T& word) {
+  return set.find(word) != set.end();
+}
+
+// The elements of a that are not in b.
+template <class T>
+std::set<T> priv(const std::set<T>& a, const std::set<T>& b) {
+  std::set<T> result;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(),
+                      std::inserter(result, result.end()));
+  return result;
+}
+
+// The names collected by the preparse's word loop, before its final step.
+struct blif_names {
+  std::set<std::string> inputs;
+  std::set<std::string> outputs;
+  std::set<std::string> registers;
+  std::set<std::string> next_states;
+  std::set<std::string> locals;
+  std::list<std::string> register_list;
+  std::list<std::string> next_state_list;
+};
+
+// The preparse's word loop over a whole stream, then the removal of
+// registers and next-state names from the locals. Returns 0 when the stream
+// failed before its end (a read error), 1 otherwise.
+int blif_preparse_words(std::istream& in, blif_names& names);
+
+// The grammar's trace writer: with mode 1, one line "a[,b] --> msg" on os,
+// flushed (",b" only when b is not 1). Nothing otherwise.
+void blif_debuger_law(int a, int b, const char* msg, int mode, std::ostream* os);

@@ -1,0 +1,78 @@
+#include "blif/class_equation_blif.h"
+
+#include <iostream>
+#include <vector>
+
+#include "bdd/bddpp.h"
+#include "util/fatal.h"
+#include "wood/Bddexpression.h"
+
+class_equation_blif::class_equation_blif() = default;
+
+class_equation_blif::~class_equation_blif() = default;
+
+void class_equation_blif::add_vars(std::list<std::string>& names) {
+  if (&names != &vars) vars = names;
+}
+
+void class_equation_blif::add_pla(std::list<std::list<int>>& rows) {
+  if (&rows != &pla) pla = rows;
+}
+
+Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood) {
+  if (vars.empty()) return nullptr;  // the grammar always gives a name
+  bddpp_manager* manager = wood->manager;
+  const std::vector<std::string> names(vars.begin(), vars.end());
+  const std::size_t n = names.size();
+  const std::string& defined = names[n - 1];
+  bdd left = manager->Bdd_var_by_name(defined);
+
+  // The input columns' variables, looked up once per block (the lookup has
+  // no side effect, so this is the same as looking up at every use).
+  std::vector<bdd> columns;
+  columns.reserve(n - 1);
+  for (std::size_t i = 0; i + 1 < n; ++i) columns.push_back(manager->Bdd_var_by_name(names[i]));
+
+  std::vector<bdd> products;
+  products.reserve(pla.size());
+  bool on_rows = false;
+  bool off_rows = false;
+  for (const std::list<int>& row : pla) {
+    bdd p = manager->Bdd_one();
+    std::size_t i = 0;
+    for (int value : row) {
+      if (i >= n) {
+        std::cerr << "error in blif definition about " << defined << " variable" << std::endl;
+        fatal_exit(1);
+      }
+      if (i + 1 < n) {
+        if (value == 0) {
+          p = manager->Bdd_and(p, manager->Bdd_not(columns[i]));
+        } else if (value == 1) {
+          p = manager->Bdd_and(p, columns[i]);
+        }
+      }
+      ++i;
+    }
+    // A row without an output value (fewer values than names) is an ON row.
+    if (row.size() == n && row.back() == 0) {
+      off_rows = true;
+    } else {
+      on_rows = true;
+    }
+    products.push_back(p);
+  }
+
+  if (on_rows && off_rows) {
+    std::cerr << "error in blif definition about " << defined
+              << " variable: its cover mixes rows ending in 1 (or \"-\") with rows ending in 0"
+              << std::endl;
+    fatal_exit(1);
+  }
+
+  bdd f = manager->Bdd_zero();
+  for (const bdd& p : products) f = manager->Bdd_or(f, p);
+  if (off_rows) f = manager->Bdd_not(f);
+
+  return new Bddexpression(defined, wood, left, f, 0, 0);
+}

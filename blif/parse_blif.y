@@ -1,0 +1,204 @@
+/* BLIF grammar. Every reduction writes its trace line first (when the
+   reader's trace mode is 1), then does its work: a .names block becomes an
+   equation of the wood, a .latch line stores its register's initial value,
+   and .end builds the automaton. The first syntax error ends the parse. */
+
+%define api.pure full
+%define api.prefix {blif}
+%define parse.error verbose
+
+%code requires {
+#include <list>
+#include <string>
+}
+
+%code {
+#include <iostream>
+
+#include "automaton/b_autom_dec.h"
+#include "automaton/b_automaton.h"
+#include "bdd/bddpp.h"
+#include "blif/class_blif_parser.h"
+#include "blif/class_equation_blif.h"
+#include "util/fatal.h"
+
+int bliflex(BLIFSTYPE* value);
+void bliferror(const char* msg);
+
+namespace {
+
+void trace(int a, int b, const char* msg) {
+  if (pblif_parser->trace_mode == 1) blif_debuger_law(a, b, msg, 1, pblif_parser->log_stream);
+}
+
+// Converts one .names block into an equation of the wood.
+void convert_block(const std::list<std::string>& names, const std::list<std::list<int>>& rows) {
+  auto* equation = new class_equation_blif();
+  std::list<std::string> vars(names);
+  std::list<std::list<int>> pla(rows);
+  equation->add_vars(vars);
+  equation->add_pla(pla);
+  equation->bddexpression_convert(pblif_parser->declarations->wood_associee());
+  delete equation;
+}
+
+// Stores the initial value of a register. A name that is not a register
+// here can only come from a name the scanner cut differently from the
+// preparse (a name with characters outside identifiers): refused.
+void record_latch(const std::string& register_name, const std::string& value) {
+  b_autom_dec* declarations = pblif_parser->declarations;
+  long i = declarations->ident_associe(register_name);
+  if (i < 0 || i >= declarations->nb_state_vars) {
+    std::cerr << "error in blif definition about " << register_name
+              << " latch: not a declared register" << std::endl;
+    fatal_exit(1);
+  }
+  pblif_parser->initial_values[i] = value == "0" ? 0 : 1;
+}
+
+void build_automaton() {
+  b_autom_dec* declarations = pblif_parser->declarations;
+  bddpp_manager* manager = declarations->manager_associe();
+  bdd one = manager->Bdd_one();
+  bdd zero = manager->Bdd_zero();
+  pblif_parser->automaton = new b_automaton(declarations, pblif_parser->initial_values, one, zero);
+  std::cerr << "parsing terminated ..." << std::endl;
+  pblif_parser->preparse_ok = 0;
+}
+
+}  // namespace
+}
+
+%union {
+  std::string* str;
+  std::list<std::string>* names;
+  int value;
+  std::list<int>* row;
+  std::list<std::list<int>>* rows;
+}
+
+%token TOKEN_EOF 0 "$end"
+%token TOKEN_NL TOKEN_model TOKEN_inputs TOKEN_outputs TOKEN_latch TOKEN_names
+%token TOKEN_end TOKEN_ZERO TOKEN_ONE TOKEN_indif TOKEN_ident
+
+%type <str> nom_declaration ident next_var actual_var initial_value nom_circuit
+%type <names> ident_list declaration_bool
+%type <value> value
+%type <row> prod value_list
+%type <rows> prod_list
+
+%destructor { delete $$; } <str> <names> <row> <rows>
+
+%start boolean_automaton
+
+%%
+
+boolean_automaton
+  : {
+      if (pblif_parser->preparse_ok != 1) {
+        std::cerr << "preparsing of blif file failed ! aborting ..." << std::endl;
+        fatal_exit(1);
+      }
+    }
+    nom_declaration input_declarations output_declarations equations_list TOKEN_end
+    { trace(1, 1, "definition finale"); delete $2; build_automaton(); }
+  ;
+
+nom_declaration
+  : TOKEN_model nom_circuit     { trace(2, 1, "definition nom declaration"); $$ = $2; }
+  ;
+
+input_declarations
+  : %empty                      { trace(3, 1, "definition liste inputs vide"); }
+  | TOKEN_inputs ident_list     { trace(3, 2, "definition liste inputs"); delete $2; }
+  ;
+
+output_declarations
+  : %empty                      { trace(4, 1, "definition liste output vide"); }
+  | TOKEN_outputs ident_list    { trace(4, 2, "definition liste output"); delete $2; }
+  ;
+
+ident_list
+  : ident                       { trace(5, 1, "creation liste ident");
+                                  $$ = new std::list<std::string>{std::move(*$1)}; delete $1; }
+  | ident_list ident            { trace(5, 2, "ajout ident liste");
+                                  $1->push_back(std::move(*$2)); delete $2; $$ = $1; }
+  ;
+
+ident
+  : TOKEN_ident                 { const char* text = pblif_parser->lexer->YYText();
+                                  trace(6, 1, text); $$ = new std::string(text); }
+  ;
+
+equations_list
+  : %empty                      { trace(7, 1, "equation booleenne gen seule"); }
+  | equations_list equation     { trace(7, 2, "ajout equation gen liste"); }
+  ;
+
+equation
+  : equation_latch              { trace(8, 1, "equation de latch"); }
+  | equation_bool               { trace(8, 1, "equation boolenne"); }
+  ;
+
+equation_latch
+  : TOKEN_latch next_var actual_var initial_value
+                                { trace(9, 1, "def equation latch"); record_latch(*$3, *$4);
+                                  delete $2; delete $3; delete $4; }
+  ;
+
+equation_bool
+  : declaration_bool TOKEN_NL prod_list TOKEN_NL
+                                { trace(10, 1, "def equation bool"); convert_block(*$1, *$3);
+                                  delete $1; delete $3; }
+  | declaration_bool TOKEN_NL   { trace(10, 2, "def equation bool restreinte");
+                                  convert_block(*$1, {}); delete $1; }
+  ;
+
+declaration_bool
+  : TOKEN_names ident_list      { trace(11, 1, "def declaration bool"); $$ = $2; }
+  ;
+
+next_var
+  : ident                       { trace(12, 1, "def var suivante"); $$ = $1; }
+  ;
+
+actual_var
+  : ident                       { trace(13, 1, "def var actuelle"); $$ = $1; }
+  ;
+
+initial_value
+  : TOKEN_ZERO                  { trace(14, 1, "valeur initiale 0"); $$ = new std::string("0"); }
+  | TOKEN_ONE                   { trace(14, 2, "valeur initiale 1"); $$ = new std::string("1"); }
+  ;
+
+prod_list
+  : prod                        { trace(15, 1, "premier produit");
+                                  $$ = new std::list<std::list<int>>{std::move(*$1)}; delete $1; }
+  | prod_list TOKEN_NL prod     { trace(15, 2, "OR produit");
+                                  $1->push_back(std::move(*$3)); delete $3; $$ = $1; }
+  ;
+
+prod
+  : value_list                  { trace(16, 1, "produit"); $$ = $1; }
+  ;
+
+value_list
+  : value                       { trace(17, 1, " liste de var a 1 element"); $$ = new std::list<int>{$1}; }
+  | value_list value            { trace(17, 2, " add var liste"); $1->push_back($2); $$ = $1; }
+  ;
+
+value
+  : TOKEN_ZERO                  { trace(18, 1, "operateur ``0 logique''"); $$ = 0; }
+  | TOKEN_ONE                   { trace(18, 2, "operateur ``1 logique''"); $$ = 1; }
+  | TOKEN_indif                 { trace(18, 3, "indiferent detecte :"); $$ = 2; }
+  ;
+
+nom_circuit
+  : ident                       { trace(19, 1, "nom circuit"); $$ = $1; }
+  ;
+
+%%
+
+int bliflex(BLIFSTYPE* /*value*/) { return pblif_parser->lexer->yylex(); }
+
+void bliferror(const char* msg) { std::cerr << msg << std::endl; }
