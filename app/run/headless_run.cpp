@@ -1,0 +1,239 @@
+#include "app/run/headless_run.h"
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <list>
+#include <set>
+#include <vector>
+
+#include "app/circuit_checks.h"
+#include "app/texts.h"
+#include "app/run/run_options.h"
+#include "app/run/staged_file.h"
+#include "app/run/vcd_writer.h"
+#include "app/run/vector_reader.h"
+#include "automaton/b_automaton.h"
+#include "blif/class_blif_parser.h"
+#include "util/Stringpp.h"
+#include "util/fatal.h"
+
+namespace {
+
+constexpr const char* program = "quillet-run: ";
+
+[[noreturn]] void fail(const std::string& message) {
+  std::cerr << program << message << std::endl;
+  fatal_exit(1);
+}
+
+std::string base_name(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string date_text() {
+  const std::time_t now = std::time(nullptr);
+  char buffer[64];
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S UTC", &parts);
+  return buffer;
+}
+
+// The layout of the state arrays (registers, next states, inputs, outputs,
+// locals), read once from the automaton.
+struct layout {
+  int nS, nI, nO, nL, IN, OUT, LOC, N;
+  explicit layout(b_automaton* a)
+      : nS(a->nb_state_vars()), nI(a->nb_inputs()), nO(a->nb_outputs()), nL(a->nb_locals()),
+        IN(2 * nS), OUT(IN + nI), LOC(OUT + nO), N(LOC + nL) {}
+};
+
+void list_signals(b_automaton* a, const layout& l) {
+  std::string text;
+  for (int i = 0; i < l.nI; ++i) text += "input " + std::string(a->nom_input(i)) + "\n";
+  for (int i = 0; i < l.nO; ++i) text += "output " + std::string(a->nom_output(i)) + "\n";
+  for (int i = 0; i < l.nS; ++i) text += "register " + std::string(a->nom_state_var(i)) + "\n";
+  for (int i = 0; i < l.nL; ++i) text += "local " + std::string(a->nom_local(i)) + "\n";
+  std::cout << text << std::flush;
+}
+
+void write_result_block(std::ostream& log, b_automaton* a, const int* next, const layout& l) {
+  log << "RESULT" << std::endl;
+  for (int i = 0; i < l.nO; ++i) log << "- Output: " << a->nom_output(i) << "= " << next[l.OUT + i] << std::endl;
+  log << "-----------------------------\n" << std::flush;
+}
+
+// The wires of the waveform: inputs, outputs, registers, locals, each name
+// once; slot tells where the value is read in the state array.
+struct wire {
+  std::string name;
+  int slot;
+  bool is_register;
+};
+
+std::vector<wire> waveform_wires(b_automaton* a, const layout& l) {
+  std::vector<wire> wires;
+  // Names are distinct in a well-formed circuit; this only keeps a
+  // repeated one from being declared twice.
+  std::set<std::string> seen;
+  auto add = [&](const std::string& name, int slot, bool reg) {
+    if (seen.insert(name).second) wires.push_back({name, slot, reg});
+  };
+  for (int i = 0; i < l.nI; ++i) add(a->nom_input(i), l.IN + i, false);
+  for (int i = 0; i < l.nO; ++i) add(a->nom_output(i), l.OUT + i, false);
+  for (int i = 0; i < l.nS; ++i) add(a->nom_state_var(i), i, true);
+  for (int i = 0; i < l.nL; ++i) add(a->nom_local(i), l.LOC + i, false);
+  return wires;
+}
+
+}  // namespace
+
+std::string blif_model_name(std::istream& in) {
+  std::string word;
+  bool after_model = false;
+  while (in >> word) {
+    if (word == "\\") continue;
+    if (after_model) return word;
+    if (word == ".model") after_model = true;
+  }
+  return "";
+}
+
+int run_headless(const run_options& options) {
+  const std::string base = supress_filename_extension(options.circuit);
+  const std::string blif_file_name = base + ".blif";
+  const std::string trace_log_name = options.trace_file.empty() ? base + ".log" : options.trace_file;
+
+  // The same streams, order and messages as the window program, with the
+  // message boxes' texts on standard error.
+  auto* blif_stream = new std::ifstream(blif_file_name);
+  auto* trace_log = new std::ofstream(trace_log_name, std::ios::out | std::ios::trunc);
+  if (!*blif_stream) {
+    std::cerr << "file " << blif_file_name << " not found!" << std::endl;
+    fatal_exit(1);
+  }
+  class_blif_parser* reader = read_circuit(blif_file_name, blif_stream, trace_log);
+  if (reader == nullptr) {
+    std::cerr << "parse error in file " << blif_file_name << std::endl;
+    fatal_exit(1);
+  }
+  b_automaton* automaton = reader->automaton;
+  print_constant_outputs(automaton);
+  const std::list<long> loop = automaton->sort();
+  if (!loop.empty()) {
+    write_loop_report(std::cerr, automaton->wood_associee(), loop);
+    fatal_exit(1);
+  }
+  const std::list<std::string> undefined = automaton->identify_undef_variables();
+  if (!undefined.empty()) std::cerr << undefined_signals_text(undefined) << std::flush;
+  trace_log->flush();
+
+  const layout l(automaton);
+  if (options.list_signals) {
+    list_signals(automaton, l);
+    return 0;
+  }
+
+  // Every vector is checked before the first reaction.
+  input_vectors vectors;
+  std::int64_t reactions = options.random_reactions;
+  if (!options.random) {
+    std::string error;
+    if (options.vectors_file.empty() || options.vectors_file == "-") {
+      error = vectors.read(std::cin, "standard input", l.nI);
+    } else {
+      std::ifstream file(options.vectors_file);
+      if (!file) fail("cannot read vector file " + options.vectors_file);
+      error = vectors.read(file, options.vectors_file, l.nI);
+    }
+    if (!error.empty()) fail(error);
+    reactions = vectors.count();
+  }
+
+  staged_file vcd_file;
+  staged_file chrono_file;
+  if (!options.vcd_file.empty()) {
+    const std::string error = vcd_file.open(options.vcd_file);
+    if (!error.empty()) fail(error);
+  }
+  if (!options.chrono_file.empty()) {
+    const std::string error = chrono_file.open(options.chrono_file);
+    if (!error.empty()) fail(error);
+  }
+
+  const bool waveform = !options.vcd_file.empty();
+  std::vector<wire> wires;
+  std::vector<int> sample;
+  vcd_writer vcd;
+  if (waveform) {
+    wires = waveform_wires(automaton, l);
+    std::vector<std::string> names;
+    for (const auto& w : wires) names.push_back(w.name);
+    std::ifstream model_stream(blif_file_name);
+    std::string model = blif_model_name(model_stream);
+    if (model.empty()) model = base_name(base);
+    vcd.begin(vcd_file.stream(), model, names, date_text(), std::string("quillet-run ") + quillet_version);
+    sample.resize(wires.size());
+  }
+
+  const auto size = static_cast<std::size_t>(std::max(l.N, 1));
+  std::vector<int> first(size), second(size);
+  int* current = first.data();
+  int* next = second.data();
+  automaton->etat_init(current);
+
+  random_inputs random(options.seed);
+  std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.nI, 1)));
+  std::string line;
+  line.reserve(static_cast<std::size_t>(l.nO) + 32);
+  std::ostream& out = std::cout;
+  for (std::int64_t r = 0; r < reactions; ++r) {
+    if (options.random) {
+      random.next(bits.data(), l.nI);
+      for (int i = 0; i < l.nI; ++i) current[l.IN + i] = bits[static_cast<std::size_t>(i)];
+    } else {
+      const unsigned char* v = vectors.reaction(r);
+      for (int i = 0; i < l.nI; ++i) current[l.IN + i] = v[i];
+    }
+    const int ok = automaton->evaluation_etat_suivant(current, 0, next);
+
+    line.clear();
+    for (int i = 0; i < l.nO; ++i) {
+      const int v = next[l.OUT + i];
+      line.push_back(v == 0 ? '0' : v == 1 ? '1' : '2');
+    }
+    if (ok == 0) line += " unknown: state kept";
+    line.push_back('\n');
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+
+    if (waveform) {
+      for (std::size_t w = 0; w < wires.size(); ++w)
+        sample[w] = wires[w].is_register ? current[wires[w].slot] : next[wires[w].slot];
+      vcd.step(r, sample.data());
+    }
+    if (ok != 0) {
+      if (!options.chrono_file.empty()) write_result_block(chrono_file.stream(), automaton, next, l);
+      std::swap(current, next);
+    }
+  }
+  out.flush();
+
+  if (waveform) {
+    // A last step with the registers the run ended in.
+    for (std::size_t w = 0; w < wires.size(); ++w)
+      if (wires[w].is_register) sample[w] = current[wires[w].slot];
+    vcd.step(reactions, sample.data());
+    const std::string error = vcd_file.commit();
+    if (!error.empty()) fail(error);
+  }
+  if (!options.chrono_file.empty()) {
+    const std::string error = chrono_file.commit();
+    if (!error.empty()) fail(error);
+  }
+  trace_log->close();
+  if (!out) fail("cannot write the standard output");
+  return 0;
+}

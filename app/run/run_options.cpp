@@ -1,0 +1,141 @@
+#include "app/run/run_options.h"
+
+#include <limits>
+
+namespace {
+
+// Strict unsigned decimal: digits only, no sign, no overflow.
+bool read_unsigned(const std::string& text, std::uint64_t max, std::uint64_t& value) {
+  if (text.empty()) return false;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (v > (max - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+std::string parse_run_options(const std::vector<std::string>& args, run_options& options) {
+  options = run_options{};
+  bool seed_given = false;
+  bool vectors_given = false;
+  for (const auto& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return "";
+    }
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (arg == "--list-signals") {
+      options.list_signals = true;
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+      // Options with a value: "--opt VALUE" or "--opt=VALUE".
+      std::string value;
+      bool has_value = false;
+      const auto eq = arg.find('=');
+      if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        has_value = true;
+      }
+      const bool takes_value = arg == "--vectors" || arg == "--random" || arg == "--seed" ||
+                               arg == "--vcd" || arg == "--chrono" || arg == "--trace";
+      if (!takes_value) return "unknown option " + args[i];
+      if (!has_value) {
+        if (i + 1 >= args.size()) return "option " + arg + " needs a value";
+        value = args[++i];
+      }
+      if (value.empty() && arg != "--vectors") return "option " + arg + " needs a value";
+      if (arg == "--vectors") {
+        options.vectors_file = value.empty() ? "-" : value;
+        vectors_given = true;
+      } else if (arg == "--random") {
+        std::uint64_t n = 0;
+        if (!read_unsigned(value, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), n))
+          return "--random needs a number of reactions (0 or more), not " + value;
+        options.random = true;
+        options.random_reactions = static_cast<std::int64_t>(n);
+      } else if (arg == "--seed") {
+        if (!read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), options.seed))
+          return "--seed needs an unsigned decimal number, not " + value;
+        seed_given = true;
+      } else if (arg == "--vcd") {
+        options.vcd_file = value;
+      } else if (arg == "--chrono") {
+        options.chrono_file = value;
+      } else {
+        options.trace_file = value;
+      }
+      continue;
+    }
+    if (!options.circuit.empty()) return "more than one circuit given: " + options.circuit + " and " + arg;
+    options.circuit = arg;
+  }
+  if (options.circuit.empty()) return "no circuit given";
+  if (vectors_given && options.random) return "--vectors and --random exclude each other";
+  if (seed_given && !options.random) return "--seed goes with --random";
+  if (!options.vcd_file.empty() && options.vcd_file == options.chrono_file)
+    return "--vcd and --chrono name the same file";
+  return "";
+}
+
+std::string run_help_text() {
+  return R"(quillet-run: runs a BLIF circuit without a window, one synchronous reaction
+per input vector, from the circuit's initial registers.
+
+usage:
+  quillet-run CIRCUIT [--vectors FILE | --random N [--seed S]]
+              [--vcd FILE] [--chrono FILE] [--trace FILE]
+  quillet-run CIRCUIT --list-signals
+  quillet-run --help
+
+The circuit is read exactly as quillet reads it: CIRCUIT's extension is
+replaced by .blif, and the reader's trace goes to the same name with .log
+unless --trace names another file. Its warnings and errors go to standard
+error with the same exit statuses (1, or 2 for a scanner failure); a
+combinational loop is reported there and ends the run with status 1, and
+the signals that nothing defines are listed there.
+
+options:
+  --vectors FILE  input vectors, one reaction per line (- or no option at
+                  all: standard input). Each line holds one value, 0 or 1,
+                  per circuit input, in the circuit's input order (the
+                  inputs sorted by name, byte by byte, as --list-signals
+                  prints them); blanks and tabs between values are ignored.
+                  Every line counts, an empty one included (a reaction of a
+                  circuit without inputs). The whole file is checked before
+                  the first reaction; a bad line is reported with the file
+                  name and line number, and nothing is run.
+  --random N      N reactions with pseudo-random inputs, the same for the
+                  same seed on every machine.
+  --seed S        the seed of --random (an unsigned number; default 1).
+  --vcd FILE      writes a Value Change Dump: one scope named after the
+                  circuit's .model, one wire per input, output, register
+                  and local; time t is reaction t (from 0), showing its
+                  inputs, the registers it started from, and the outputs
+                  and locals it computed (x where unknown); a last time
+                  step shows the final registers.
+  --chrono FILE   writes the reaction log, in the format of quillet
+                  -chrono: a RESULT block per successful reaction.
+  --trace FILE    the reader's trace log, in place of CIRCUIT-base.log.
+  --list-signals  prints the signals, one "input|output|register|local NAME"
+                  line each, in index order, and ends.
+  --help, -h      this text.
+
+standard output: one line per reaction with the output values in output
+order (the outputs sorted by name): 0, 1, or 2 for unknown. A reaction
+that cannot be computed (some value stays unknown) leaves the state as it
+was, as in the window, and its line ends with " unknown: state kept".
+The VCD and the reaction log are written under a temporary name and
+renamed when the run is complete.
+exit status: 0 when every reaction ran (computed or not), 1 on an error.
+)";
+}

@@ -1,0 +1,28 @@
+// The command line of quillet-run: what to read, where the input vectors
+// come from, and which files to write. Parsing never ends the program; the
+// caller reports the error text and chooses the exit status.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct run_options {
+  std::string circuit;        // as given; ".blif" is put in place of its extension
+  bool help = false;
+  bool list_signals = false;
+  // Input vectors: a file, "-" or nothing for standard input, or --random.
+  std::string vectors_file;
+  bool random = false;
+  std::int64_t random_reactions = 0;
+  std::uint64_t seed = 1;
+  std::string vcd_file;       // empty: no waveform
+  std::string chrono_file;    // empty: no reaction log
+  std::string trace_file;     // empty: <circuit base>.log, as the window program does
+};
+
+// Parses the arguments after the program name. Returns an empty string on
+// success, otherwise the reason (one line, without the program name).
+std::string parse_run_options(const std::vector<std::string>& args, run_options& options);
+
+// The text of --help.
+std::string run_help_text();

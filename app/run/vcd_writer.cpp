@@ -1,0 +1,41 @@
+#include "app/run/vcd_writer.h"
+
+std::string vcd_identifier(std::size_t index) {
+  std::string id;
+  do {
+    id.push_back(static_cast<char>('!' + index % 94));
+    index /= 94;
+  } while (index != 0);
+  return id;
+}
+
+void vcd_writer::begin(std::ostream& out, const std::string& scope, const std::vector<std::string>& names,
+                       const std::string& date, const std::string& version) {
+  out_ = &out;
+  ids_.clear();
+  last_.assign(names.size(), '?');
+  dumped_ = false;
+  out << "$date\n   " << date << "\n$end\n";
+  out << "$version\n   " << version << "\n$end\n";
+  out << "$timescale 1ns $end\n";
+  out << "$scope module " << scope << " $end\n";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ids_.push_back(vcd_identifier(i));
+    out << "$var wire 1 " << ids_.back() << ' ' << names[i] << " $end\n";
+  }
+  out << "$upscope $end\n$enddefinitions $end\n";
+}
+
+void vcd_writer::step(std::int64_t time, const int* values) {
+  std::ostream& out = *out_;
+  out << '#' << time << '\n';
+  if (!dumped_) out << "$dumpvars\n";
+  for (std::size_t i = 0; i < ids_.size(); ++i) {
+    const char v = values[i] == 0 ? '0' : values[i] == 1 ? '1' : 'x';
+    if (dumped_ && v == last_[i]) continue;
+    last_[i] = v;
+    out << v << ids_[i] << '\n';
+  }
+  if (!dumped_) out << "$end\n";
+  dumped_ = true;
+}

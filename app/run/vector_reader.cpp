@@ -1,0 +1,65 @@
+#include "app/run/vector_reader.h"
+
+std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::size_t start = out.size();
+  int count = 0;
+  for (std::size_t col = 0; col < line.size(); ++col) {
+    const char c = line[col];
+    if (c == ' ' || c == '\t') continue;
+    if (c != '0' && c != '1') {
+      out.resize(start);
+      std::string shown = (c >= 0x21 && c <= 0x7e) ? std::string("'") + c + "'"
+                                                    : "byte " + std::to_string(static_cast<unsigned char>(c));
+      return shown + " at column " + std::to_string(col + 1) + " is not a value 0 or 1";
+    }
+    ++count;
+    if (count <= width) out.push_back(static_cast<unsigned char>(c - '0'));
+  }
+  if (count != width) {
+    out.resize(start);
+    return std::to_string(count) + (count == 1 ? " value" : " values") + " where the circuit has " +
+           std::to_string(width) + (width == 1 ? " input" : " inputs");
+  }
+  return "";
+}
+
+std::string input_vectors::read(std::istream& in, const std::string& source_name, int width) {
+  width_ = width;
+  count_ = 0;
+  values_.clear();
+  std::string line;
+  std::int64_t number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string reason = parse_vector_line(line, width, values_);
+    if (!reason.empty()) {
+      values_.clear();
+      count_ = 0;
+      return source_name + ":" + std::to_string(number) + ": " + reason;
+    }
+    ++count_;
+  }
+  if (in.bad()) {
+    values_.clear();
+    count_ = 0;
+    return source_name + ": read error after line " + std::to_string(number);
+  }
+  return "";
+}
+
+std::uint64_t random_inputs::next_word() {
+  std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+void random_inputs::next(unsigned char* values, int width) {
+  std::uint64_t word = 0;
+  for (int i = 0; i < width; ++i) {
+    if (i % 64 == 0) word = next_word();
+    values[i] = static_cast<unsigned char>(word & 1U);
+    word >>= 1;
+  }
+}

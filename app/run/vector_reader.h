@@ -1,0 +1,46 @@
+// Input vectors of quillet-run (and of quillet-peer's format): one line per
+// reaction, one value 0 or 1 per circuit input in input order, blanks and
+// tabs between values ignored, a carriage return before the line end too.
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Every line of a vector source, checked: values()[r * width + i] is input
+// i of reaction r.
+class input_vectors {
+ public:
+  int width() const { return width_; }
+  std::int64_t count() const { return count_; }
+  const unsigned char* reaction(std::int64_t r) const {
+    return values_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width_);
+  }
+
+  // Reads the whole stream. Returns an empty string on success, otherwise
+  // "SOURCE:LINE: reason" for the first bad line (nothing is kept then).
+  std::string read(std::istream& in, const std::string& source_name, int width);
+
+ private:
+  int width_ = 0;
+  std::int64_t count_ = 0;
+  std::vector<unsigned char> values_;
+};
+
+// Checks one line (without its line end) and appends its values to out.
+// Returns an empty string or the reason it is refused.
+std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out);
+
+// Pseudo-random input bits for --random: a fixed generator (splitmix64), so
+// a seed gives the same vectors on every machine and with every library.
+class random_inputs {
+ public:
+  explicit random_inputs(std::uint64_t seed) : state_(seed) {}
+  // Fills width values of 0 or 1.
+  void next(unsigned char* values, int width);
+
+ private:
+  std::uint64_t next_word();
+  std::uint64_t state_;
+};

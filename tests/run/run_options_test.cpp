@@ -1,0 +1,80 @@
+// The command line of quillet-run: accepted forms and every refusal.
+#include "app/run/run_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+run_options parse_ok(const std::vector<std::string>& args) {
+  run_options o;
+  const std::string error = parse_run_options(args, o);
+  EXPECT_EQ(error, "");
+  return o;
+}
+
+TEST(RunOptions, AcceptsEveryOptionInBothForms) {
+  const run_options o = parse_ok({"c.blif", "--random", "100", "--seed=7", "--vcd", "w.vcd",
+                                  "--chrono=r.log", "--trace", "t.log"});
+  EXPECT_EQ(o.circuit, "c.blif");
+  EXPECT_TRUE(o.random);
+  EXPECT_EQ(o.random_reactions, 100);
+  EXPECT_EQ(o.seed, 7U);
+  EXPECT_EQ(o.vcd_file, "w.vcd");
+  EXPECT_EQ(o.chrono_file, "r.log");
+  EXPECT_EQ(o.trace_file, "t.log");
+  EXPECT_FALSE(o.list_signals);
+
+  const run_options v = parse_ok({"--vectors", "in.txt", "c"});
+  EXPECT_EQ(v.vectors_file, "in.txt");
+  EXPECT_FALSE(v.random);
+  EXPECT_EQ(parse_ok({"c", "--vectors", "-"}).vectors_file, "-");
+  EXPECT_EQ(parse_ok({"c"}).vectors_file, "");  // standard input
+  EXPECT_EQ(parse_ok({"c"}).seed, 1U);
+  EXPECT_TRUE(parse_ok({"c", "--list-signals"}).list_signals);
+  EXPECT_EQ(parse_ok({"c", "--random", "0"}).random_reactions, 0);
+}
+
+TEST(RunOptions, HelpWinsOverEverythingElse) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--bogus", "--help"}}) {
+    run_options o;
+    parse_run_options(args, o);
+    EXPECT_TRUE(o.help) << args.front();
+  }
+}
+
+TEST(RunOptions, RefusesBadCommandLines) {
+  struct bad {
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const std::vector<bad> cases = {
+      {{}, "no circuit given"},
+      {{"--vcd", "w.vcd"}, "no circuit given"},
+      {{"c", "--frobnicate"}, "unknown option --frobnicate"},
+      {{"c", "-chrono"}, "unknown option -chrono"},
+      {{"c", "d"}, "more than one circuit given: c and d"},
+      {{"c", "--vcd"}, "option --vcd needs a value"},
+      {{"c", "--vcd="}, "option --vcd needs a value"},
+      {{"c", "--random", "ten"}, "--random needs a number of reactions (0 or more), not ten"},
+      {{"c", "--random", "-3"}, "--random needs a number of reactions (0 or more), not -3"},
+      {{"c", "--random", "9223372036854775808"},
+       "--random needs a number of reactions (0 or more), not 9223372036854775808"},
+      {{"c", "--random", "5", "--seed", "1x"}, "--seed needs an unsigned decimal number, not 1x"},
+      {{"c", "--seed", "3"}, "--seed goes with --random"},
+      {{"c", "--random", "5", "--vectors", "v"}, "--vectors and --random exclude each other"},
+      {{"c", "--vcd", "x", "--chrono", "x"}, "--vcd and --chrono name the same file"},
+  };
+  for (const auto& c : cases) {
+    run_options o;
+    EXPECT_EQ(parse_run_options(c.args, o), c.reason) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(RunOptions, HelpDocumentsTheInputOrderAndEveryOption) {
+  const std::string help = run_help_text();
+  for (const char* word : {"--vectors", "--random", "--seed", "--vcd", "--chrono", "--trace", "--list-signals",
+                           "--help", "input order", "2 for unknown", "state kept"})
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+}  // namespace
