@@ -188,7 +188,7 @@ int run_headless(const run_options& options) {
   random_inputs random(options.seed);
   std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.nI, 1)));
   std::string line;
-  line.reserve(static_cast<std::size_t>(l.nO) + 32);
+  line.reserve(2 * static_cast<std::size_t>(l.nO) + 32);
   std::ostream& out = std::cout;
   for (std::int64_t r = 0; r < reactions; ++r) {
     if (options.random) {
@@ -203,9 +203,10 @@ int run_headless(const run_options& options) {
     line.clear();
     for (int i = 0; i < l.nO; ++i) {
       const int v = next[l.OUT + i];
+      if (i != 0) line.push_back(' ');
       line.push_back(v == 0 ? '0' : v == 1 ? '1' : '2');
     }
-    if (ok == 0) line += " unknown: state kept";
+    if (ok == 0) line += l.nO == 0 ? "# unknown: state kept" : " # unknown: state kept";
     line.push_back('\n');
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
 

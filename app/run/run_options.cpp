@@ -106,14 +106,15 @@ the signals that nothing defines are listed there.
 
 options:
   --vectors FILE  input vectors, one reaction per line (- or no option at
-                  all: standard input). Each line holds one value, 0 or 1,
-                  per circuit input, in the circuit's input order (the
-                  inputs sorted by name, byte by byte, as --list-signals
-                  prints them); blanks and tabs between values are ignored.
-                  Every line counts, an empty one included (a reaction of a
-                  circuit without inputs). The whole file is checked before
-                  the first reaction; a bad line is reported with the file
-                  name and line number, and nothing is run.
+                  all: standard input), in quillet-peer's format: one value,
+                  0 or 1, per circuit input, in the circuit's input order
+                  (the inputs sorted by name, byte by byte, as --list-signals
+                  prints them); blanks are ignored, '#' starts a comment,
+                  lines without values are skipped, and for a circuit
+                  without inputs a line holding "-" requests a reaction.
+                  The whole file is checked before the first reaction; a
+                  bad line is reported with the file name and line number,
+                  and nothing is run.
   --random N      N reactions with pseudo-random inputs, the same for the
                   same seed on every machine.
   --seed S        the seed of --random (an unsigned number; default 1).
@@ -131,9 +132,10 @@ options:
   --help, -h      this text.
 
 standard output: one line per reaction with the output values in output
-order (the outputs sorted by name): 0, 1, or 2 for unknown. A reaction
-that cannot be computed (some value stays unknown) leaves the state as it
-was, as in the window, and its line ends with " unknown: state kept".
+order (the outputs sorted by name), separated by blanks, as quillet-peer
+prints them: 0, 1, or 2 for unknown. A reaction that cannot be computed
+(some value stays unknown) leaves the state as it was, as in the window,
+and its line ends with " # unknown: state kept".
 The VCD and the reaction log are written under a temporary name and
 renamed when the run is complete.
 exit status: 0 when every reaction ran (computed or not), 1 on an error.

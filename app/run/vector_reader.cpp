@@ -1,26 +1,36 @@
 #include "app/run/vector_reader.h"
 
-std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out,
+                              bool& is_vector) {
   const std::size_t start = out.size();
   int count = 0;
+  bool dash = false;
+  is_vector = false;
   for (std::size_t col = 0; col < line.size(); ++col) {
     const char c = line[col];
-    if (c == ' ' || c == '\t') continue;
+    if (c == '#') break;
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (c == '-' && width == 0 && !dash) {
+      dash = true;
+      continue;
+    }
     if (c != '0' && c != '1') {
       out.resize(start);
       std::string shown = (c >= 0x21 && c <= 0x7e) ? std::string("'") + c + "'"
                                                     : "byte " + std::to_string(static_cast<unsigned char>(c));
-      return shown + " at column " + std::to_string(col + 1) + " is not a value 0 or 1";
+      return shown + " at column " + std::to_string(col + 1) + " is not a value 0 or 1" +
+             (width == 0 ? " (the circuit has no inputs: \"-\" requests a reaction)" : "");
     }
     ++count;
     if (count <= width) out.push_back(static_cast<unsigned char>(c - '0'));
   }
+  if (count == 0 && !dash) return "";
   if (count != width) {
     out.resize(start);
     return std::to_string(count) + (count == 1 ? " value" : " values") + " where the circuit has " +
            std::to_string(width) + (width == 1 ? " input" : " inputs");
   }
+  is_vector = true;
   return "";
 }
 
@@ -32,13 +42,14 @@ std::string input_vectors::read(std::istream& in, const std::string& source_name
   std::int64_t number = 0;
   while (std::getline(in, line)) {
     ++number;
-    const std::string reason = parse_vector_line(line, width, values_);
+    bool is_vector = false;
+    const std::string reason = parse_vector_line(line, width, values_, is_vector);
     if (!reason.empty()) {
       values_.clear();
       count_ = 0;
       return source_name + ":" + std::to_string(number) + ": " + reason;
     }
-    ++count_;
+    if (is_vector) ++count_;
   }
   if (in.bad()) {
     values_.clear();

@@ -1,6 +1,8 @@
-// Input vectors of quillet-run (and of quillet-peer's format): one line per
-// reaction, one value 0 or 1 per circuit input in input order, blanks and
-// tabs between values ignored, a carriage return before the line end too.
+// Input vectors of quillet-run, in quillet-peer's line format: one line per
+// reaction, one value 0 or 1 per circuit input in input order; blanks, tabs
+// and carriage returns are ignored, '#' starts a comment, a line without
+// values is skipped, and for a circuit without inputs a line holding "-"
+// requests a reaction.
 #pragma once
 #include <cstdint>
 #include <istream>
@@ -28,9 +30,11 @@ class input_vectors {
   std::vector<unsigned char> values_;
 };
 
-// Checks one line (without its line end) and appends its values to out.
-// Returns an empty string or the reason it is refused.
-std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out);
+// Checks one line (without its line end) and appends its values to out;
+// is_vector tells whether the line requests a reaction at all. Returns an
+// empty string or the reason the line is refused.
+std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out,
+                              bool& is_vector);
 
 // Pseudo-random input bits for --random: a fixed generator (splitmix64), so
 // a seed gives the same vectors on every machine and with every library.

@@ -9,23 +9,32 @@
 
 namespace {
 
-TEST(VectorLine, AcceptsValuesWithBlanksAndCarriageReturn) {
+TEST(VectorLine, AcceptsValuesBlanksCommentsAndTheDash) {
   struct good {
     std::string line;
     int width;
+    bool is_vector;
     std::vector<unsigned char> values;
   };
   const std::vector<good> cases = {
-      {"0101", 4, {0, 1, 0, 1}},
-      {"0 1\t0 1", 4, {0, 1, 0, 1}},
-      {"  1  ", 1, {1}},
-      {"110\r", 3, {1, 1, 0}},
-      {"", 0, {}},
-      {"   ", 0, {}},
+      {"0101", 4, true, {0, 1, 0, 1}},
+      {"0 1\t0 1", 4, true, {0, 1, 0, 1}},
+      {"  1  ", 1, true, {1}},
+      {"110\r", 3, true, {1, 1, 0}},
+      {"1\r1", 2, true, {1, 1}},
+      {"01 # reset released", 2, true, {0, 1}},
+      {"", 2, false, {}},
+      {"  \t\r", 2, false, {}},
+      {"# only a comment: 0101", 4, false, {}},
+      {"-", 0, true, {}},
+      {" - # tick", 0, true, {}},
+      {"", 0, false, {}},
   };
   for (const auto& c : cases) {
     std::vector<unsigned char> out = {9};
-    EXPECT_EQ(parse_vector_line(c.line, c.width, out), "") << c.line;
+    bool is_vector = !c.is_vector;
+    EXPECT_EQ(parse_vector_line(c.line, c.width, out, is_vector), "") << c.line;
+    EXPECT_EQ(is_vector, c.is_vector) << c.line;
     std::vector<unsigned char> expected = {9};
     expected.insert(expected.end(), c.values.begin(), c.values.end());
     EXPECT_EQ(out, expected) << c.line;
@@ -41,7 +50,6 @@ TEST(VectorLine, RefusesWrongWidthAndOtherCharacters) {
   const std::vector<bad> cases = {
       {"010", 4, "3 values where the circuit has 4 inputs"},
       {"01011", 4, "5 values where the circuit has 4 inputs"},
-      {"", 2, "0 values where the circuit has 2 inputs"},
       {"1", 0, "1 value where the circuit has 0 inputs"},
       {"11", 1, "2 values where the circuit has 1 input"},
       {"01x1", 4, "'x' at column 3 is not a value 0 or 1"},
@@ -49,17 +57,18 @@ TEST(VectorLine, RefusesWrongWidthAndOtherCharacters) {
       {"01-", 3, "'-' at column 3 is not a value 0 or 1"},
       {"0,1", 2, "',' at column 2 is not a value 0 or 1"},
       {std::string("0\x01") + "1", 2, "byte 1 at column 2 is not a value 0 or 1"},
-      {"0\r1", 2, "byte 13 at column 2 is not a value 0 or 1"},
+      {"--", 0, "'-' at column 2 is not a value 0 or 1 (the circuit has no inputs: \"-\" requests a reaction)"},
   };
   for (const auto& c : cases) {
     std::vector<unsigned char> out = {7};
-    EXPECT_EQ(parse_vector_line(c.line, c.width, out), c.reason) << c.line;
+    bool is_vector = true;
+    EXPECT_EQ(parse_vector_line(c.line, c.width, out, is_vector), c.reason) << c.line;
     EXPECT_EQ(out, std::vector<unsigned char>{7}) << "a refused line adds nothing: " << c.line;
   }
 }
 
-TEST(InputVectors, ReadsEveryLineAsOneReaction) {
-  std::istringstream in("01\n1 1\r\n00");  // the last line has no line end
+TEST(InputVectors, ReadsEveryVectorLineAsOneReaction) {
+  std::istringstream in("# header\n01\n\n1 1\r\n00");  // the last line has no line end
   input_vectors v;
   ASSERT_EQ(v.read(in, "v.txt", 2), "");
   ASSERT_EQ(v.count(), 3);
@@ -72,15 +81,15 @@ TEST(InputVectors, ReadsEveryLineAsOneReaction) {
   EXPECT_EQ(v.read(empty, "e", 3), "");
   EXPECT_EQ(v.count(), 0);
 
-  std::istringstream no_inputs("\n\n");  // a circuit without inputs: two reactions
+  std::istringstream no_inputs("-\n\n-\n");  // a circuit without inputs: two reactions
   EXPECT_EQ(v.read(no_inputs, "n", 0), "");
   EXPECT_EQ(v.count(), 2);
 }
 
 TEST(InputVectors, NamesSourceAndLineOfTheFirstBadLine) {
-  std::istringstream in("010\n011\n\n01x\n");
+  std::istringstream in("010\n011\n\n01\n");
   input_vectors v;
-  EXPECT_EQ(v.read(in, "dir/vectors.txt", 3), "dir/vectors.txt:3: 0 values where the circuit has 3 inputs");
+  EXPECT_EQ(v.read(in, "dir/vectors.txt", 3), "dir/vectors.txt:4: 2 values where the circuit has 3 inputs");
   EXPECT_EQ(v.count(), 0);
 
   std::istringstream in2("010\n011\n0a1\n");
