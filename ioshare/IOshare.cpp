@@ -23,13 +23,14 @@ void toolkit_message_box(const char* line1, const char* line2, const char* line3
 
 ioshare_message_box g_message_box = toolkit_message_box;
 
-// Shows the three lines, repeats the non-empty ones on the error stream and
+// Writes the non-empty lines to the error stream (first, so that they are
+// there even when no box can be shown), shows the three lines in the box and
 // ends the program with status 1.
 [[noreturn]] void refuse(const std::string& line1, const char* line3) {
-  g_message_box(line1.c_str(), "", line3);
   std::cerr << line1 << '\n';
   if (line3[0] != '\0') std::cerr << line3 << '\n';
   std::cerr.flush();
+  g_message_box(line1.c_str(), "", line3);
   fatal_exit(1);
 }
 
@@ -81,7 +82,8 @@ IOsharemem_client::IOsharemem_client(int /*mem_ident*/, const char* posix_block_
   block = static_cast<unsigned char*>(view);
 
   const int ni = ioshare::word_at(block, ioshare::nb_inputs_offset).load(std::memory_order_relaxed);
-  const int no = ioshare::word_at(block, ioshare::nb_outputs_offset).load(std::memory_order_relaxed);
+  const int no =
+      ioshare::word_at(block, ioshare::nb_outputs_offset).load(std::memory_order_relaxed);
   const auto check_count = [&](int count, const char* what) {
     if (count < 0 || count > ioshare::name_slots)
       refuse("shared block " + name + " declares " + std::to_string(count) + " " + what +

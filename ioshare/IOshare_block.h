@@ -40,15 +40,15 @@ inline constexpr const char* block_name = detail::posix_block_name.data();
 // Sizes.
 inline constexpr std::size_t block_size = 4521;
 inline constexpr std::size_t word_size = 4;
-inline constexpr int value_slots = 50;      // per value table
-inline constexpr int name_slots = 41;       // per name table: the most names the block holds
+inline constexpr int value_slots = 50;             // per value table
+inline constexpr int name_slots = 41;              // per name table: the most names the block holds
 inline constexpr std::size_t name_slot_size = 50;  // a name and its NUL byte
 inline constexpr std::size_t max_name_length = name_slot_size - 1;
 
 // Offsets in bytes from the start of the block.
 inline constexpr std::size_t input_clock_offset = 0;   // peer; negative = sharing ended
 inline constexpr std::size_t output_clock_offset = 4;  // client
-inline constexpr std::size_t lock_slot_offset = 8;     // the peer's own; never touched by the client
+inline constexpr std::size_t lock_slot_offset = 8;     // the peer's; the client never uses it
 inline constexpr std::size_t nb_inputs_offset = 12;
 inline constexpr std::size_t nb_outputs_offset = 16;
 inline constexpr std::size_t input_values_offset = 20;

@@ -86,7 +86,8 @@ std::vector<std::string> split_names(const std::string& list) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = list.find(',', start);
-    names.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    names.push_back(
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -119,7 +120,7 @@ bool read_blif_names(const std::string& path, std::vector<std::string>& inputs,
     std::string keyword, word;
     if (!(words >> keyword)) continue;
     if (keyword == ".end") break;
-    std::vector<std::string>* target = keyword == ".inputs" ? &inputs
+    std::vector<std::string>* target = keyword == ".inputs"    ? &inputs
                                        : keyword == ".outputs" ? &outputs
                                                                : nullptr;
     if (target == nullptr) continue;
@@ -232,7 +233,8 @@ void create_block(const std::vector<std::string>& inputs, const std::vector<std:
     if (error == EEXIST)
       fail("shared block " + g_block.name +
            " already exists: another peer is running, or one was killed; if no peer runs, "
-           "remove /dev/shm" + g_block.name);
+           "remove /dev/shm" +
+           g_block.name);
     fail("cannot create shared block " + g_block.name + ": " + std::strerror(error));
   }
   g_block.created = true;
@@ -244,7 +246,8 @@ void create_block(const std::vector<std::string>& inputs, const std::vector<std:
   void* view = mmap(nullptr, ioshare::block_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   const int error = errno;
   close(fd);
-  if (view == MAP_FAILED) fail("cannot map shared block " + g_block.name + ": " + std::strerror(error));
+  if (view == MAP_FAILED)
+    fail("cannot map shared block " + g_block.name + ": " + std::strerror(error));
   unsigned char* b = static_cast<unsigned char*>(view);
   std::memset(b, 0, ioshare::block_size);
   ioshare::word_at(b, ioshare::nb_inputs_offset).store(static_cast<int>(inputs.size()));
@@ -272,7 +275,8 @@ bool parse_vector(const std::string& line, std::size_t width, long line_number,
       dash = true;
     } else {
       fail("line " + std::to_string(line_number) + ": unexpected character '" + std::string(1, c) +
-           "'; a vector holds one 0 or 1 per input" + (width == 0 ? " (\"-\" with no inputs)" : ""));
+           "'; a vector holds one 0 or 1 per input" +
+           (width == 0 ? " (\"-\" with no inputs)" : ""));
     }
   }
   if (values.empty() && !dash) return false;
@@ -329,7 +333,8 @@ int main(int argc, char** argv) {
       g_block.name = value();
       if (g_block.name.size() < 2 || g_block.name[0] != '/' ||
           g_block.name.find('/', 1) != std::string::npos || g_block.name.size() > 200)
-        usage_error("--block needs a name of one leading '/' and no other, got '" + g_block.name + "'");
+        usage_error("--block needs a name of one leading '/' and no other, got '" + g_block.name +
+                    "'");
     } else if (arg.size() > 1 && arg[0] == '-') {
       usage_error("unknown option " + arg);
     } else if (!have_vector_file) {
@@ -343,8 +348,7 @@ int main(int argc, char** argv) {
     usage_error("--from cannot be combined with --inputs or --outputs");
   if (from.empty() && !have_inputs && !have_outputs)
     usage_error("give the names with --inputs and --outputs, or with --from");
-  if (!from.empty() && !read_blif_names(from, inputs, outputs))
-    usage_error("cannot read " + from);
+  if (!from.empty() && !read_blif_names(from, inputs, outputs)) usage_error("cannot read " + from);
   check_names(inputs, "inputs");
   check_names(outputs, "outputs");
 
@@ -352,7 +356,8 @@ int main(int argc, char** argv) {
   if (have_vector_file && vector_file != "-") {
     fd = open(vector_file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      std::cerr << "quillet-peer: cannot read " << vector_file << ": " << std::strerror(errno) << '\n';
+      std::cerr << "quillet-peer: cannot read " << vector_file << ": " << std::strerror(errno)
+                << '\n';
       return 1;
     }
   }
@@ -382,7 +387,8 @@ int main(int argc, char** argv) {
     if (!parse_vector(line, inputs.size(), line_number, values)) continue;
 
     for (std::size_t i = 0; i < values.size(); ++i)
-      ioshare::input_value(g_block.view, static_cast<int>(i)).store(values[i], std::memory_order_relaxed);
+      ioshare::input_value(g_block.view, static_cast<int>(i))
+          .store(values[i], std::memory_order_relaxed);
     ioshare::input_clock(g_block.view).store(++published, std::memory_order_seq_cst);
     // Read after the clock store: every later move of the output clock comes
     // from an iteration whose poll sees this publication.

@@ -2,12 +2,11 @@
 // loop of the simulator on the real client, for the circuit y = a and b,
 // z = a or b. Every test gives the peer a block name of its own.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -42,7 +41,8 @@ std::string temp_path(const std::string& tag) {
 // standard input on a pipe that the test keeps open.
 class peer_run {
  public:
-  peer_run(std::vector<std::string> args, const std::string& stdin_text, bool keep_stdin_open = false)
+  peer_run(std::vector<std::string> args, const std::string& stdin_text,
+           bool keep_stdin_open = false)
       : tag_(unique_block_name().substr(1)) {
     out_ = temp_path(tag_ + ".out");
     err_ = temp_path(tag_ + ".err");
@@ -96,8 +96,10 @@ class peer_run {
   int finish() {
     const auto deadline = clock_type::now() + deadline_span;
     while (pid_ > 0 && clock_type::now() < deadline) {
-      if (waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = 0;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (waitpid(pid_, &status_, WNOHANG) == pid_)
+        pid_ = 0;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return pid_ == 0 ? status_ : -1;
   }
@@ -131,7 +133,8 @@ class fake_simulator {
   }
   bool wait_ended() {
     const auto deadline = clock_type::now() + deadline_span;
-    while (!ended_ && clock_type::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!ended_ && clock_type::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return ended_;
   }
 
@@ -142,7 +145,8 @@ class fake_simulator {
       client_.setreset_output("y", y);
       client_.setreset_output("z", z);
       client_.outputs_refresh();
-      while (reactions == stall_after_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (reactions == stall_after_ && !stop_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const int r = client_.receive();
       if (r == -1) break;
       if (r == 1) {
@@ -190,7 +194,8 @@ TEST(QuilletPeer, TakesNamesFromABlifFileInFileOrder) {
 
 TEST(QuilletPeer, AStalledSimulatorEndsTheRunWithAClearError) {
   const std::string name = unique_block_name();
-  peer_run peer({"--block", name, "--inputs", "a,b", "--outputs", "y,z", "--timeout", "0.3"}, "11\n00\n01\n");
+  peer_run peer({"--block", name, "--inputs", "a,b", "--outputs", "y,z", "--timeout", "0.3"},
+                "11\n00\n01\n");
   ASSERT_TRUE(peer.wait_ready()) << peer.err();
   fake_simulator sim(name, 1);
   EXPECT_EQ(peer.exit_code(), 1);
@@ -203,9 +208,11 @@ TEST(QuilletPeer, AStalledSimulatorEndsTheRunWithAClearError) {
 
 TEST(QuilletPeer, NoSimulatorEndsTheFirstWaitAfterTheConnectTimeout) {
   const std::string name = unique_block_name();
-  peer_run peer({"--block", name, "--inputs", "a", "--outputs", "y", "--connect-timeout", "0.2"}, "1\n");
+  peer_run peer({"--block", name, "--inputs", "a", "--outputs", "y", "--connect-timeout", "0.2"},
+                "1\n");
   EXPECT_EQ(peer.exit_code(), 1);
-  EXPECT_NE(peer.err().find("no answer from the simulator to line 1 within 0.2 s"), std::string::npos)
+  EXPECT_NE(peer.err().find("no answer from the simulator to line 1 within 0.2 s"),
+            std::string::npos)
       << peer.err();
   EXPECT_FALSE(block_exists(name));
 }
@@ -239,18 +246,50 @@ TEST(QuilletPeer, RefusesBadNamesAndVectorsLeavingNoBlock) {
     std::string message;
   };
   const refusal cases[] = {
-      {"42 inputs", {"--inputs", many, "--outputs", "y"}, "", 2, "42 inputs declared; the block holds at most 41"},
-      {"42 outputs", {"--inputs", "a", "--outputs", many}, "", 2, "42 outputs declared; the block holds at most 41"},
-      {"50-byte name", {"--inputs", "a," + long_name, "--outputs", "y"}, "", 2, "has 50 bytes; a name holds at most 49"},
+      {"42 inputs",
+       {"--inputs", many, "--outputs", "y"},
+       "",
+       2,
+       "42 inputs declared; the block holds at most 41"},
+      {"42 outputs",
+       {"--inputs", "a", "--outputs", many},
+       "",
+       2,
+       "42 outputs declared; the block holds at most 41"},
+      {"50-byte name",
+       {"--inputs", "a," + long_name, "--outputs", "y"},
+       "",
+       2,
+       "has 50 bytes; a name holds at most 49"},
       {"empty name", {"--inputs", "a,,b", "--outputs", "y"}, "", 2, "an empty name in the inputs"},
       {"no names", {}, "", 2, "give the names with --inputs and --outputs, or with --from"},
       {"unknown option", {"--inputs", "a", "--bogus"}, "", 2, "unknown option --bogus"},
-      {"bad timeout", {"--inputs", "a", "--timeout", "0"}, "", 2, "--timeout needs a number of seconds above 0"},
+      {"bad timeout",
+       {"--inputs", "a", "--timeout", "0"},
+       "",
+       2,
+       "--timeout needs a number of seconds above 0"},
       {"missing blif", {"--from", "/nonexistent/x.blif"}, "", 2, "cannot read /nonexistent/x.blif"},
-      {"missing vectors", {"--inputs", "a", "/nonexistent/v.txt"}, "", 1, "cannot read /nonexistent/v.txt"},
-      {"short vector", {"--inputs", "a,b", "--outputs", "y"}, "\n# c\n1\n", 1, "line 3: 1 values for 2 inputs"},
-      {"long vector", {"--inputs", "a,b", "--outputs", "y"}, "101\n", 1, "line 1: 3 values for 2 inputs"},
-      {"bad character", {"--inputs", "a,b", "--outputs", "y"}, "1x\n", 1, "line 1: unexpected character 'x'"},
+      {"missing vectors",
+       {"--inputs", "a", "/nonexistent/v.txt"},
+       "",
+       1,
+       "cannot read /nonexistent/v.txt"},
+      {"short vector",
+       {"--inputs", "a,b", "--outputs", "y"},
+       "\n# c\n1\n",
+       1,
+       "line 3: 1 values for 2 inputs"},
+      {"long vector",
+       {"--inputs", "a,b", "--outputs", "y"},
+       "101\n",
+       1,
+       "line 1: 3 values for 2 inputs"},
+      {"bad character",
+       {"--inputs", "a,b", "--outputs", "y"},
+       "1x\n",
+       1,
+       "line 1: unexpected character 'x'"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.what);
