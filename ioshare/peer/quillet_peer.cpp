@@ -40,8 +40,9 @@ const char* const help_text =
     "standard error; then start the simulator.\n"
     "\n"
     "Names: --inputs and --outputs take comma-separated lists; --from takes them\n"
-    "from the .inputs and .outputs lines of a BLIF file, in the order written\n"
-    "there. At most 41 inputs and 41 outputs; a name holds 1 to 49 bytes.\n"
+    "from the .inputs and .outputs lines of a BLIF file, sorted by name byte by\n"
+    "byte, as the simulator orders them (the vector files of quillet-run fit).\n"
+    "At most 41 inputs and 41 outputs; a name holds 1 to 49 bytes.\n"
     "\n"
     "Vectors: one line per reaction, read from VECTOR-FILE or standard input, with\n"
     "one value 0 or 1 per input in the declared order (\"101\" or \"1 0 1\").\n"
@@ -94,9 +95,10 @@ std::vector<std::string> split_names(const std::string& list) {
   return names;
 }
 
-// The names of the .inputs and .outputs lines of a BLIF file, in file order,
-// each once. Comments run from '#' to the line end; a backslash before the
-// line end continues the line.
+// The names of the .inputs and .outputs lines of a BLIF file, each once, in
+// ascending byte order: the simulator's own order of its inputs and outputs,
+// as its panels and quillet-run list them. Comments run from '#' to the line
+// end; a backslash before the line end continues the line.
 bool read_blif_names(const std::string& path, std::vector<std::string>& inputs,
                      std::vector<std::string>& outputs) {
   std::ifstream in(path);
@@ -114,20 +116,20 @@ bool read_blif_names(const std::string& path, std::vector<std::string>& inputs,
     }
   }
   std::istringstream lines(text);
-  std::set<std::string> seen_in, seen_out;
+  std::set<std::string> input_set, output_set;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
     std::string keyword, word;
     if (!(words >> keyword)) continue;
     if (keyword == ".end") break;
-    std::vector<std::string>* target = keyword == ".inputs"    ? &inputs
-                                       : keyword == ".outputs" ? &outputs
-                                                               : nullptr;
+    std::set<std::string>* target = keyword == ".inputs"    ? &input_set
+                                    : keyword == ".outputs" ? &output_set
+                                                            : nullptr;
     if (target == nullptr) continue;
-    std::set<std::string>& seen = target == &inputs ? seen_in : seen_out;
-    while (words >> word)
-      if (seen.insert(word).second) target->push_back(word);
+    while (words >> word) target->insert(word);
   }
+  inputs.assign(input_set.begin(), input_set.end());
+  outputs.assign(output_set.begin(), output_set.end());
   return true;
 }
 

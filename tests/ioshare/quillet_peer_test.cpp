@@ -179,17 +179,18 @@ TEST(QuilletPeer, DrivesTheSimulatorAndRemovesTheBlockAtTheEnd) {
   EXPECT_FALSE(block_exists(name));
 }
 
-TEST(QuilletPeer, TakesNamesFromABlifFileInFileOrder) {
+TEST(QuilletPeer, TakesNamesFromABlifFileInTheSimulatorsOrder) {
   const std::string name = unique_block_name();
   const std::string blif = temp_path(name.substr(1) + ".blif");
   std::ofstream(blif) << "# test\n.model m\n.inputs b \\\n  a # second line\n.outputs z y\n"
                          ".names a b y\n11 1\n.names a b z\n1- 1\n-1 1\n.end\n";
-  peer_run peer({"--from", blif, "--block", name}, "01\n10\n");
+  // Vectors and answers follow the names sorted byte by byte: a b, then y z.
+  peer_run peer({"--from", blif, "--block", name}, "01\n11\n");
   ASSERT_TRUE(peer.wait_ready()) << peer.err();
   EXPECT_NE(peer.err().find("2 inputs, 2 outputs"), std::string::npos) << peer.err();
   fake_simulator sim(name);
   EXPECT_EQ(peer.exit_code(), 0) << peer.err();
-  EXPECT_EQ(peer.out(), "1 0\n1 0\n");
+  EXPECT_EQ(peer.out(), "0 1\n1 1\n");
 }
 
 TEST(QuilletPeer, AStalledSimulatorEndsTheRunWithAClearError) {
