@@ -221,6 +221,10 @@ class bddpp_manager {
 
  private:
   friend class bdd_node;
+  bdd_node* Bdd_apply(bool is_or, int a, bdd_node* x, int b, bdd_node* y, int& link);
+  int Eval_node(bdd_node* n, int* values);
+  bdd_node* Cube_reduce_node(bdd_node* n, int* values, int& link);
+  void Clear_marks_once(bdd_node* n);
   bool memoisation = true;
   std::unique_ptr<bdd_node_arena> arena_;
   std::unique_ptr<bdd_support_pool> supports_;

@@ -1,0 +1,322 @@
+// Literal arrays and cubes, three-valued evaluation, satisfying cubes,
+// restriction, existential quantification, reduction and support queries.
+#include <iostream>
+#include <vector>
+
+#include "bdd/bdd_tables.h"
+#include "bdd/bddpp.h"
+#include "util/fatal.h"
+
+using std::endl;
+
+namespace {
+
+int negate_value(int r) { return r == 2 ? 2 : 1 - r; }
+
+// The support of f when f belongs to m; otherwise the warning and null.
+const bdd_support* support_of(bddpp_manager* m, const bdd& f) {
+  if (f.manager != m || f.node == nullptr || f.node->manager != m) {
+    std::cerr << "Warning: call  bddpp_manager::set_of_index_depend_on() with a bad manager" << endl;
+    return nullptr;
+  }
+  return &f.node->support;
+}
+
+}  // namespace
+
+void bddpp_manager::Bdd_to_literals(const bdd& c, int* values) {
+  Bdd_node_to_literals(c.link_type, c.node, values);
+}
+
+void bddpp_manager::Bdd_node_to_literals(int link, bdd_node* n, int* values) {
+  for (long i = 0; i < variables_number; ++i) values[i] = 2;
+  if (n == nullptr) {
+    std::cerr << "Warning: bddpp_manager::Bdd_node_to_literals() call with a NULL bdd node !" << endl;
+    return;
+  }
+  if (n == node_one) {
+    if (link == 1) {
+      std::cerr << "ERROR in  bddpp_manager::Bdd_node_to_literals() :" << endl;
+      std::cerr << "constant 1 is not a literal ..." << endl;
+      fatal_exit(1);
+    }
+    return;
+  }
+  int k = link;
+  while (n != nullptr && n != node_one) {
+    const long i = bdd_node_index(n);
+    const bool in_range = i >= 0 && i < variables_number;
+    if (n->then_node == node_one && n->else_node == node_one) {
+      if (in_range) values[i] = k == 1 ? 1 : 0;
+      return;
+    }
+    if (n->then_node == node_one) {
+      if (in_range) values[i] = 0;
+      k *= n->else_link_type;
+      n = n->else_node;
+    } else {
+      if (in_range) values[i] = 1;
+      n = n->then_node;
+    }
+  }
+}
+
+bdd bddpp_manager::Literals_to_bdd(int* values) {
+  bdd result = Bdd_one();
+  for (long i = 0; i < variables_number; ++i) {
+    if (values[i] == 0)
+      result = Bdd_and(result, Bdd_not(Bdd_var_by_index(i)));
+    else if (values[i] == 1)
+      result = Bdd_and(result, Bdd_var_by_index(i));
+  }
+  return result;
+}
+
+namespace {
+[[noreturn]] void unknown_bdd_type() {
+  std::cerr << "error in bddpp_manager::Bdd_eval(): unknown bdd type ..." << endl;
+  fatal_exit(1);
+}
+}  // namespace
+
+int bddpp_manager::Bdd_eval_for_literal(const bdd& f, int* values) {
+  int k = f.link_type;
+  bdd_node* n = f.node;
+  for (;;) {
+    if (n == node_one) return k == 1 ? 1 : 0;
+    const long i = bdd_node_index(n);
+    if (i < 0 || i >= variables_number) unknown_bdd_type();
+    const int v = values[i];
+    if (v == 2) {
+      if (memoisation) {
+        // Each node is evaluated once per call; results for the node's own
+        // function, the link type applied on the way out.
+        memo_->begin();
+        const int r = Eval_node(n, values);
+        return k == 1 ? r : negate_value(r);
+      }
+      const int t = Bdd_eval_for_literal(bdd(this, k, n->then_node), values);
+      const int e = Bdd_eval_for_literal(bdd(this, k * n->else_link_type, n->else_node), values);
+      return t == e ? e : 2;
+    }
+    if (v == 1) {
+      n = n->then_node;
+    } else {
+      k *= n->else_link_type;
+      n = n->else_node;
+    }
+  }
+}
+
+int bddpp_manager::Eval_node(bdd_node* n, int* values) {
+  if (n == node_one) return 1;
+  const long i = bdd_node_index(n);
+  if (i < 0 || i >= variables_number) unknown_bdd_type();
+  bdd_node_memo::value known;
+  if (memo_->find(n, known)) return known.num;
+  const int v = values[i];
+  int r;
+  if (v == 2) {
+    const int t = Eval_node(n->then_node, values);
+    const int e0 = Eval_node(n->else_node, values);
+    const int e = n->else_link_type == 1 ? e0 : negate_value(e0);
+    r = t == e ? e : 2;
+  } else if (v == 1) {
+    r = Eval_node(n->then_node, values);
+  } else {
+    const int e0 = Eval_node(n->else_node, values);
+    r = n->else_link_type == 1 ? e0 : negate_value(e0);
+  }
+  memo_->put(n, {nullptr, r});
+  return r;
+}
+
+int bddpp_manager::Bdd_OneSat(bdd_node* n, int link, int* values) {
+  if (n == nullptr) {
+    std::cerr << "ERROR: call bddpp_manager::Bdd_OneSat() with null reference" << endl;
+    fatal_exit(1);
+  }
+  if (n == node_one) return link == 1 ? 1 : 0;
+  const long i = (n->var_id >= 0 && n->var_id < variables_number)
+                     ? index_of_id[static_cast<std::size_t>(n->var_id)]
+                     : -1;
+  if (i >= 0) values[i] = 1;
+  if (Bdd_OneSat(n->then_node, link, values) == 1) return 1;
+  if (i >= 0) values[i] = 0;
+  return Bdd_OneSat(n->else_node, link * n->else_link_type, values);
+}
+
+bdd bddpp_manager::Bdd_satisfy(const bdd& f) {
+  if (Bdd_is_zero_tautologic(f)) return Bdd_zero();
+  std::vector<int> values(static_cast<std::size_t>(variables_number), 2);
+  Bdd_OneSat(f.node, f.link_type, values.data());
+  return Literals_to_bdd(values.data());
+}
+
+int bddpp_manager::Bdd_is_cube(const bdd& f) {
+  bdd g = f;
+  for (;;) {
+    if (g.node == node_one) return 1;
+    if (g.node == nullptr || g.node->then_node == nullptr) return 0;
+    if (Bdd_is_zero_tautologic(Bdd_then(g))) {
+      g = Bdd_else(g);
+    } else if (Bdd_is_zero_tautologic(Bdd_else(g))) {
+      g = Bdd_then(g);
+    } else {
+      return 0;
+    }
+  }
+}
+
+bdd bddpp_manager::Bdd_cube_reduce(const bdd& f, const bdd& c) {
+  int link = 1;
+  bdd_node* n = Bdd_cube_reduce(f.link_type, f.node, c.link_type, c.node, link);
+  return bdd(this, link, n);
+}
+
+namespace {
+[[noreturn]] void null_function() {
+  std::cerr << "Error in Bdd_cube_reduce(): bdd has a Null pointer!" << endl;
+  fatal_exit(1);
+}
+}  // namespace
+
+bdd_node* bddpp_manager::Bdd_cube_reduce(int link_f, bdd_node* f, int link_c, bdd_node* c,
+                                         int& link) {
+  if (f == nullptr) null_function();
+  link = link_f;
+  if (f == node_one) return f;
+  if (c == nullptr) {
+    std::cerr << "Error in Bdd_cube_reduce(): assertion has a Null pointer!" << endl;
+    fatal_exit(1);
+  }
+  if (c == node_one) return f;
+  std::vector<int> values(static_cast<std::size_t>(variables_number), 2);
+  Bdd_node_to_literals(link_c, c, values.data());
+  return Bdd_cube_reduce(link_f, f, values.data(), link);
+}
+
+bdd_node* bddpp_manager::Bdd_cube_reduce(int link_f, bdd_node* n, int* values, int& link) {
+  if (n == nullptr) null_function();
+  link = link_f;
+  if (n == node_one) return n;
+  if (memoisation) {
+    memo_->begin();
+    int l = 1;
+    bdd_node* r = Cube_reduce_node(n, values, l);
+    link = link_f * l;
+    return r;
+  }
+  const long i = bdd_node_index(n);
+  const int v = (i >= 0 && i < variables_number) ? values[i] : 2;
+  if (v == 1) return Bdd_cube_reduce(link_f, n->then_node, values, link);
+  if (v != 2) return Bdd_cube_reduce(link_f * n->else_link_type, n->else_node, values, link);
+  int tl = 1, el = 1;
+  bdd_node* t = Bdd_cube_reduce(link_f, n->then_node, values, tl);
+  bdd_node* e = Bdd_cube_reduce(link_f * n->else_link_type, n->else_node, values, el);
+  if (t == e && tl == el) {
+    link = tl;
+    return t;
+  }
+  link = 1;
+  if (t == nullptr || e == nullptr) return nullptr;
+  return Find_or_create_bdd_node(i, tl, el, t, e, link);
+}
+
+// The restriction of n's own function (link 1), each node once per call.
+bdd_node* bddpp_manager::Cube_reduce_node(bdd_node* n, int* values, int& link) {
+  if (n == nullptr) null_function();
+  link = 1;
+  if (n == node_one) return n;
+  bdd_node_memo::value known;
+  if (memo_->find(n, known)) {
+    link = known.num;
+    return known.node;
+  }
+  const long i = bdd_node_index(n);
+  const int v = (i >= 0 && i < variables_number) ? values[i] : 2;
+  bdd_node* r;
+  if (v == 1) {
+    r = Cube_reduce_node(n->then_node, values, link);
+  } else if (v != 2) {
+    r = Cube_reduce_node(n->else_node, values, link);
+    link *= n->else_link_type;
+  } else {
+    int tl = 1, el = 1;
+    bdd_node* t = Cube_reduce_node(n->then_node, values, tl);
+    bdd_node* e = Cube_reduce_node(n->else_node, values, el);
+    el *= n->else_link_type;
+    if (t == e && tl == el) {
+      link = tl;
+      r = t;
+    } else {
+      link = 1;
+      r = (t == nullptr || e == nullptr) ? nullptr : Find_or_create_bdd_node(i, tl, el, t, e, link);
+    }
+  }
+  if (r != nullptr) memo_->put(n, {r, link});
+  return r;
+}
+
+bdd bddpp_manager::Bdd_exist(const bdd& f, const bdd& v) {
+  if ((Bdd_is_var(v) || Bdd_is_negvar(v)) && Bdd_depends_on(f, v)) {
+    const bdd nv = Bdd_not(v);
+    const bdd p = Bdd_cube_reduce(f, v);
+    const bdd q = Bdd_cube_reduce(f, nv);
+    return Bdd_or(q, p);
+  }
+  return f;
+}
+
+bdd bddpp_manager::Bdd_reduce(const bdd& f, const bdd& c) {
+  if (!exists_common_variables(f, c)) return f;
+  if (Bdd_is_cube(c)) return Bdd_cube_reduce(f, c);
+  bdd result = Bdd_one();
+  bdd rest = c;
+  while (!Bdd_is_zero_tautologic(rest)) {
+    const bdd s = Bdd_satisfy(rest);
+    if (!Bdd_is_cube(s)) {
+      std::cerr << "ERREUR sur !!!" << endl;
+      Print_bdd_structure(std::cerr, s);
+      fatal_exit(1);
+    }
+    result = Bdd_and(result, Bdd_cube_reduce(f, s));
+    rest = Bdd_and(rest, Bdd_not(s));
+  }
+  return result;
+}
+
+std::set<long> bddpp_manager::set_of_id_depend_on(const bdd& f) {
+  const bdd_support* s = support_of(this, f);
+  if (s == nullptr) return {};
+  return s->to_set();
+}
+
+std::set<long> bddpp_manager::set_of_index_depend_on(const bdd& f) {
+  std::set<long> indexes;
+  for (long id : set_of_id_depend_on(f)) indexes.insert(index_of_id[static_cast<std::size_t>(id)]);
+  return indexes;
+}
+
+void bddpp_manager::Present_variables(const bdd& f, int* values) {
+  for (long i = 0; i < variables_number; ++i) values[i] = 0;
+  const bdd_support* s = support_of(this, f);
+  if (s == nullptr) return;
+  for (long id : *s) values[index_of_id[static_cast<std::size_t>(id)]] = 1;
+}
+
+int bddpp_manager::exists_common_variables(const bdd& f, const bdd& g) {
+  const bdd_support* sf = support_of(this, f);
+  const bdd_support* sg = support_of(this, g);
+  if (sf == nullptr || sg == nullptr) return 0;
+  auto a = sf->begin();
+  auto b = sg->begin();
+  while (a != sf->end() && b != sg->end()) {
+    if (*a == *b) return 1;
+    if (*a < *b)
+      ++a;
+    else
+      ++b;
+  }
+  return 0;
+}

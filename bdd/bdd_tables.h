@@ -1,0 +1,140 @@
+// Internal tables of a bddpp_manager: the node arena, the interned support
+// sets, the unique table keyed by a node's fields, the computed table of
+// AND/OR, and the per-call node memo of the walks. Only the engine's own
+// sources include this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bdd/bddpp.h"
+
+// Owns the storage of the manager's nodes, in blocks; nodes live until the
+// manager dies (bdd_node is trivially destructible).
+class bdd_node_arena {
+ public:
+  void* alloc();
+  std::size_t bytes() const { return blocks_.size() * kBlock * sizeof(bdd_node); }
+
+ private:
+  static constexpr std::size_t kBlock = 16384;
+  struct raw_node {
+    alignas(bdd_node) unsigned char bytes[sizeof(bdd_node)];
+  };
+  std::vector<std::unique_ptr<raw_node[]>> blocks_;
+  std::size_t used_ = kBlock;
+};
+
+// Interned support sets: each distinct set is stored once as [n, ids...].
+class bdd_support_pool {
+ public:
+  bdd_support_pool();
+  // {var} united with the sets a and b (var is below every id of both).
+  const int32_t* join(long var, const int32_t* a, const int32_t* b);
+  std::size_t bytes() const;
+  static const int32_t* empty_set();
+
+ private:
+  const int32_t* intern(const std::vector<int32_t>& ids);
+  int32_t* store(std::size_t n);
+  void grow_set();
+
+  std::vector<std::unique_ptr<int32_t[]>> chunks_;
+  std::size_t chunk_used_ = 0;
+  std::size_t chunk_size_ = 0;
+  std::size_t capacity_ints_ = 0;
+  std::vector<const int32_t*> set_;  // open addressing, nullptr is empty
+  std::size_t set_count_ = 0;
+  struct join_entry {
+    long var;
+    const int32_t* a;
+    const int32_t* b;
+    const int32_t* r;
+  };
+  std::vector<join_entry> join_cache_;
+  std::vector<int32_t> scratch_;
+};
+
+// The unique table: one entry per (variable id, then node, else node, else
+// link type), compared field by field, so it stays exact at any size.
+class bdd_unique_table {
+ public:
+  bdd_unique_table();
+  bdd_node* find(long var, int else_link, const bdd_node* then, const bdd_node* else_) const;
+  // Enters n, replacing a node with the same fields.
+  void integrate(bdd_node* n);
+  std::size_t size() const { return count_; }
+  std::size_t bytes() const { return slots_.size() * sizeof(bdd_node*); }
+  template <typename F>
+  void for_each(F f) const {
+    for (bdd_node* n : slots_)
+      if (n != nullptr) f(n);
+  }
+
+ private:
+  std::size_t slot_of(long var, int else_link, const bdd_node* then, const bdd_node* else_) const;
+  void grow();
+  std::vector<bdd_node*> slots_;
+  std::size_t count_ = 0;
+  std::size_t mask_ = 0;
+};
+
+// Lossy direct-mapped cache of AND/OR results. Nodes are never released, so
+// an entry never goes stale; a lost entry only costs a recomputation.
+class bdd_computed_table {
+ public:
+  enum op_code { op_and = 0, op_or = 1 };
+  bdd_computed_table();
+  bdd_node* find(op_code op, int lx, const bdd_node* x, int ly, const bdd_node* y, int& link) const;
+  void insert(op_code op, int lx, const bdd_node* x, int ly, const bdd_node* y, bdd_node* r, int link);
+  // Grows the table with the node population.
+  void fit(long nodes);
+  std::size_t bytes() const { return entries_.size() * sizeof(entry); }
+
+ private:
+  struct entry {
+    uintptr_t a, b, r;
+  };
+  std::size_t slot(uintptr_t a, uintptr_t b) const;
+  static void key(op_code op, int lx, const bdd_node* x, int ly, const bdd_node* y, uintptr_t& a,
+                  uintptr_t& b);
+  std::vector<entry> entries_;
+  std::size_t mask_ = 0;
+};
+
+// Per-call memo of node results, cleared in constant time by an epoch.
+class bdd_node_memo {
+ public:
+  struct value {
+    bdd_node* node;
+    int num;
+  };
+  bdd_node_memo();
+  void begin();
+  bool find(const bdd_node* n, value& v) const;
+  void put(const bdd_node* n, value v);
+  std::size_t bytes() const { return slots_.size() * sizeof(slot); }
+
+ private:
+  struct slot {
+    const bdd_node* key;
+    uint32_t epoch;
+    value v;
+  };
+  void grow();
+  std::vector<slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t used_ = 0;
+  uint32_t epoch_ = 1;
+};
+
+// Index of a node: -3 without a node or a manager, the var_id when it is
+// negative (-1 for the constant), else index_of_id of the var_id.
+inline long bdd_node_index(const bdd_node* n) {
+  if (n == nullptr || n->manager == nullptr) return -3;
+  if (n->var_id < 0) return n->var_id;
+  if (n->var_id >= n->manager->variables_number) return n->var_id;
+  return n->manager->index_of_id[static_cast<std::size_t>(n->var_id)];
+}

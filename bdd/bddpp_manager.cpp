@@ -1,0 +1,184 @@
+// The manager: variables, the constant node, node construction and the
+// lookups between names, ids, indexes and handles; the handle itself.
+#include <algorithm>
+#include <iostream>
+
+#include "bdd/bdd_tables.h"
+#include "bdd/bddpp.h"
+#include "util/fatal.h"
+
+using std::endl;
+
+std::string Bdd_version() { return "4.6"; }
+
+// ---- support sets ----
+
+bdd_support::bdd_support() : rep_(bdd_support_pool::empty_set()) {}
+
+std::size_t bdd_support::count(long id) const {
+  return std::binary_search(begin(), end(), id, [](long a, long b) { return a < b; }) ? 1 : 0;
+}
+
+namespace {
+// Sets of nodes built without a manager; kept for the life of the process.
+bdd_support_pool& orphan_pool() {
+  static bdd_support_pool* pool = new bdd_support_pool();
+  return *pool;
+}
+}  // namespace
+
+// ---- nodes ----
+
+int64_t bdd_node_signature(long var, int else_link, bdd_node* then, bdd_node* else_) {
+  if (var == -1 || var == -3) return static_cast<int64_t>(var);
+  const int64_t tg = then != nullptr ? static_cast<int64_t>(then->global_id) : 0;
+  const int64_t eg = else_ != nullptr ? static_cast<int64_t>(else_->global_id) : 0;
+  const uint64_t b = static_cast<uint64_t>(((else_link + 1) >> 1) & 1);
+  const uint64_t key = (static_cast<uint64_t>(var) << 41) | (static_cast<uint64_t>(tg) << 21) |
+                       (static_cast<uint64_t>(eg) << 1) | b;
+  return static_cast<int64_t>(key);
+}
+
+bdd_node::bdd_node(bddpp_manager* m, long gid, long var, int else_link, bdd_node* then,
+                   bdd_node* else_)
+    : manager(m),
+      signature(-1),
+      var_id(var),
+      support(),
+      incremental_id(0),
+      global_id(static_cast<int32_t>(gid)),
+      mark(0),
+      else_link_type(else_link),
+      then_node(then),
+      else_node(else_) {
+  if (var < 0) return;
+  bdd_support_pool& pool = m != nullptr ? *m->supports_ : orphan_pool();
+  support = bdd_support(pool.join(var, then != nullptr ? then->support.rep() : nullptr,
+                                  else_ != nullptr ? else_->support.rep() : nullptr));
+  signature = bdd_node_signature(var, else_link, then, else_);
+  if (m != nullptr) m->Map_integrate(this);
+}
+
+// ---- handles ----
+
+bool operator==(const bdd& f, const bdd& g) {
+  return f.manager == g.manager && f.link_type == g.link_type && f.node == g.node;
+}
+
+bool operator!=(const bdd& f, const bdd& g) { return !(f == g); }
+
+std::ostream& operator<<(std::ostream& out, const bdd& f) {
+  out << "adr manager= " << static_cast<const void*>(f.manager) << ", link type =" << f.link_type
+      << ", adr node= " << static_cast<const void*>(f.node) << ", ";
+  if (f.node != nullptr) out << "node signature: " << f.node->signature;
+  return out;
+}
+
+// ---- manager ----
+
+bddpp_manager::bddpp_manager()
+    : variables_number(0),
+      arrays_size(16),
+      next_global_id(2),
+      var_names(16),
+      var_nodes(16, nullptr),
+      index_of_id(16, 0),
+      id_of_index(16, 0),
+      nodes_map(new bdd_unique_table()),
+      node_one(nullptr),
+      arena_(std::make_unique<bdd_node_arena>()),
+      supports_(std::make_unique<bdd_support_pool>()),
+      computed_(std::make_unique<bdd_computed_table>()),
+      memo_(std::make_unique<bdd_node_memo>()) {
+  node_one = new (arena_->alloc()) bdd_node(this, 1, -1, 1, nullptr, nullptr);
+}
+
+bddpp_manager::~bddpp_manager() { delete nodes_map; }
+
+bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
+  if (variables_number >= arrays_size) {
+    arrays_size *= 2;
+    const auto size = static_cast<std::size_t>(arrays_size);
+    var_names.resize(size);
+    var_nodes.resize(size, nullptr);
+    index_of_id.resize(size, 0);
+    id_of_index.resize(size, 0);
+  }
+  auto found = names_map.find(name);
+  if (found != names_map.end()) return var_nodes[static_cast<std::size_t>(found->second)];
+  const long n = variables_number;
+  const auto un = static_cast<std::size_t>(n);
+  var_names[un] = name;
+  names_map[name] = n;
+  var_nodes[un] = new (arena_->alloc()) bdd_node(this, next_global_id, n, -1, node_one, node_one);
+  next_global_id += 1;
+  index_of_id[un] = n;
+  id_of_index[un] = n;
+  variables_number = n + 1;
+  return var_nodes[un];
+}
+
+bdd bddpp_manager::New_var_last(const std::string& name) {
+  return bdd(this, 1, New_node_var_last(name));
+}
+
+bdd bddpp_manager::Bdd_one() { return bdd(this, 1, node_one); }
+
+bdd bddpp_manager::Bdd_zero() { return bdd(this, -1, node_one); }
+
+bdd bddpp_manager::Bdd_var_by_name(const std::string& name) {
+  auto found = names_map.find(name);
+  if (found == names_map.end()) return Bdd_zero();
+  return Bdd_var_by_id(found->second);
+}
+
+bdd bddpp_manager::Bdd_var_by_id(long id) {
+  if (id >= 0 && id < variables_number) return bdd(this, 1, var_nodes[static_cast<std::size_t>(id)]);
+  std::cerr << "calling bddpp_manager::Bdd_var_by_id() with id= " << id << " :out of range!" << endl;
+  return Bdd_zero();
+}
+
+bdd bddpp_manager::Bdd_var_by_index(long index) {
+  if (index >= 0 && index < variables_number) {
+    const long id = id_of_index[static_cast<std::size_t>(index)];
+    return bdd(this, 1, var_nodes[static_cast<std::size_t>(id)]);
+  }
+  if (index == -1) return Bdd_one();
+  std::cerr << "calling bddpp_manager::Bdd_var_by_index() with index= " << index
+            << " :out of range!" << endl;
+  return bdd();
+}
+
+long bddpp_manager::Index_var_by_name(const std::string& name) {
+  auto found = names_map.find(name);
+  if (found == names_map.end()) return -1;
+  const long id = found->second;
+  if (id < 0) return id;
+  return index_of_id[static_cast<std::size_t>(id)];
+}
+
+std::string bddpp_manager::Name_var_by_index(long index) {
+  if (index < 0 || index >= variables_number) return "?";
+  return var_names[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])];
+}
+
+std::string bddpp_manager::Name_var_by_bdd(const bdd& f) {
+  const long id = Bdd_if_id(f);
+  if (id >= 0 && id < variables_number) return var_names[static_cast<std::size_t>(id)];
+  if (f.node == node_one) return f.link_type == 1 ? "1" : "0";
+  std::cerr << "error in bddpp_manager::Name_var_by_bdd()" << endl;
+  std::cerr << "bdd defined by: " << f << ", is not correct ..." << endl;
+  std::cerr << "(typebdd = " << (f.node != nullptr ? f.node->var_id : -3L) << ")" << endl;
+  fatal_exit(1);
+}
+
+void bddpp_manager::Map_integrate(bdd_node* n) { nodes_map->integrate(n); }
+
+std::size_t bddpp_manager::Memory_bytes() const {
+  std::size_t names = 0;
+  for (const auto& entry : names_map) names += entry.first.capacity() + 64;
+  return arena_->bytes() + nodes_map->bytes() + supports_->bytes() + computed_->bytes() +
+         memo_->bytes() + names +
+         static_cast<std::size_t>(arrays_size) *
+             (sizeof(std::string) + sizeof(bdd_node*) + 2 * sizeof(long));
+}
