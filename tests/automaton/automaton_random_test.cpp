@@ -1,0 +1,122 @@
+// Random acyclic circuits over random inputs and registers, run for many
+// cycles against a straightforward three-valued evaluator written here: each
+// equation is a truth table over its operands, decided when every completion
+// of its unknown operands gives the same value.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/automaton/automaton_fixture.h"
+
+namespace {
+
+struct gate {
+  std::string out;
+  std::vector<std::string> operands;
+  std::vector<int> table;  // 2^k entries, operand 0 as the most significant bit
+};
+
+int three_valued(const gate& g, const std::vector<int>& operand_values) {
+  int result = -1;
+  const std::size_t k = operand_values.size();
+  for (unsigned row = 0; row < (1u << k); ++row) {
+    bool fits = true;
+    for (std::size_t i = 0; i < k && fits; ++i) {
+      const int bit = static_cast<int>((row >> (k - 1 - i)) & 1u);
+      const int v = operand_values[i] == 1 ? 1 : (operand_values[i] == 2 ? 2 : 0);
+      fits = v == 2 || v == bit;
+    }
+    if (!fits) continue;
+    const int value = g.table[row];
+    if (result == -1) {
+      result = value;
+    } else if (result != value) {
+      return 2;
+    }
+  }
+  return result;
+}
+
+std::vector<std::string> rows_of(const gate& g) {
+  std::vector<std::string> rows;
+  const std::size_t k = g.operands.size();
+  for (unsigned row = 0; row < (1u << k); ++row) {
+    if (g.table[row] == 0) continue;
+    std::string r;
+    for (std::size_t i = 0; i < k; ++i) r += ((row >> (k - 1 - i)) & 1u) ? '1' : '0';
+    rows.push_back(r + " 1");
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST(ReactionRandom, AgreesWithAThreeValuedEvaluator) {
+  std::mt19937 rng(5);
+  int successes = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const int n = static_cast<int>(rng() % 5), ni = 1 + static_cast<int>(rng() % 5);
+    const int no = 1 + static_cast<int>(rng() % 4), nl = static_cast<int>(rng() % 8);
+    circuit c;
+    std::vector<std::string> defined;  // every signal a gate may define
+    for (int i = 0; i < n; ++i) {
+      c.latch("n" + std::to_string(i), "r" + std::to_string(i), static_cast<int>(rng() % 2));
+      defined.push_back("n" + std::to_string(i));
+    }
+    for (int i = 0; i < ni; ++i) c.inputs.insert("i" + std::to_string(i));
+    for (int i = 0; i < no; ++i) {
+      c.outputs.insert("o" + std::to_string(i));
+      defined.push_back("o" + std::to_string(i));
+    }
+    for (int i = 0; i < nl; ++i) {
+      c.locals.insert("l" + std::to_string(i));
+      defined.push_back("l" + std::to_string(i));
+    }
+    c.declare();
+    std::shuffle(defined.begin(), defined.end(), rng);  // the evaluation order
+    std::vector<std::string> readable;
+    for (int i = 0; i < n; ++i) readable.push_back("r" + std::to_string(i));
+    for (int i = 0; i < ni; ++i) readable.push_back("i" + std::to_string(i));
+    std::vector<gate> gates;
+    for (const std::string& s : defined) {
+      if (rng() % 8 != 0) {  // some signals stay without equation
+        gate g{s, {}, {}};
+        const std::size_t k = rng() % 4;
+        for (std::size_t i = 0; i < k; ++i) g.operands.push_back(readable[rng() % readable.size()]);
+        for (unsigned row = 0; row < (1u << k); ++row) g.table.push_back(static_cast<int>(rng() % 2));
+        c.names(g.operands, g.out, rows_of(g));
+        gates.push_back(g);
+      }
+      readable.push_back(s);
+    }
+    ASSERT_TRUE(c.build().empty());
+
+    const long v = c.V();
+    std::vector<int> cur(static_cast<std::size_t>(v)), next(cur.size()), ref;
+    c.aut->etat_init(cur.data());
+    for (int cycle = 0; cycle < 50; ++cycle) {
+      for (int i = 0; i < ni; ++i) cur[static_cast<std::size_t>(c.at("in", i))] = rng() % 10 == 0 ? 2 : static_cast<int>(rng() % 2);
+      ref = cur;
+      bool unknown = false;
+      for (const gate& g : gates) {
+        std::vector<int> ops;
+        for (const std::string& o : g.operands) ops.push_back(ref[static_cast<std::size_t>(c.dec->ident_associe(o))]);
+        const int value = three_valued(g, ops);
+        ref[static_cast<std::size_t>(c.dec->ident_associe(g.out))] = value;
+        unknown = unknown || value == 2;
+      }
+      if (!unknown) {
+        for (int i = 0; i < n; ++i) ref[static_cast<std::size_t>(i)] = ref[static_cast<std::size_t>(n + i)];
+      }
+      const int result = c.aut->evaluation_etat_suivant(cur.data(), 0, next.data());
+      ASSERT_EQ(result, unknown ? 0 : 1) << "cycle " << cycle;
+      ASSERT_EQ(next, ref) << "cycle " << cycle;
+      if (result == 1) {
+        std::swap(cur, next);
+        ++successes;
+      }
+    }
+  }
+  EXPECT_GT(successes, 500);  // most reactions decide every signal
+}
