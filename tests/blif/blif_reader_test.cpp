@@ -1,0 +1,299 @@
+// The whole reader on small files: trace log, syntax errors, refusals of
+// the preparse, latch values and the declared classes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "automaton/b_autom_dec.h"
+#include "automaton/b_automaton.h"
+#include "tests/blif/blif_reader_fixture.h"
+#include "wood/Bddexpression.h"
+
+namespace {
+
+// A regular expression matching exactly the given text.
+std::string literal(const std::string& text) {
+  std::string re = "^";
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
+    re += c;
+  }
+  return re + "$";
+}
+
+TEST(BlifReader, TraceOfTheSmallestCircuit) {
+  blif_read r = read_blif_text(".model m\n.names y\n1\n.end\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.trace,
+            "6 --> m\n"
+            "19 --> nom circuit\n"
+            "2 --> definition nom declaration\n"
+            "3 --> definition liste inputs vide\n"
+            "4 --> definition liste output vide\n"
+            "7 --> equation booleenne gen seule\n"
+            "6 --> y\n"
+            "5 --> creation liste ident\n"
+            "11 --> def declaration bool\n"
+            "18,2 --> operateur ``1 logique''\n"
+            "17 -->  liste de var a 1 element\n"
+            "16 --> produit\n"
+            "15 --> premier produit\n"
+            "10 --> def equation bool\n"
+            "8 --> equation boolenne\n"
+            "7,2 --> ajout equation gen liste\n"
+            "1 --> definition finale\n");
+  EXPECT_EQ(r.err, "preparsing file ...\nparsing terminated ...\n");
+  EXPECT_EQ(r.reader->preparse_ok, 0);
+  ASSERT_NE(r.reader->automaton, nullptr);
+}
+
+TEST(BlifReader, TraceWithoutTraceMode) {
+  blif_read r = read_blif_text(".model m\n.names y\n1\n.end\n", 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.trace, "");
+}
+
+TEST(BlifReader, EchoedCharactersInterleaveWithTraceLines) {
+  // The 2 is echoed while the scanner looks for the token after the row's 1.
+  blif_read r = read_blif_text(
+      ".model m\r\n.inputs a\n.outputs y\n.latch y r 1\n.names a r y\n1- 1 2\n-1 1\n.end\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.trace,
+            "6 --> m\n"
+            "19 --> nom circuit\n"
+            "2 --> definition nom declaration\n"
+            "\r6 --> a\n"
+            "5 --> creation liste ident\n"
+            "3,2 --> definition liste inputs\n"
+            "6 --> y\n"
+            "5 --> creation liste ident\n"
+            "4,2 --> definition liste output\n"
+            "7 --> equation booleenne gen seule\n"
+            "6 --> y\n"
+            "12 --> def var suivante\n"
+            "6 --> r\n"
+            "13 --> def var actuelle\n"
+            "14,2 --> valeur initiale 1\n"
+            "9 --> def equation latch\n"
+            "8 --> equation de latch\n"
+            "7,2 --> ajout equation gen liste\n"
+            "6 --> a\n"
+            "5 --> creation liste ident\n"
+            "6 --> r\n"
+            "5,2 --> ajout ident liste\n"
+            "6 --> y\n"
+            "5,2 --> ajout ident liste\n"
+            "11 --> def declaration bool\n"
+            "18,2 --> operateur ``1 logique''\n"
+            "17 -->  liste de var a 1 element\n"
+            "18,3 --> indiferent detecte :\n"
+            "17,2 -->  add var liste\n"
+            "18,2 --> operateur ``1 logique''\n"
+            "17,2 -->  add var liste\n"
+            "216 --> produit\n"
+            "15 --> premier produit\n"
+            "18,3 --> indiferent detecte :\n"
+            "17 -->  liste de var a 1 element\n"
+            "18,2 --> operateur ``1 logique''\n"
+            "17,2 -->  add var liste\n"
+            "18,2 --> operateur ``1 logique''\n"
+            "17,2 -->  add var liste\n"
+            "16 --> produit\n"
+            "15,2 --> OR produit\n"
+            "10 --> def equation bool\n"
+            "8 --> equation boolenne\n"
+            "7,2 --> ajout equation gen liste\n"
+            "1 --> definition finale\n");
+}
+
+struct syntax_case {
+  const char* where;
+  const char* text;
+  const char* message;
+};
+
+TEST(BlifReader, SyntaxErrors) {
+  const syntax_case cases[] = {
+      {"start of file", ".inputs a\n.model m\n.end\n",
+       "syntax error, unexpected TOKEN_inputs, expecting TOKEN_model"},
+      {"after .model", ".model\n.end\n", "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
+      {"after .inputs", ".model m\n.inputs\n.outputs y\n.end\n",
+       "syntax error, unexpected TOKEN_outputs, expecting TOKEN_ident"},
+      {"after .outputs", ".model m\n.outputs\n.end\n",
+       "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
+      {"after .names", ".model m\n.names\n1\n.end\n",
+       "syntax error, unexpected TOKEN_NL, expecting TOKEN_ident"},
+      {"after .latch", ".model m\n.latch\n.end\n",
+       "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
+      {"after the next-state name", ".model m\n.latch n\n.end\n",
+       "syntax error, unexpected TOKEN_end, expecting TOKEN_ident"},
+      {"no .end", ".model m\n.names y\n1\n",
+       "syntax error, unexpected $end, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {".outputs before .inputs", ".model m\n.outputs y\n.inputs a\n.end\n",
+       "syntax error, unexpected TOKEN_inputs, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {"second line-end run after a directive", ".model m\n\n\n.inputs a\n  \n.end\n",
+       "syntax error, unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {"blank-only line in a cover", ".model m\n.names y\n1\n   \n1\n.end\n",
+       "syntax error, unexpected TOKEN_NL, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+      {"latch without initial value", ".model m\n.latch n r\n.names n\n1\n.end\n",
+       "syntax error, unexpected TOKEN_names, expecting TOKEN_ZERO or TOKEN_ONE"},
+      {"latch initial value 2", ".model m\n.latch n r 2\n.end\n",
+       "syntax error, unexpected TOKEN_end, expecting TOKEN_ZERO or TOKEN_ONE"},
+      {"comment hides the .names line end", ".model m\n.names a y # note\n1 1\n.end\n",
+       "syntax error, unexpected TOKEN_ONE, expecting TOKEN_NL"},
+      {"name inside a cover row", ".model m\n.names a y\n1 a\n.end\n",
+       "syntax error, unexpected TOKEN_ident, expecting TOKEN_NL"},
+      {"directive inside a cover row", ".model m\n.names a y\n1 1 .end\n",
+       "syntax error, unexpected TOKEN_end, expecting TOKEN_NL"},
+      {"token after .end", ".model m\n.end\n.end\n",
+       "syntax error, unexpected TOKEN_end, expecting $end"},
+      {"second run after .end", ".model m\n.end\n# c\n\n",
+       "syntax error, unexpected TOKEN_NL, expecting $end"},
+      {"unknown directive", ".model m\n.subckt x\n.end\n",
+       "syntax error, unexpected TOKEN_ident, expecting TOKEN_latch or TOKEN_names or TOKEN_end"},
+  };
+  for (const syntax_case& c : cases) {
+    SCOPED_TRACE(c.where);
+    blif_read r = read_blif_text(c.text);
+    EXPECT_EQ(r.status, 1);
+    // Before the message only "preparsing file ..." lines; "parsing terminated ..." only when
+    // .end was reduced.
+    std::string err = r.err;
+    std::string message = std::string(c.message) + "\n";
+    ASSERT_GE(err.size(), message.size());
+    EXPECT_EQ(err.substr(err.size() - message.size()), message);
+  }
+}
+
+TEST(BlifReader, TokenAfterEndFailsAfterTheAutomatonWasBuilt) {
+  blif_read r = read_blif_text(".model m\n.end\nx\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.reader->automaton, nullptr);
+  EXPECT_EQ(r.err,
+            "preparsing file ...\npreparsing file ...\nparsing terminated ...\n"
+            "syntax error, unexpected TOKEN_ident, expecting $end\n");
+}
+
+TEST(BlifReader, ModelAndEndOnly) {
+  blif_read r = read_blif_text(".model m\n.end\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "preparsing file ...\nparsing terminated ...\n");
+  b_automaton* a = r.reader->automaton;
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->nb_inputs(), 0);
+  EXPECT_EQ(a->nb_outputs(), 0);
+  EXPECT_EQ(a->nb_state_vars(), 0);
+  EXPECT_EQ(a->nb_locals(), 0);
+  EXPECT_EQ(a->wood_associee()->exp_number(), 0);
+}
+
+TEST(BlifReader, DeclaredClassesAndLatchValues) {
+  blif_read r = read_blif_text(
+      ".model m\n.inputs b a\n.outputs z\n"
+      ".names a r2 t\n11 1\n"
+      ".latch n2 r2 1\n.latch n1 r1 0\n.latch n3 r3 1\n"
+      ".names t n2\n1 1\n.names r2 n1\n0 1\n.names r1 n3\n1 1\n.names t r3 b z\n1-1 1\n"
+      ".end\n");
+  ASSERT_EQ(r.status, 0);
+  b_autom_dec* d = r.reader->declarations;
+  // Registers in .latch order, then next-state names, inputs, outputs, locals.
+  const char* order[] = {"r2", "r1", "r3", "n2", "n1", "n3", "a", "b", "z", "t"};
+  for (long i = 0; i < 10; ++i) EXPECT_EQ(d->ident_associe(order[i]), i) << order[i];
+  b_automaton* a = r.reader->automaton;
+  EXPECT_EQ(a->nb_state_vars(), 3);
+  EXPECT_EQ(a->nb_inputs(), 2);
+  EXPECT_EQ(a->nb_outputs(), 1);
+  EXPECT_EQ(a->nb_locals(), 1);
+  EXPECT_EQ(a->initial_values[0], 1);
+  EXPECT_EQ(a->initial_values[1], 0);
+  EXPECT_EQ(a->initial_values[2], 1);
+  EXPECT_EQ(truth_table(r.reader, "z", {"t", "r3", "b"}), "00000101");
+}
+
+TEST(BlifReader, RegisterThatIsAlsoAnOutput) {
+  // A register read as an output: its output slot follows the register.
+  blif_read r = read_blif_text(
+      ".model m\n.inputs a\n.outputs q\n.latch d q 0\n.names a q d\n10 1\n01 1\n.end\n");
+  ASSERT_EQ(r.status, 0);
+  b_automaton* a = r.reader->automaton;
+  EXPECT_EQ(a->nb_state_vars(), 1);
+  EXPECT_EQ(a->nb_outputs(), 1);
+  EXPECT_EQ(a->nom_output(0), "q");
+  EXPECT_EQ(truth_table(r.reader, "d", {"a", "q"}), "0110");
+}
+
+TEST(BlifReader, TwoBlocksForOneSignalKeepTheSecond) {
+  blif_read r = read_blif_text(".model m\n.inputs a\n.outputs y\n.names a y\n1 1\n.names a y\n0 1\n.end\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(truth_table(r.reader, "y", {"a"}), "10");
+}
+
+TEST(BlifReader, UndefinedNameGetsNoEquationAndNoMessage) {
+  blif_read r = read_blif_text(".model m\n.inputs a\n.outputs y z\n.names a t y\n11 1\n.end\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "preparsing file ...\nparsing terminated ...\n");
+  EXPECT_EQ(truth_table(r.reader, "z", {}), "");
+  EXPECT_EQ(truth_table(r.reader, "t", {}), "");
+}
+
+// Fatal paths: run in a child process.
+
+TEST(BlifReaderDeathTest, InputsAndOutputsMustBeApart) {
+  EXPECT_EXIT(read_blif_text(".model m\n.inputs a b\n.outputs b c\n.end\n", 1, false),
+              ::testing::ExitedWithCode(1),
+              literal("preparsing file ...\n"
+                      "PARSING ERROR: sets of inputs and outputs are not exclusive !\n"
+                      " --> Found Signal(s): {b}\n\n"
+                      "preparsing of blif file failed ! aborting ...\n"));
+  EXPECT_EXIT(read_blif_text(".model m\n.inputs a b c\n.outputs b a\n.end\n", 1, false),
+              ::testing::ExitedWithCode(1), "\n --> Found Signal\\(s\\): \\{a,b\\}\n\n");
+}
+
+TEST(BlifReaderDeathTest, RegisterGivenByTwoLatches) {
+  EXPECT_EXIT(
+      read_blif_text(".model m\n.latch n r 0\n.latch k r 1\n.names n\n1\n.names k\n0\n.end\n", 1,
+                     false),
+      ::testing::ExitedWithCode(1),
+      literal("preparsing file ...\n"
+              "PARSING ERROR: registers given by more than one .latch line !\n"
+              " --> Found Signal(s): {r}\n\n"
+              "preparsing of blif file failed ! aborting ...\n"));
+}
+
+TEST(BlifReaderDeathTest, RegisterThatIsAlsoAnInput) {
+  EXPECT_EXIT(read_blif_text(".model m\n.inputs a r\n.latch a r 0\n.end\n", 1, false),
+              ::testing::ExitedWithCode(1),
+              literal("preparsing file ...\n"
+                      "PARSING ERROR: registers that are also inputs !\n"
+                      " --> Found Signal(s): {r}\n\n"
+                      "preparsing of blif file failed ! aborting ...\n"));
+}
+
+TEST(BlifReaderDeathTest, PreparseThatCannotOpenItsFile) {
+  auto run = [] {
+    std::string name = write_blif_file(".model m\n.end\n");
+    auto* in = new std::ifstream(name);
+    auto* trace = new std::ostringstream;
+    std::remove(name.c_str());
+    auto* reader = new class_blif_parser();
+    reader->lexer = new blifFlexLexer(in, trace);
+    reader->preparse(name.c_str());
+    reader->lexer->yyrestart(in);
+    reader->parse(trace, 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
+              "^PARSING ERROR: cannot read file .*quillet_blif_.*\\.blif !\n"
+              "preparsing of blif file failed ! aborting \\.\\.\\.\n$");
+}
+
+TEST(BlifReaderDeathTest, LatchOnANameTheScannerCutsDifferently) {
+  // The preparse takes r[0] as the register; the scanner reads r, then 0.
+  EXPECT_EXIT(read_blif_text(".model m\n.inputs a\n.latch a r[0] 1\n.end\n", 1, false),
+              ::testing::ExitedWithCode(1),
+              "error in blif definition about r latch: not a declared register\n$");
+}
+
+}  // namespace
