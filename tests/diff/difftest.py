@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Differential test: quillet-run against Icarus Verilog, cycle by cycle.
+
+For each circuit (a selection of the shared benchmark circuits and small
+generated ones) it draws random input vectors, runs them through
+quillet-run and through a Verilog test bench made by blif2verilog.py
+(iverilog, then vvp), both from the declared initial registers, and
+compares the output values of every cycle. With all inputs given and the
+registers initialised, every value of a well-formed circuit is known, so
+the two must agree exactly.
+
+The selection is chosen with --selection: "normal" (a few minutes) or
+"reduced" (for the sanitizer build). QUILLET_DIFF_SELECTION in the
+environment overrides it.
+"""
+import argparse
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import blif2verilog  # noqa: E402
+import gen_blif  # noqa: E402
+
+# (circuit, cycles). Registers that are also outputs (b01, s1196, s1238)
+# are left out: the reader gives shared names no variable of their own.
+NORMAL = [
+    ("s27", 300), ("s208", 300), ("s298", 300), ("s344", 300), ("s382", 300), ("s386", 300),
+    ("s420", 300), ("s510", 300), ("s526", 300), ("s641", 300), ("s820", 300), ("s838", 300),
+    ("s953", 300), ("s1423", 300), ("s1488", 300), ("s5378", 200), ("s9234", 200),
+    ("s13207", 200), ("s15850", 200), ("s35932", 100), ("s38417", 100), ("s38584", 200),
+    ("c17", 200), ("c432", 200), ("c880", 200), ("c6288", 100),
+    ("apex4", 200), ("misex3", 200), ("cps", 200), ("seq", 200), ("e64", 200), ("ex1010", 200),
+    ("adder", 200), ("bar", 200), ("max", 200), ("cavlc", 200), ("ctrl", 200), ("dec", 200),
+    ("int2float", 200), ("priority", 200), ("router", 200), ("i2c", 200),
+]
+NORMAL_GENERATED = 40
+REDUCED = [("s27", 100), ("s208", 100), ("s382", 100), ("s1423", 100), ("s5378", 50),
+           ("c17", 50), ("c432", 50), ("misex3", 30), ("cavlc", 50), ("ctrl", 50), ("router", 50)]
+REDUCED_GENERATED = 12
+GENERATED_CYCLES = 60
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
+
+
+def signal_lists(quillet_run, circuit, work):
+    r = run([quillet_run, circuit, "--list-signals", "--trace", os.path.join(work, "trace.log")])
+    if r.returncode != 0:
+        raise RuntimeError("--list-signals failed (%d): %s" % (r.returncode, r.stderr[-2000:]))
+    inputs, outputs = [], []
+    for line in r.stdout.splitlines():
+        kind, name = line.split(" ", 1)
+        if kind == "input":
+            inputs.append(name)
+        elif kind == "output":
+            outputs.append(name)
+    return inputs, outputs
+
+
+def check_circuit(quillet_run, circuit, cycles, seed, work):
+    inputs, outputs = signal_lists(quillet_run, circuit, work)
+    with open(circuit) as f:
+        blif = blif2verilog.parse_blif(f.read())
+    if sorted(inputs) != sorted(blif.inputs) or sorted(outputs) != sorted(blif.outputs):
+        return "--list-signals does not list the .inputs and .outputs of the file"
+
+    rng = random.Random(seed)
+    vectors = ["".join(rng.choice("01") for _ in inputs) for _ in range(cycles)]
+    vector_file = os.path.join(work, "vectors.txt")
+    memory_file = os.path.join(work, "vectors.mem")
+    with open(vector_file, "w") as f:
+        f.write("".join((v if inputs else "-") + "\n" for v in vectors))
+    with open(memory_file, "w") as f:
+        f.write("".join(v + "\n" for v in vectors) if inputs else "")
+
+    bench = os.path.join(work, "bench.v")
+    with open(bench, "w") as f:
+        f.write(blif2verilog.to_testbench(blif, inputs, outputs, cycles, memory_file))
+    compiled = os.path.join(work, "bench.vvp")
+    r = run(["iverilog", "-o", compiled, bench])
+    if r.returncode != 0:
+        return "iverilog failed: " + r.stderr[-2000:]
+    r = run(["vvp", "-n", compiled])
+    if r.returncode != 0:
+        return "vvp failed: " + r.stderr[-2000:]
+    expected = [line.replace("x", "2").replace("z", "2")
+                for line in r.stdout.splitlines() if not line.startswith("VCD")]
+    if len(expected) != cycles:
+        return "vvp printed %d lines for %d cycles" % (len(expected), cycles)
+
+    r = run([quillet_run, circuit, "--vectors", vector_file, "--trace", os.path.join(work, "trace.log")])
+    if r.returncode != 0:
+        return "quillet-run failed (%d): %s" % (r.returncode, r.stderr[-2000:])
+    got = [line.replace(" ", "") for line in r.stdout.splitlines()]
+    if len(got) != cycles:
+        return "quillet-run printed %d lines for %d cycles" % (len(got), cycles)
+    for k, (e, g) in enumerate(zip(expected, got)):
+        if e != g:
+            wrong = [outputs[i] for i in range(min(len(e), len(g))) if e[i] != g[i]][:5]
+            return "cycle %d: iverilog %s, quillet-run %s (outputs %s; inputs %s)" % (
+                k, e[:80], g[:80], ", ".join(wrong), vectors[k][:80])
+    return None
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--quillet-run", required=True)
+    p.add_argument("--bench", required=True, help="folder of the shared benchmark circuits")
+    p.add_argument("--selection", default="normal", choices=["normal", "reduced"])
+    p.add_argument("--only", help="comma-separated circuit names (gen:N for a generated one)")
+    args = p.parse_args()
+    selection = os.environ.get("QUILLET_DIFF_SELECTION", args.selection)
+
+    for tool in ("iverilog", "vvp"):
+        if run(["which", tool]).returncode != 0:
+            print("%s is missing (Debian package iverilog; scripts/install-deps.sh installs it)" % tool)
+            return 1
+
+    if selection == "reduced":
+        bench, generated = REDUCED, REDUCED_GENERATED
+    else:
+        bench, generated = NORMAL, NORMAL_GENERATED
+    cases = [(name, cycles) for name, cycles in bench]
+    cases += [("gen:%d" % s, GENERATED_CYCLES) for s in range(1, generated + 1)]
+    if args.only:
+        wanted = args.only.split(",")
+        cases = [(n, 100 if n.startswith("gen:") else 200) for n in wanted]
+
+    passed = failed = 0
+    with tempfile.TemporaryDirectory(prefix="quillet-diff-") as work:
+        for name, cycles in cases:
+            start = time.monotonic()
+            if name.startswith("gen:"):
+                seed = int(name[4:])
+                circuit = os.path.join(work, "gen%d.blif" % seed)
+                with open(circuit, "w") as f:
+                    f.write(gen_blif.generate(seed))
+            else:
+                seed = sum(ord(c) for c in name)
+                circuit = os.path.join(args.bench, name + ".blif")
+            try:
+                problem = check_circuit(args.quillet_run, circuit, cycles, seed, work)
+            except Exception as e:  # a harness failure is a test failure too
+                problem = "%s: %s" % (type(e).__name__, e)
+            took = time.monotonic() - start
+            if problem is None:
+                passed += 1
+                print("ok   %-10s %4d cycles  %6.2fs" % (name, cycles, took), flush=True)
+            else:
+                failed += 1
+                print("FAIL %-10s %s" % (name, problem), flush=True)
+                if name.startswith("gen:"):
+                    print(gen_blif.generate(int(name[4:])), flush=True)
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
