@@ -1,16 +1,14 @@
 # Loading checks of the real program: a combinational loop, constant
 # outputs, outputs and locals without a cover, a syntax error.
 source "$(dirname "$0")/lib.sh"
+HERE=$(cd "$(dirname "$0")" && pwd)
 cp "$(dirname "$0")"/circuits/*.blif "$WORK"
 cd "$WORK"
 
 start_quillet loop; wait_exit
 expect_status 1 "loop"; expect_no_stdout "loop"
-sed -E 's/0x[0-9a-f]+/ADDR/g' err > err.norm
-head -n 2 err.norm | diff - <(printf 'ERROR DEPENDANCE LOOP DETECTED!\nABOUT VARIABLES: \n') >/dev/null ||
-  fail "loop report header: $(head -n 3 err)"
-grep -q '^ASSOCIATED WOOD:$' err.norm || fail "no wood listing in the loop report"
-grep -q '^Equations list:$' err.norm || fail "no equations list in the loop report"
+sed -E 's/0x[0-9a-f]+/ADDR/g' err | diff "$HERE/circuits/loop.err" - ||
+  fail "loop report differs (addresses aside)"
 ! xdotool search --onlyvisible --name '^blif simulator$' >/dev/null 2>&1 || fail "a window was shown"
 pass "combinational loop reported, status 1"
 
