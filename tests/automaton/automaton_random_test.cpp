@@ -4,6 +4,7 @@
 // of its unknown operands gives the same value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "tests/automaton/automaton_fixture.h"
@@ -83,8 +84,12 @@ TEST(ReactionRandom, AgreesWithAThreeValuedEvaluator) {
       if (rng() % 8 != 0) {  // some signals stay without equation
         gate g{s, {}, {}};
         const std::size_t k = rng() % 4;
-        for (std::size_t i = 0; i < k; ++i) g.operands.push_back(readable[rng() % readable.size()]);
-        for (unsigned row = 0; row < (1u << k); ++row) g.table.push_back(static_cast<int>(rng() % 2));
+        for (std::size_t i = 0; i < k; ++i) {  // distinct operands: one column per signal
+          const std::string& o = readable[rng() % readable.size()];
+          if (std::find(g.operands.begin(), g.operands.end(), o) == g.operands.end()) g.operands.push_back(o);
+        }
+        const std::size_t k_used = g.operands.size();
+        for (unsigned row = 0; row < (1u << k_used); ++row) g.table.push_back(static_cast<int>(rng() % 2));
         c.names(g.operands, g.out, rows_of(g));
         gates.push_back(g);
       }

@@ -155,7 +155,7 @@ TEST(WoodDatesRandom, ReconvergentCircuitMatchesThePlainPropagation) {
   d.vars = 3000;
   d.defined.assign(3000, false);
   d.deps.resize(3000);
-  for (long i = 20; i < 3000; ++i) {  // every gate reads two of the 30 signals before it
+  for (long i = 30; i < 3000; ++i) {  // every gate reads two of the 30 signals before it
     d.defined[static_cast<std::size_t>(i)] = true;
     d.deps[static_cast<std::size_t>(i)] = {i - 1 - static_cast<long>(rng() % 30), i - 1 - static_cast<long>(rng() % 30)};
   }

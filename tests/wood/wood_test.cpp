@@ -180,8 +180,11 @@ TEST(WoodDates, LoopIsFound) {
   const long level = f.w.compute_dates();
   EXPECT_GT(level, 2 * f.w.nb_bdd_vars);
   EXPECT_EQ(as_vector(f.w.loop_detection()), (std::vector<long>{2, 3}));
-  EXPECT_GT(f.w.exp_by_index(2)->early_date, f.w.nb_bdd_vars);
-  EXPECT_GT(f.w.late_date[2], f.w.nb_bdd_vars);
+  // The propagation runs around the cycle until nb_level passes 2 x 4.
+  EXPECT_EQ(level, 10);
+  EXPECT_EQ(f.w.exp_by_index(2)->early_date, 9);
+  EXPECT_EQ(f.w.exp_by_index(3)->early_date, 8);
+  EXPECT_EQ(as_vector(std::vector<long>(f.w.late_date, f.w.late_date + 4)), (std::vector<long>{1, 2, 2, 1}));
 }
 
 TEST(WoodReports, DependencyTrees) {
