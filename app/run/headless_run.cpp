@@ -10,6 +10,7 @@
 
 #include "app/circuit_checks.h"
 #include "app/texts.h"
+#include "app/run/batched_log.h"
 #include "app/run/run_options.h"
 #include "app/run/staged_file.h"
 #include "app/run/vcd_writer.h"
@@ -110,7 +111,9 @@ int run_headless(const run_options& options) {
   // The same streams, order and messages as the window program, with the
   // message boxes' texts on standard error.
   auto* blif_stream = new std::ifstream(blif_file_name);
-  auto* trace_log = new std::ofstream(trace_log_name, std::ios::out | std::ios::trunc);
+  // The trace log's text is the window program's; only its writing is batched.
+  auto* trace_log = new batched_ofstream();
+  trace_log->open(trace_log_name);
   if (!*blif_stream) {
     std::cerr << "file " << blif_file_name << " not found!" << std::endl;
     fatal_exit(1);
@@ -129,7 +132,7 @@ int run_headless(const run_options& options) {
   }
   const std::list<std::string> undefined = automaton->identify_undef_variables();
   if (!undefined.empty()) std::cerr << undefined_signals_text(undefined) << std::flush;
-  trace_log->flush();
+  trace_log->close();
 
   const layout l(automaton);
   if (options.list_signals) {
@@ -234,7 +237,6 @@ int run_headless(const run_options& options) {
     const std::string error = chrono_file.commit();
     if (!error.empty()) fail(error);
   }
-  trace_log->close();
   if (!out) fail("cannot write the standard output");
   return 0;
 }

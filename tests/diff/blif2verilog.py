@@ -97,7 +97,9 @@ def cover_expression(inputs, rows, ident):
     return "~(" + total + ")" if off else total
 
 
-def to_testbench(b, input_order, output_order, cycles, memory_file):
+def to_testbench(b, input_order, output_order, cycles, memory_file, random_inputs=False):
+    """The bench; with random_inputs, the inputs come from $random every cycle
+    and the number of cycles from the plusarg +cycles=N (memory_file unused)."""
     names = []
     ident = {}
 
@@ -119,7 +121,9 @@ def to_testbench(b, input_order, output_order, cycles, memory_file):
     registers = {reg: init for _, reg, init in b.latches}
     inputs = set(input_order)
     out = ["`timescale 1ns/1ns", "module tb;", "  reg clk = 1'b0;", "  integer k;"]
-    width = len(input_order)
+    width = 0 if random_inputs else len(input_order)
+    if random_inputs:
+        out.append("  integer cycles;")
     if width:
         out.append("  reg [%d:0] vectors [0:%d];" % (width - 1, max(cycles - 1, 0)))
     for n in names:
@@ -140,7 +144,13 @@ def to_testbench(b, input_order, output_order, cycles, memory_file):
     out.append("  initial begin")
     if width:
         out.append('    $readmemb("%s", vectors);' % memory_file)
-    out.append("    for (k = 0; k < %d; k = k + 1) begin" % cycles)
+    if random_inputs:
+        out.append('    if (!$value$plusargs("cycles=%d", cycles)) cycles = 0;')
+        out.append("    for (k = 0; k < cycles; k = k + 1) begin")
+        for n in input_order:
+            out.append("      %s = $random;" % ident[n])
+    else:
+        out.append("    for (k = 0; k < %d; k = k + 1) begin" % cycles)
     if width:
         out.append("      {%s} = vectors[k];" % ", ".join(ident[n] for n in input_order))
     if output_order:
