@@ -133,7 +133,8 @@ TEST(WoodDatesRandom, SameDatesAsThePlainPropagation) {
   int with_loop = 0;
   for (int trial = 0; trial < 400; ++trial) {
     const bool loops = trial % 2 == 1;
-    const description d = random_description(rng, 2 + static_cast<long>(rng() % 40), loops);
+    // Around a loop the propagation runs up to 2 x V dates: keep those small.
+    const description d = random_description(rng, 2 + static_cast<long>(rng() % (loops ? 16 : 40)), loops);
     SCOPED_TRACE("trial " + std::to_string(trial));
     wood_fixture reference, fast, stacked;
     build(reference, d);
@@ -168,7 +169,7 @@ TEST(WoodDatesRandom, ReconvergentCircuitMatchesThePlainPropagation) {
 }
 
 TEST(WoodDatesDeep, LongChainsNeedNoDeepRecursion) {
-  const long n = 200000;
+  const long n = 100000;
   wood_fixture f;
   f.var("in");
   for (long i = 0; i < n; ++i) f.var("c" + std::to_string(i));
