@@ -1,5 +1,6 @@
 #include "blif/class_blif_parser.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -79,16 +80,49 @@ int class_blif_parser::preparse(const char* file_name) {
   return 1;
 }
 
+namespace {
+
+// The trace log of the parse in progress. Its lines are flushed when the
+// program ends during the parse (every fatal exit goes through exit) and
+// once when the parse returns, so the log holds the same bytes at every
+// point where anyone can look at it as with a flush after each line, without
+// a system call per line.
+std::ostream* open_trace_log = nullptr;
+
+void flush_open_trace_log() {
+  if (open_trace_log != nullptr) open_trace_log->flush();
+}
+
+struct trace_log_guard {
+  explicit trace_log_guard(std::ostream* log) {
+    static const bool registered = std::atexit(flush_open_trace_log) == 0;
+    (void)registered;
+    open_trace_log = log;
+  }
+  ~trace_log_guard() {
+    flush_open_trace_log();
+    open_trace_log = nullptr;
+  }
+};
+
+}  // namespace
+
 int class_blif_parser::parse(std::ostream* log, int mode) {
   log_stream = log;
   trace_mode = mode;
+  trace_log_guard guard(log);
   return blifparse();
+}
+
+void blif_trace_line(int a, int b, const char* msg, std::ostream* os) {
+  if (os == nullptr) return;
+  *os << a;
+  if (b != 1) *os << ',' << b;
+  *os << " --> " << msg << '\n';
 }
 
 void blif_debuger_law(int a, int b, const char* msg, int mode, std::ostream* os) {
   if (mode != 1 || os == nullptr) return;
-  *os << a;
-  if (b != 1) *os << ',' << b;
-  *os << " --> " << msg << '\n';
+  blif_trace_line(a, b, msg, os);
   os->flush();
 }

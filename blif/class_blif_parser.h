@@ -78,3 +78,7 @@ int blif_preparse_words(std::istream& in, blif_names& names);
 // The grammar's trace writer: with mode 1, one line "a[,b] --> msg" on os,
 // flushed (",b" only when b is not 1). Nothing otherwise.
 void blif_debuger_law(int a, int b, const char* msg, int mode, std::ostream* os);
+
+// The same line without the flush: what the grammar writes during parse,
+// which flushes the log when it returns or when the program ends under it.
+void blif_trace_line(int a, int b, const char* msg, std::ostream* os);

@@ -28,7 +28,7 @@ void bliferror(const char* msg);
 namespace {
 
 void trace(int a, int b, const char* msg) {
-  if (pblif_parser->trace_mode == 1) blif_debuger_law(a, b, msg, 1, pblif_parser->log_stream);
+  if (pblif_parser->trace_mode == 1) blif_trace_line(a, b, msg, pblif_parser->log_stream);
 }
 
 // Converts one .names block into an equation of the wood.

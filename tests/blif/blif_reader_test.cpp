@@ -296,4 +296,74 @@ TEST(BlifReaderDeathTest, LatchOnANameTheScannerCutsDifferently) {
               "error in blif definition about r latch: not a declared register\n$");
 }
 
+TEST(BlifReaderDeathTest, TraceLogIsCompleteWhenTheProgramEndsDuringTheParse) {
+  const std::string log_name = write_blif_file("");
+  auto run = [&log_name] {
+    std::string name = write_blif_file(".model m\n.names y\n1\n.names a y\n1 1\n0 0\n.end\n");
+    auto* in = new std::ifstream(name);
+    auto* trace = new std::ofstream(log_name);  // never closed, as in the program
+    auto* reader = new class_blif_parser();
+    reader->lexer = new blifFlexLexer(in, trace);
+    reader->preparse(name.c_str());
+    reader->lexer->yyrestart(in);
+    reader->parse(trace, 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "its cover mixes");
+  std::ifstream log(log_name);
+  std::stringstream content;
+  content << log.rdbuf();
+  EXPECT_EQ(content.str(),
+            "6 --> m\n19 --> nom circuit\n2 --> definition nom declaration\n"
+            "3 --> definition liste inputs vide\n4 --> definition liste output vide\n"
+            "7 --> equation booleenne gen seule\n6 --> y\n5 --> creation liste ident\n"
+            "11 --> def declaration bool\n18,2 --> operateur ``1 logique''\n"
+            "17 -->  liste de var a 1 element\n16 --> produit\n15 --> premier produit\n"
+            "10 --> def equation bool\n8 --> equation boolenne\n7,2 --> ajout equation gen liste\n"
+            "6 --> a\n5 --> creation liste ident\n6 --> y\n5,2 --> ajout ident liste\n"
+            "11 --> def declaration bool\n18,2 --> operateur ``1 logique''\n"
+            "17 -->  liste de var a 1 element\n18,2 --> operateur ``1 logique''\n"
+            "17,2 -->  add var liste\n16 --> produit\n15 --> premier produit\n"
+            "18 --> operateur ``0 logique''\n17 -->  liste de var a 1 element\n"
+            "18 --> operateur ``0 logique''\n17,2 -->  add var liste\n16 --> produit\n"
+            "15,2 --> OR produit\n10 --> def equation bool\n");
+  std::remove(log_name.c_str());
+}
+
+// Serves a text, then fails: the stream goes bad under the scanner.
+class failing_after_text : public std::streambuf {
+ public:
+  explicit failing_after_text(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+ private:
+  std::string text_;
+};
+
+TEST(BlifReaderDeathTest, TraceLogIsCompleteWhenTheScannerFails) {
+  const std::string log_name = write_blif_file("");
+  auto run = [&log_name] {
+    const std::string text = ".model m\n.inputs a\n";
+    std::string name = write_blif_file(text + ".end\n");
+    auto* in = new std::istream(new failing_after_text(text));
+    auto* trace = new std::ofstream(log_name);
+    auto* reader = new class_blif_parser();
+    reader->lexer = new blifFlexLexer(in, trace);
+    reader->preparse(name.c_str());
+    reader->lexer->yyrestart(in);
+    reader->parse(trace, 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "input in flex scanner failed");
+  std::ifstream log(log_name);
+  std::stringstream content;
+  content << log.rdbuf();
+  EXPECT_EQ(content.str(),
+            "6 --> m\n19 --> nom circuit\n2 --> definition nom declaration\n6 --> a\n"
+            "5 --> creation liste ident\n");
+  std::remove(log_name.c_str());
+}
+
 }  // namespace
