@@ -20,21 +20,13 @@ inline uint64_t mix(uint64_t h) {
 
 inline uint64_t ptr_bits(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
-const int32_t kEmptySet[1] = {0};
-
-uint64_t hash_ids(const int32_t* ids, std::size_t n) {
-  uint64_t h = 0x9e3779b97f4a7c15ULL ^ n;
-  for (std::size_t i = 0; i < n; ++i) h = mix(h ^ static_cast<uint32_t>(ids[i])) + i;
-  return h;
-}
-
 }  // namespace
 
 // ---- arena ----
 
 void* bdd_node_arena::alloc() {
   if (used_ == kBlock) {
-    blocks_.push_back(std::make_unique<raw_node[]>(kBlock));
+    blocks_.push_back(std::unique_ptr<raw_node[]>(new raw_node[kBlock]));
     used_ = 0;
   }
   return blocks_.back()[used_++].bytes;
@@ -42,105 +34,136 @@ void* bdd_node_arena::alloc() {
 
 // ---- support pool ----
 
+namespace {
+inline std::size_t cell_hash(int32_t id, const bdd_support_cell* rest) {
+  return mix(ptr_bits(rest) * 0x9e3779b97f4a7c15ULL ^ static_cast<uint32_t>(id));
+}
+}  // namespace
+
 bdd_support_pool::bdd_support_pool() : set_(1024, nullptr), join_cache_(4096) {
   for (auto& e : join_cache_) e = {-1, nullptr, nullptr, nullptr};
 }
 
-const int32_t* bdd_support_pool::empty_set() { return kEmptySet; }
-
-int32_t* bdd_support_pool::store(std::size_t n) {
-  if (chunk_used_ + n > chunk_size_) {
-    chunk_size_ = std::max<std::size_t>(n, 1 << 16);
-    chunks_.push_back(std::make_unique<int32_t[]>(chunk_size_));
-    chunk_used_ = 0;
-    capacity_ints_ += chunk_size_;
-  }
-  int32_t* p = chunks_.back().get() + chunk_used_;
-  chunk_used_ += n;
-  return p;
-}
-
 void bdd_support_pool::grow_set() {
-  std::vector<const int32_t*> old(set_.size() * 2, nullptr);
+  std::vector<const bdd_support_cell*> old(set_.size() * 2, nullptr);
   old.swap(set_);
   const std::size_t mask = set_.size() - 1;
-  for (const int32_t* s : old) {
-    if (s == nullptr) continue;
-    std::size_t i = hash_ids(s + 1, static_cast<std::size_t>(s[0])) & mask;
+  for (const bdd_support_cell* c : old) {
+    if (c == nullptr) continue;
+    std::size_t i = cell_hash(c->id, c->next) & mask;
     while (set_[i] != nullptr) i = (i + 1) & mask;
-    set_[i] = s;
+    set_[i] = c;
   }
 }
 
-const int32_t* bdd_support_pool::intern(const std::vector<int32_t>& ids) {
-  if (ids.empty()) return kEmptySet;
+const bdd_support_cell* bdd_support_pool::cons(int32_t id, const bdd_support_cell* rest) {
   if ((set_count_ + 1) * 2 > set_.size()) grow_set();
   const std::size_t mask = set_.size() - 1;
-  std::size_t i = hash_ids(ids.data(), ids.size()) & mask;
-  while (set_[i] != nullptr) {
-    const int32_t* s = set_[i];
-    if (static_cast<std::size_t>(s[0]) == ids.size() && std::equal(ids.begin(), ids.end(), s + 1))
-      return s;
+  std::size_t i = cell_hash(id, rest) & mask;
+  while (const bdd_support_cell* c = set_[i]) {
+    if (c->id == id && c->next == rest) return c;
     i = (i + 1) & mask;
   }
-  int32_t* s = store(ids.size() + 1);
-  s[0] = static_cast<int32_t>(ids.size());
-  std::copy(ids.begin(), ids.end(), s + 1);
-  set_[i] = s;
+  if (chunk_used_ == kChunk) {
+    chunks_.push_back(std::unique_ptr<bdd_support_cell[]>(new bdd_support_cell[kChunk]));
+    chunk_used_ = 0;
+  }
+  bdd_support_cell* c = &chunks_.back()[chunk_used_++];
+  c->id = id;
+  c->size = 1 + (rest != nullptr ? rest->size : 0);
+  c->next = rest;
+  set_[i] = c;
   ++set_count_;
-  return s;
+  return c;
 }
 
-const int32_t* bdd_support_pool::join(long var, const int32_t* a, const int32_t* b) {
-  if (a == nullptr) a = kEmptySet;
-  if (b == nullptr) b = kEmptySet;
+// Union of two interned lists. When one contains the other it is the
+// result as it is; otherwise new cells are made only for the ids before
+// the first tail the two lists share.
+const bdd_support_cell* bdd_support_pool::unite(const bdd_support_cell* a,
+                                                const bdd_support_cell* b) {
+  if (a == b || b == nullptr) return a;
+  if (a == nullptr) return b;
+  scratch_.clear();
+  bool from_a = false, from_b = false;
+  const bdd_support_cell* p = a;
+  const bdd_support_cell* q = b;
+  while (p != nullptr && q != nullptr && p != q) {
+    if (p->id < q->id) {
+      scratch_.push_back(p->id);
+      from_a = true;
+      p = p->next;
+    } else if (q->id < p->id) {
+      scratch_.push_back(q->id);
+      from_b = true;
+      q = q->next;
+    } else {
+      scratch_.push_back(p->id);
+      p = p->next;
+      q = q->next;
+    }
+  }
+  if (p != q) {
+    if (q == nullptr) from_a = true;
+    if (p == nullptr) from_b = true;
+  }
+  if (!from_b) return a;
+  if (!from_a) return b;
+  const bdd_support_cell* tail = p != nullptr ? p : q;
+  for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it) tail = cons(*it, tail);
+  return tail;
+}
+
+const bdd_support_cell* bdd_support_pool::join(long var, const bdd_support_cell* a,
+                                               const bdd_support_cell* b) {
   const std::size_t slot =
       mix(static_cast<uint64_t>(var) ^ (ptr_bits(a) * 31) ^ (ptr_bits(b) * 0x9e3779b97f4a7c15ULL)) &
       (join_cache_.size() - 1);
   join_entry& e = join_cache_[slot];
   if (e.var == var && e.a == a && e.b == b) return e.r;
-  scratch_.clear();
-  scratch_.push_back(static_cast<int32_t>(var));
-  const int32_t* pa = a + 1;
-  const int32_t* ea = pa + a[0];
-  const int32_t* pb = b + 1;
-  const int32_t* eb = pb + b[0];
-  // Ids are kept in increasing order; a var not below its children's ids
-  // (only in hand-made nodes) still gives a sorted set.
-  std::set_union(pa, ea, pb, eb, std::back_inserter(scratch_));
-  if (scratch_.size() > 1 && scratch_[1] <= scratch_[0]) {
-    std::sort(scratch_.begin(), scratch_.end());
-    scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
+  const bdd_support_cell* u = unite(a, b);
+  const auto id = static_cast<int32_t>(var);
+  const bdd_support_cell* r;
+  if (u == nullptr || id < u->id) {
+    r = cons(id, u);
+  } else {
+    // Only hand-made nodes put a variable below one of its children's.
+    const bdd_support_cell* single = cons(id, nullptr);
+    r = unite(single, u);
   }
-  const int32_t* r = intern(scratch_);
   e = {var, a, b, r};
   return r;
 }
 
 std::size_t bdd_support_pool::bytes() const {
-  return capacity_ints_ * sizeof(int32_t) + set_.size() * sizeof(const int32_t*) +
-         join_cache_.size() * sizeof(join_entry);
+  return chunks_.size() * kChunk * sizeof(bdd_support_cell) +
+         set_.size() * sizeof(const bdd_support_cell*) + join_cache_.size() * sizeof(join_entry);
 }
 
 // ---- unique table ----
 
-bdd_unique_table::bdd_unique_table() : slots_(1 << 12, nullptr), mask_((1 << 12) - 1) {}
+bdd_unique_table::bdd_unique_table() : slots_(1 << 12, 0), mask_((1 << 12) - 1) {}
 
-std::size_t bdd_unique_table::slot_of(long var, int else_link, const bdd_node* then,
-                                      const bdd_node* else_) const {
+uint64_t bdd_unique_table::hash(long var, int else_link, const bdd_node* then,
+                                const bdd_node* else_) {
   uint64_t h = ptr_bits(then) * 0x9e3779b97f4a7c15ULL;
   h ^= ptr_bits(else_) * 0xc2b2ae3d27d4eb4fULL;
   h ^= (static_cast<uint64_t>(var) << 1) | (else_link < 0 ? 1u : 0u);
-  return mix(h) & mask_;
+  return mix(h);
 }
 
 bdd_node* bdd_unique_table::find(long var, int else_link, const bdd_node* then,
                                  const bdd_node* else_) const {
-  std::size_t i = slot_of(var, else_link, then, else_);
-  while (bdd_node* n = slots_[i]) {
-    if (n->then_node == then && n->else_node == else_ && n->var_id == var &&
-        n->else_link_type == else_link)
-      return n;
+  const uint64_t h = hash(var, else_link, then, else_);
+  const uintptr_t tag = tag_of(h);
+  std::size_t i = h & mask_;
+  while (uintptr_t s = slots_[i]) {
+    if ((s & ~((uintptr_t{1} << 48) - 1)) == tag) {
+      bdd_node* n = node_of(s);
+      if (n->then_node == then && n->else_node == else_ && n->var_id == var &&
+          n->else_link_type == else_link)
+        return n;
+    }
     i = (i + 1) & mask_;
   }
   return nullptr;
@@ -148,28 +171,32 @@ bdd_node* bdd_unique_table::find(long var, int else_link, const bdd_node* then,
 
 void bdd_unique_table::integrate(bdd_node* n) {
   if ((count_ + 1) * 4 > slots_.size() * 3) grow();
-  std::size_t i = slot_of(n->var_id, n->else_link_type, n->then_node, n->else_node);
-  while (bdd_node* m = slots_[i]) {
+  const uint64_t h = hash(n->var_id, n->else_link_type, n->then_node, n->else_node);
+  const uintptr_t entry = tag_of(h) | reinterpret_cast<uintptr_t>(n);
+  std::size_t i = h & mask_;
+  while (uintptr_t s = slots_[i]) {
+    bdd_node* m = node_of(s);
     if (m->then_node == n->then_node && m->else_node == n->else_node && m->var_id == n->var_id &&
         m->else_link_type == n->else_link_type) {
-      slots_[i] = n;
+      slots_[i] = entry;
       return;
     }
     i = (i + 1) & mask_;
   }
-  slots_[i] = n;
+  slots_[i] = entry;
   ++count_;
 }
 
 void bdd_unique_table::grow() {
-  std::vector<bdd_node*> old(slots_.size() * 2, nullptr);
+  std::vector<uintptr_t> old(slots_.size() * 2, 0);
   old.swap(slots_);
   mask_ = slots_.size() - 1;
-  for (bdd_node* n : old) {
-    if (n == nullptr) continue;
-    std::size_t i = slot_of(n->var_id, n->else_link_type, n->then_node, n->else_node);
-    while (slots_[i] != nullptr) i = (i + 1) & mask_;
-    slots_[i] = n;
+  for (uintptr_t s : old) {
+    if (s == 0) continue;
+    bdd_node* n = node_of(s);
+    std::size_t i = hash(n->var_id, n->else_link_type, n->then_node, n->else_node) & mask_;
+    while (slots_[i] != 0) i = (i + 1) & mask_;
+    slots_[i] = s;
   }
 }
 

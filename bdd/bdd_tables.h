@@ -27,31 +27,31 @@ class bdd_node_arena {
   std::size_t used_ = kBlock;
 };
 
-// Interned support sets: each distinct set is stored once as [n, ids...].
+// Interned support sets: hash-consed cells (id, rest), so equal sets are
+// one list and a set that only adds its variable in front of another costs
+// one cell.
 class bdd_support_pool {
  public:
   bdd_support_pool();
-  // {var} united with the sets a and b (var is below every id of both).
-  const int32_t* join(long var, const int32_t* a, const int32_t* b);
+  // {var} united with the sets a and b.
+  const bdd_support_cell* join(long var, const bdd_support_cell* a, const bdd_support_cell* b);
   std::size_t bytes() const;
-  static const int32_t* empty_set();
 
  private:
-  const int32_t* intern(const std::vector<int32_t>& ids);
-  int32_t* store(std::size_t n);
+  const bdd_support_cell* cons(int32_t id, const bdd_support_cell* rest);
+  const bdd_support_cell* unite(const bdd_support_cell* a, const bdd_support_cell* b);
   void grow_set();
 
-  std::vector<std::unique_ptr<int32_t[]>> chunks_;
-  std::size_t chunk_used_ = 0;
-  std::size_t chunk_size_ = 0;
-  std::size_t capacity_ints_ = 0;
-  std::vector<const int32_t*> set_;  // open addressing, nullptr is empty
+  std::vector<std::unique_ptr<bdd_support_cell[]>> chunks_;
+  std::size_t chunk_used_ = kChunk;
+  static constexpr std::size_t kChunk = 1 << 14;
+  std::vector<const bdd_support_cell*> set_;  // open addressing, nullptr is empty
   std::size_t set_count_ = 0;
   struct join_entry {
     long var;
-    const int32_t* a;
-    const int32_t* b;
-    const int32_t* r;
+    const bdd_support_cell* a;
+    const bdd_support_cell* b;
+    const bdd_support_cell* r;
   };
   std::vector<join_entry> join_cache_;
   std::vector<int32_t> scratch_;
@@ -66,17 +66,24 @@ class bdd_unique_table {
   // Enters n, replacing a node with the same fields.
   void integrate(bdd_node* n);
   std::size_t size() const { return count_; }
-  std::size_t bytes() const { return slots_.size() * sizeof(bdd_node*); }
+  std::size_t bytes() const { return slots_.size() * sizeof(uintptr_t); }
   template <typename F>
   void for_each(F f) const {
-    for (bdd_node* n : slots_)
-      if (n != nullptr) f(n);
+    for (uintptr_t s : slots_)
+      if (s != 0) f(node_of(s));
   }
 
  private:
-  std::size_t slot_of(long var, int else_link, const bdd_node* then, const bdd_node* else_) const;
+  // A slot holds the node's address with 16 bits of its hash in the top
+  // bits (unused by user-space addresses), so most probes that do not match
+  // are rejected without reading the node.
+  static bdd_node* node_of(uintptr_t s) {
+    return reinterpret_cast<bdd_node*>(s & ((uintptr_t{1} << 48) - 1));
+  }
+  static uint64_t hash(long var, int else_link, const bdd_node* then, const bdd_node* else_);
+  static uintptr_t tag_of(uint64_t h) { return static_cast<uintptr_t>(h >> 48) << 48; }
   void grow();
-  std::vector<bdd_node*> slots_;
+  std::vector<uintptr_t> slots_;
   std::size_t count_ = 0;
   std::size_t mask_ = 0;
 };

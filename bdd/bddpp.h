@@ -6,7 +6,9 @@
 // equal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
@@ -21,27 +23,60 @@ class bdd_node;
 // Version text of the engine: "4.6".
 std::string Bdd_version();
 
-// Ordered, immutable set of variable ids, walked in increasing order. Sets
-// are interned by their manager, so every node with the same support shares
-// one array.
+// One cell of an interned support list: an id and the rest of the set,
+// every id of which is larger. Cells are shared between sets.
+struct bdd_support_cell {
+  int32_t id;
+  int32_t size;  // number of ids from this cell on
+  const bdd_support_cell* next;
+};
+
+// Ordered, immutable set of variable ids, walked in increasing order. The
+// manager interns the sets as lists sharing their tails: a node's set is its
+// variable in front of its children's union, so most nodes add one cell or
+// none.
 class bdd_support {
  public:
-  using const_iterator = const int32_t*;
-  bdd_support();
-  explicit bdd_support(const int32_t* rep) : rep_(rep) {}
-  const_iterator begin() const { return rep_ + 1; }
-  const_iterator end() const { return rep_ + 1 + rep_[0]; }
-  std::size_t size() const { return static_cast<std::size_t>(rep_[0]); }
-  bool empty() const { return rep_[0] == 0; }
-  // 1 when id is in the set, else 0 (binary search).
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = long;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const long*;
+    using reference = long;
+    const_iterator() = default;
+    explicit const_iterator(const bdd_support_cell* c) : cell_(c) {}
+    long operator*() const { return cell_->id; }
+    const_iterator& operator++() {
+      cell_ = cell_->next;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      cell_ = cell_->next;
+      return old;
+    }
+    bool operator==(const const_iterator& o) const { return cell_ == o.cell_; }
+    bool operator!=(const const_iterator& o) const { return cell_ != o.cell_; }
+
+   private:
+    const bdd_support_cell* cell_ = nullptr;
+  };
+
+  bdd_support() = default;
+  explicit bdd_support(const bdd_support_cell* head) : head_(head) {}
+  const_iterator begin() const { return const_iterator(head_); }
+  const_iterator end() const { return const_iterator(); }
+  std::size_t size() const { return head_ == nullptr ? 0 : static_cast<std::size_t>(head_->size); }
+  bool empty() const { return head_ == nullptr; }
+  // 1 when id is in the set, else 0.
   std::size_t count(long id) const;
   bool contains(long id) const { return count(id) != 0; }
-  // The interned array: its length, then the ids in increasing order.
-  const int32_t* rep() const { return rep_; }
+  const bdd_support_cell* head() const { return head_; }
   std::set<long> to_set() const { return std::set<long>(begin(), end()); }
 
  private:
-  const int32_t* rep_;
+  const bdd_support_cell* head_ = nullptr;
 };
 
 // A node of the diagram. Link types: 1 normal, -1 complemented; the then

@@ -13,10 +13,10 @@ std::string Bdd_version() { return "4.6"; }
 
 // ---- support sets ----
 
-bdd_support::bdd_support() : rep_(bdd_support_pool::empty_set()) {}
-
 std::size_t bdd_support::count(long id) const {
-  return std::binary_search(begin(), end(), id, [](long a, long b) { return a < b; }) ? 1 : 0;
+  const bdd_support_cell* c = head_;
+  while (c != nullptr && c->id < id) c = c->next;
+  return c != nullptr && c->id == id ? 1 : 0;
 }
 
 namespace {
@@ -53,8 +53,8 @@ bdd_node::bdd_node(bddpp_manager* m, long gid, long var, int else_link, bdd_node
       else_node(else_) {
   if (var < 0) return;
   bdd_support_pool& pool = m != nullptr ? *m->supports_ : orphan_pool();
-  support = bdd_support(pool.join(var, then != nullptr ? then->support.rep() : nullptr,
-                                  else_ != nullptr ? else_->support.rep() : nullptr));
+  support = bdd_support(pool.join(var, then != nullptr ? then->support.head() : nullptr,
+                                  else_ != nullptr ? else_->support.head() : nullptr));
   signature = bdd_node_signature(var, else_link, then, else_);
   if (m != nullptr) m->Map_integrate(this);
 }
