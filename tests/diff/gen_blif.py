@@ -25,8 +25,8 @@ def cover(rng, fanin):
     """Rows of one block: (text rows, kind)."""
     kind = rng.choice(["on", "on", "off"])
     rows = []
-    for _ in range(rng.choice([0, 1, 1, 2, 3, 4, 5]) if fanin else rng.choice([0, 1])):
-        part = "".join(rng.choice("01-") for _ in range(fanin))
+    for _ in range(rng.choice([0, 1, 1, 2, 2, 3, 5]) if fanin else rng.choice([0, 1])):
+        part = "".join(rng.choice("0011-") for _ in range(fanin))
         if kind == "off":
             out = "0"
         else:
@@ -38,8 +38,8 @@ def cover(rng, fanin):
 def generate(seed):
     rng = random.Random(seed)
     used = set()
-    inputs = [random_name(rng, used) for _ in range(rng.randint(0, 6))]
-    registers = [random_name(rng, used) for _ in range(rng.randint(0, 5))]
+    inputs = [random_name(rng, used) for _ in range(rng.choice([0, 1, 2, 3, 4, 5, 6, 6]))]
+    registers = [random_name(rng, used) for _ in range(rng.randint(0, 6))]
     nexts = [random_name(rng, used) for _ in registers]
     outputs = [random_name(rng, used) for _ in range(rng.randint(1, 5))]
     locals_ = [random_name(rng, used) for _ in range(rng.randint(0, 15))]
@@ -50,12 +50,19 @@ def generate(seed):
     sources = inputs + registers
     blocks = []
     for name in internal:
-        fanin = rng.randint(0, min(4, len(sources))) if sources else 0
-        ins = rng.sample(sources, fanin)
+        fanin = rng.choice([0, 1, 2, 2, 3, 3, 4, 4]) if sources else 0
+        fanin = min(fanin, len(sources))
+        # Half the columns read inputs and registers, so that values move.
+        base = inputs + registers
+        ins = []
+        while len(ins) < fanin:
+            pick = rng.choice(base if base and rng.random() < 0.5 else sources)
+            if pick not in ins:
+                ins.append(pick)
         blocks.append((ins + [name], cover(rng, fanin)))
         sources = sources + [name]
     for name in nexts:
-        fanin = rng.randint(0, min(4, len(sources))) if sources else 0
+        fanin = min(rng.choice([1, 2, 2, 3, 3, 4]), len(sources)) if sources else 0
         ins = rng.sample(sources, fanin)
         blocks.append((ins + [name], cover(rng, fanin)))
 
