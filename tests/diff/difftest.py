@@ -25,9 +25,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blif2verilog  # noqa: E402
 import gen_blif  # noqa: E402
 
-# (circuit, cycles). Registers that are also outputs (b01, s1196, s1238)
-# are left out: the reader gives shared names no variable of their own.
+# (circuit, cycles). b01, s1196 and s1238 have registers that are also
+# outputs.
 NORMAL = [
+    ("b01", 300), ("s1196", 300), ("s1238", 300),
     ("s27", 300), ("s208", 300), ("s298", 300), ("s344", 300), ("s382", 300), ("s386", 300),
     ("s420", 300), ("s510", 300), ("s526", 300), ("s641", 300), ("s820", 300), ("s838", 300),
     ("s953", 300), ("s1423", 300), ("s1488", 300), ("s5378", 200), ("s9234", 200),
