@@ -63,10 +63,11 @@ std::string b_automaton::nom_local(int i) const {
 }
 
 std::list<long> b_automaton::sort() {
-  // Every equation in index order (exp(n) for each n, read from the set).
+  // Every equation in index order (exp(n) for each n), read from the table.
   bddpp_manager* m = wood->manager;
-  for (long i : wood->exp_ids) {
+  for (long i = 0; i < wood->nb_bdd_vars; ++i) {
     Bddexpression* e = wood->exp_table[i];
+    if (e == nullptr) continue;
     e->early_date = 0;
     if (e->wood == nullptr) {
       std::cerr << "internal error in Bddexpression::setLateDate(): no wood found!" << std::endl;
@@ -113,7 +114,16 @@ int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
   if (order.empty()) return 0;
   bool unknown = false;
   Bddexpression** table = wood->exp_table;
-  for (long k : order) {
+  const std::size_t count = order.size();
+  constexpr std::size_t ahead = 8;  // equations are scattered in memory: fetch early
+  for (std::size_t j = 0; j < count; ++j) {
+    if (j + ahead < count) {
+      const Bddexpression* later = table[order[j + ahead]];
+      __builtin_prefetch(later);
+      __builtin_prefetch(reinterpret_cast<const char*>(later) + 64);
+    }
+    if (j + ahead / 2 < count) __builtin_prefetch(table[order[j + ahead / 2]]->definition.node);
+    const long k = order[j];
     const Bddexpression* e = table[k];
     const int b = m->Bdd_eval_for_literal(e->definition, next);
     next[k] = b;  // an equation is stored at its left member's index

@@ -93,7 +93,7 @@ void BM_ReactionMillion(benchmark::State& state) {
     ok &= c.aut->evaluation_etat_suivant(cur.data(), 0, next.data());
   }
   state.counters["success"] = ok;
-  state.counters["ns_per_eq"] = benchmark::Counter(static_cast<double>(c.equations) * 1e-9,
+  state.counters["time_per_eq"] = benchmark::Counter(static_cast<double>(c.equations),
                                                    benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
 }

@@ -82,7 +82,7 @@ void date_and_order(benchmark::State& state, generated& g, bool by_propagation) 
   state.counters["equations"] = static_cast<double>(g.equations);
   state.counters["nb_level"] = static_cast<double>(g.w->nb_level);
   state.counters["wood_bytes_per_eq"] = g.wood_bytes_per_equation;
-  state.counters["ns_per_eq"] = benchmark::Counter(static_cast<double>(g.equations) * 1e-9,
+  state.counters["time_per_eq"] = benchmark::Counter(static_cast<double>(g.equations),
                                                    benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
 }

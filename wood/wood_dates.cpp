@@ -113,63 +113,87 @@ long Bddexpressionwood::compute_dates_by_propagation() {
 }
 
 bool Bddexpressionwood::dates_all_zero() const {
-  for (long i : exp_ids)
-    if (exp_table[i]->early_date != 0) return false;
+  for (long i = 0; i < nb_bdd_vars; ++i)
+    if (exp_table[i] != nullptr && exp_table[i]->early_date != 0) return false;
   return true;
 }
 
 // Longest paths over a topological order of the equations. Returns false,
-// touching nothing, when some equation lies on a cycle (or a table entry
-// breaks the wood's invariants); the propagations then decide.
+// touching nothing, when some equation lies on a cycle; the propagations then
+// decide. The dependency sets are first copied into flat arrays, which the
+// passes below walk several times.
 bool Bddexpressionwood::date_acyclic() {
-  const long v_count = nb_bdd_vars;
-  std::vector<long> pending(static_cast<std::size_t>(v_count), 0);  // unread operands
-  std::vector<long> order;
-  order.reserve(exp_ids.size());
-  for (long i : exp_ids) {
-    const Bddexpression* e = exp_table[i];
-    long n = 0;
-    for (long d : e->dependances) {
-      if (d >= v_count) continue;
-      if (exp_table[d] != nullptr) ++n;
-    }
-    pending[static_cast<std::size_t>(i)] = n;
-    if (n == 0) order.push_back(i);
-  }
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const long v = order[k];
-    for (long u : users[v]) {
-      if (u >= v_count || exp_table[u] == nullptr) return false;
-      if (--pending[static_cast<std::size_t>(u)] == 0) order.push_back(u);
+  const std::size_t v_count = static_cast<std::size_t>(nb_bdd_vars);
+  constexpr long none = -1;
+  std::vector<long> slot(v_count, none);  // variable index -> equation number
+  std::vector<long> ids;                  // equation number -> variable index
+  for (std::size_t i = 0; i < v_count; ++i) {
+    if (exp_table[i] != nullptr) {
+      slot[i] = static_cast<long>(ids.size());
+      ids.push_back(static_cast<long>(i));
     }
   }
-  if (order.size() != exp_ids.size()) return false;
+  const std::size_t count = ids.size();
+  // Dependencies of equation k: deps[dep_start[k] .. dep_start[k + 1]).
+  std::vector<std::size_t> dep_start(count + 1, 0);
+  std::vector<long> deps;
+  std::vector<std::size_t> pending(count, 0);  // operands that have an equation
+  std::vector<std::size_t> reader_count(count + 1, 0);
+  for (std::size_t k = 0; k < count; ++k) {
+    for (long d : exp_table[ids[k]]->dependances) {
+      if (d >= nb_bdd_vars) continue;
+      deps.push_back(d);
+      const long ed = slot[static_cast<std::size_t>(d)];
+      if (ed != none) {
+        ++pending[k];
+        ++reader_count[static_cast<std::size_t>(ed) + 1];
+      }
+    }
+    dep_start[k + 1] = deps.size();
+  }
+  // Readers (as equation numbers) of equation k: readers[reader_start[k] ..].
+  std::vector<std::size_t>& reader_start = reader_count;
+  for (std::size_t k = 1; k <= count; ++k) reader_start[k] += reader_start[k - 1];
+  std::vector<std::size_t> readers(reader_start[count]);
+  {
+    std::vector<std::size_t> fill(reader_start.begin(), reader_start.end() - 1);
+    for (std::size_t k = 0; k < count; ++k)
+      for (std::size_t p = dep_start[k]; p < dep_start[k + 1]; ++p) {
+        const long ed = slot[static_cast<std::size_t>(deps[p])];
+        if (ed != none) readers[fill[static_cast<std::size_t>(ed)]++] = k;
+      }
+  }
+  std::vector<std::size_t> order;
+  order.reserve(count);
+  for (std::size_t k = 0; k < count; ++k)
+    if (pending[k] == 0) order.push_back(k);
+  for (std::size_t o = 0; o < order.size(); ++o) {
+    const std::size_t k = order[o];
+    for (std::size_t p = reader_start[k]; p < reader_start[k + 1]; ++p)
+      if (--pending[readers[p]] == 0) order.push_back(readers[p]);
+  }
+  if (order.size() != count) return false;
 
+  std::vector<long> early(count, 0);
   long top = 0;
-  for (long i : order) {  // readers come after what they read
-    Bddexpression* e = exp_table[i];
+  for (std::size_t k : order) {  // readers come after what they read
     long date = 0;
-    bool reads = false;
-    for (long d : e->dependances) {
-      if (d >= v_count) continue;
-      reads = true;
-      const Bddexpression* ed = exp_table[d];
-      const long from = ed != nullptr ? ed->early_date : 0;
+    for (std::size_t p = dep_start[k]; p < dep_start[k + 1]; ++p) {
+      const long ed = slot[static_cast<std::size_t>(deps[p])];
+      const long from = ed != none ? early[static_cast<std::size_t>(ed)] : 0;
       if (from + 1 > date) date = from + 1;
     }
-    if (reads) e->early_date = date;
-    top = std::max(top, e->early_date);
+    early[k] = date;  // 0 for a constant, as it already was
+    top = std::max(top, date);
   }
-  for (long v = 0; v < v_count; ++v) late_date[v] = 0;
+  for (std::size_t k = 0; k < count; ++k) exp_table[ids[k]]->early_date = early[k];
+  for (std::size_t v = 0; v < v_count; ++v) late_date[v] = 0;
   for (auto it = order.rbegin(); it != order.rend(); ++it) {  // readers first
-    const Bddexpression* e = exp_table[*it];
-    const long l = late_date[*it] + 1;
-    for (long d : e->dependances) {
-      if (d >= v_count) continue;
-      if (late_date[d] < l) late_date[d] = l;
-    }
+    const long l = late_date[ids[*it]] + 1;
+    for (std::size_t p = dep_start[*it]; p < dep_start[*it + 1]; ++p)
+      if (late_date[deps[p]] < l) late_date[deps[p]] = l;
   }
-  for (long v = 0; v < v_count; ++v) top = std::max(top, late_date[v]);
+  for (std::size_t v = 0; v < v_count; ++v) top = std::max(top, late_date[v]);
   nb_level = top + 1;
   return true;
 }
@@ -252,8 +276,8 @@ const std::vector<long>& Bddexpressionwood::earliest_order() {
   if (order_serial_ != serial_) {
     std::vector<std::pair<long, long>> dated;
     dated.reserve(exp_ids.size());
-    for (long i : exp_ids) {
-      if (i >= nb_bdd_vars) break;
+    for (long i = 0; i < nb_bdd_vars; ++i) {
+      if (exp_table[i] == nullptr) continue;
       const long t = exp_table[i]->early_date;
       if (t >= 0 && t <= nb_level) dated.emplace_back(t, i);
     }
