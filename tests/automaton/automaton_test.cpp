@@ -299,3 +299,21 @@ TEST(SharedNames, TwoLatchesLoadOneSignalAndALatchLoadsAnOutput) {
       },
       40, 3);
 }
+
+TEST(Reaction, OrderFollowsTheDates) {
+  // x (index 1) reads y (index 2): in index order x comes too early.
+  circuit c;
+  c.inputs = {"a"};
+  c.outputs = {"x", "y"};
+  c.declare();
+  c.names({"y"}, "x", {"0 1"});
+  c.names({"a"}, "y", {"1 1"});
+  c.aut = std::make_unique<b_automaton>(c.dec.get(), nullptr, c.m().Bdd_one(), c.m().Bdd_zero());
+  std::vector<int> cur{1, 2, 2}, next(3);
+  EXPECT_EQ(c.aut->evaluation_etat_suivant(cur.data(), 0, next.data()), 0);  // undated
+  EXPECT_EQ(next, (std::vector<int>{1, 2, 1}));
+  EXPECT_TRUE(c.aut->sort().empty());
+  EXPECT_EQ(c.aut->nb_level, 3);
+  EXPECT_EQ(c.aut->evaluation_etat_suivant(cur.data(), 0, next.data()), 1);
+  EXPECT_EQ(next, (std::vector<int>{1, 0, 1}));
+}
