@@ -33,13 +33,12 @@ void trace(int a, int b, const char* msg) {
 
 // Converts one .names block into an equation of the wood.
 void convert_block(const std::list<std::string>& names, const std::list<std::list<int>>& rows) {
-  auto* equation = new class_equation_blif();
+  class_equation_blif equation;
   std::list<std::string> vars(names);
   std::list<std::list<int>> pla(rows);
-  equation->add_vars(vars);
-  equation->add_pla(pla);
-  equation->bddexpression_convert(pblif_parser->declarations->wood_associee());
-  delete equation;
+  equation.add_vars(vars);
+  equation.add_pla(pla);
+  equation.bddexpression_convert(pblif_parser->declarations->wood_associee());
 }
 
 // Stores the initial value of a register. A name that is not a register

@@ -1,0 +1,66 @@
+// libFuzzer target over the whole BLIF reader, called as the driver calls
+// it: any byte sequence must give an automaton, or a message and one of the
+// reader's exit statuses (1, or 2 for the scanner), never a crash. The
+// program's exits are turned into an exception here so that one process can
+// read many inputs; everything a read created is released after it.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "automaton/b_autom_dec.h"
+#include "automaton/b_automaton.h"
+#include "blif/class_blif_parser.h"
+#include "util/fatal.h"
+
+namespace {
+
+struct program_exit {
+  int status;
+};
+
+void throw_program_exit(int status) { throw program_exit{status}; }
+
+const std::string& input_file_name() {
+  static const std::string name = "/tmp/quillet_blif_fuzz_" + std::to_string(getpid()) + ".blif";
+  return name;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  set_fatal_hook(throw_program_exit);
+  std::cerr.rdbuf(nullptr);  // the reader's diagnostics are not looked at here
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string& name = input_file_name();
+  {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  std::ifstream blif_stream(name, std::ios::binary);
+  std::ostringstream trace;
+  auto* reader = new class_blif_parser();
+  reader->lexer = new blifFlexLexer(&blif_stream, &trace);
+  try {
+    reader->preparse(name.c_str());
+    reader->lexer->yyrestart(&blif_stream);
+    int result = reader->parse(&trace, 1);
+    if (result != 0 && result != 1) std::abort();
+    if (result == 0 && reader->automaton == nullptr) std::abort();
+  } catch (const program_exit& e) {
+    if (e.status != 1 && e.status != 2) std::abort();
+  }
+  delete reader->automaton;
+  delete reader->declarations;
+  delete[] reader->initial_values;
+  delete reader->lexer;
+  delete reader;
+  return 0;
+}
