@@ -176,7 +176,8 @@ void bdd_unique_table::integrate(bdd_node* n) {
   std::size_t i = h & mask_;
   while (uintptr_t s = slots_[i]) {
     bdd_node* m = node_of(s);
-    if (m->then_node == n->then_node && m->else_node == n->else_node && m->var_id == n->var_id &&
+    if ((s & ~((uintptr_t{1} << 48) - 1)) == tag_of(h) && m->then_node == n->then_node &&
+        m->else_node == n->else_node && m->var_id == n->var_id &&
         m->else_link_type == n->else_link_type) {
       slots_[i] = entry;
       return;
@@ -191,7 +192,10 @@ void bdd_unique_table::grow() {
   std::vector<uintptr_t> old(slots_.size() * 2, 0);
   old.swap(slots_);
   mask_ = slots_.size() - 1;
-  for (uintptr_t s : old) {
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t k = 0; k < old.size(); ++k) {
+    if (k + kAhead < old.size() && old[k + kAhead] != 0) __builtin_prefetch(node_of(old[k + kAhead]));
+    const uintptr_t s = old[k];
     if (s == 0) continue;
     bdd_node* n = node_of(s);
     std::size_t i = hash(n->var_id, n->else_link_type, n->then_node, n->else_node) & mask_;
@@ -235,9 +239,9 @@ void bdd_computed_table::insert(op_code op, int lx, const bdd_node* x, int ly, c
 }
 
 void bdd_computed_table::fit(long nodes) {
-  constexpr std::size_t kMax = std::size_t{1} << 21;
+  constexpr std::size_t kMax = std::size_t{1} << 20;
   std::size_t want = entries_.size();
-  while (want < kMax && static_cast<long>(want) < nodes / 2) want *= 2;
+  while (want < kMax && static_cast<long>(want) < nodes / 4) want *= 2;
   if (want == entries_.size()) return;
   std::vector<entry> old(want, entry{0, 0, 0});
   old.swap(entries_);
