@@ -20,6 +20,16 @@ Fl_Widget* add_pager(int x, int y, const char* label, Fl_Callback* callback, voi
   return button;
 }
 
+// The names' list, with rows of the squares' pitch (16 pixels) whatever
+// the fonts, so that every square stays beside its name down the page.
+class square_pitch_browser : public Fl_Browser {
+public:
+  using Fl_Browser::Fl_Browser;
+
+protected:
+  int item_height(void*) const override { return 16; }
+};
+
 Fl_Color colour_of(int value)
 {
   if (value == 1) return FL_BLUE;
@@ -42,7 +52,7 @@ OFD_simulator_output::OFD_simulator_output(Fl_Window* w, int left, int h, const 
   heading->align(FL_ALIGN_LEFT);
   plus_button = add_pager(x + 150, h - 30, "+", OFD_simulator_output_callback_plus, this);
   minus_button = add_pager(x + 70, h - 30, "-", OFD_simulator_output_callback_moins, this);
-  browser = new Fl_Browser(x + 20, 30, 198, h - 68);
+  browser = new square_pitch_browser(x + 20, 30, 198, h - 68);
   row_squares.reserve(static_cast<std::size_t>(R));
   for (int i = 0; i < R; ++i) {
     auto* square = new Fl_Box(FL_FLAT_BOX, x + 7, 34 + 16 * i, 10, 12, "");

@@ -210,6 +210,35 @@ TEST(OutputPanel, SquaresShowTheValuesOnScreen)
   EXPECT_NE(gui::pixel(w, OutputPanel::square_x(), OutputPanel::square_y(3)), gui::rgb_of(FL_RED));
 }
 
+TEST(OutputPanel, EveryNameSitsBesideItsSquare)
+{
+  const int h = 592;  // 31 rows a page
+  OutputPanel p(h, std::vector<std::string>(31, "WWW"));
+  Fl_Window* w = p.window.get();
+  gui::show_drawn(w);
+  ASSERT_TRUE(gui::pixel_becomes(w, OutputPanel::square_x(), OutputPanel::square_y(30), FL_RED));
+
+  // Dark text pixels per window row, just right of the list's left edge.
+  const int left = kLeft + 24, width = 30;
+  std::vector<uchar> strip(static_cast<std::size_t>(width * h * 3));
+  w->make_current();
+  fl_read_image(strip.data(), left, 0, width, h);
+  const auto ink = [&](int y) {
+    for (int x = 0; x < width; ++x) {
+      const uchar* rgb = &strip[static_cast<std::size_t>((y * width + x) * 3)];
+      if (rgb[0] < 100 && rgb[1] < 100 && rgb[2] < 100) return true;
+    }
+    return false;
+  };
+  for (int row = 0; row < 31; ++row) {
+    // The square spans 34 + 16 row .. + 12; its name's ink lies in the band
+    // of that row and not on the rows' borders.
+    const int top = 32 + 16 * row;
+    EXPECT_TRUE(ink(top + 8)) << "row " << row;
+    EXPECT_FALSE(ink(top)) << "row " << row;
+  }
+}
+
 TEST(OutputPanel, RedrawsASquareOnlyWhenItsColourChanges)
 {
   OutputPanel p(117, letters(3));  // c alone on page 1
