@@ -64,11 +64,20 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
   for (int i = 0; i < nb_outputs; ++i) slots.push_back(slot{&outputs[i], "output", i});
   for (int i = 0; i < nb_locals; ++i) slots.push_back(slot{&locals[i], "local", i});
 
-  // The home slot of each name: its input slot for an input (the value comes
-  // from outside), otherwise its first slot.
-  const std::size_t first_input = 2 * static_cast<std::size_t>(nb_state_vars);
+  // The home slot of each name, where its value is made: its input slot for
+  // an input (the value comes from outside), its register slot for a
+  // register, its output slot for an output (so the output's own equation is
+  // the cover, as the checks of constant outputs expect), otherwise its first
+  // slot.
+  const std::size_t n = static_cast<std::size_t>(nb_state_vars);
+  const std::size_t first_input = 2 * n;
+  const std::size_t first_output = first_input + static_cast<std::size_t>(nb_inputs);
   std::map<std::string, std::size_t> home;
   for (std::size_t k = 0; k < slots.size(); ++k) home.emplace(*slots[k].name, k);
+  for (int i = 0; i < nb_outputs; ++i) {
+    std::size_t& h = home[outputs[i]];
+    if (h >= n) h = first_output + static_cast<std::size_t>(i);
+  }
   for (int i = 0; i < nb_inputs; ++i) home[inputs[i]] = first_input + static_cast<std::size_t>(i);
 
   auto* manager = new bddpp_manager();

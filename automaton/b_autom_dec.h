@@ -16,7 +16,9 @@
 // that is also an output, a latch loading another register or an input or
 // an output, two latches loading one signal). Each such name has one home
 // slot, whose variable carries the name itself: its input slot when the name
-// is an input, otherwise its first slot in the order above. Every other slot
+// is an input, else its register slot when it is a register, else its output
+// slot when it is an output, otherwise its first slot in the order above
+// (the first latch loading it, or its local slot). Every other slot
 // of the name gets a variable of its own, named "<name> (<class> <i>)" (it
 // contains a blank, so no BLIF word can take it), defined by an identity
 // equation on the home variable: it always carries the home's value.

@@ -58,12 +58,12 @@ Bddexpressionwood::Bddexpressionwood(bddpp_manager* manager_)
       late_date(nullptr),
       nb_level(0) {
   while (arrays_length < nb_bdd_vars) {
-    if (arrays_length * 2 > max_capacity_before_doubling) {
+    arrays_length *= 2;
+    if (arrays_length > max_capacity_before_doubling && arrays_length < nb_bdd_vars) {
       std::cerr << "in Bddexpression: Nb bdd vars reached!" << std::endl;
       std::cerr << "program aborted ..." << std::endl;
       fatal_exit(1);
     }
-    arrays_length *= 2;
   }
   allocate_tables(arrays_length);
 }

@@ -289,6 +289,13 @@ TEST(SharedNames, TwoLatchesLoadOneSignalAndALatchLoadsAnOutput) {
   c.names({"a", "b"}, "x", {"10 1", "01 1"});
   c.names({"r1", "r2", "r3"}, "o", {"1-- 1", "-1- 1", "--1 1"});
   EXPECT_TRUE(c.build().empty());
+  // The cover of o is the output's own equation; the latches read copies.
+  EXPECT_EQ(c.dec->ident_associe("o"), c.at("out", 0));
+  EXPECT_EQ(c.dec->ident_associe("x"), c.at("next", 0));
+  Bddexpressionwood* w = c.aut->wood_associee();
+  EXPECT_EQ(w->exp_by_index(c.at("next", 1))->dependances, (std::set<long>{c.at("next", 0)}));
+  EXPECT_EQ(w->exp_by_index(c.at("next", 2))->dependances, (std::set<long>{c.at("out", 0)}));
+  EXPECT_EQ(w->exp_by_index(c.at("out", 0))->dependances.size(), 3U);
   EXPECT_TRUE(c.aut->identify_undef_variables().empty());
   expect_runs_like(
       c,
