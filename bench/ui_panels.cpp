@@ -20,16 +20,14 @@ namespace {
 
 constexpr int kHeight = 600;  // the window height of circuits with more than 32 signals a group
 
-std::vector<std::string> make_names(int count)
-{
+std::vector<std::string> make_names(int count) {
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) names.push_back("local_signal_" + std::to_string(i));
   return names;
 }
 
-void draw(Fl_Window* window)
-{
+void draw(Fl_Window* window) {
   window->show();
   window->wait_for_expose();
   Fl::check();
@@ -37,8 +35,7 @@ void draw(Fl_Window* window)
 
 // Locals and inputs filled as the reaction loop fills them, then one page
 // turned back and forth and drawn.
-void BM_FillPanels(benchmark::State& state)
-{
+void BM_FillPanels(benchmark::State& state) {
   fl_flip = 0;
   fl_open_display();
   const std::vector<std::string> names = make_names(static_cast<int>(state.range(0)));
@@ -74,21 +71,18 @@ struct PlainOutput {
   Fl_Browser* browser;
   std::vector<Fl_Box*> squares;
 
-  PlainOutput()
-  {
+  PlainOutput() {
     browser = new Fl_Browser(660, 30, 198, kHeight - 68);
     for (int i = 0; i < R; ++i) {
       squares.push_back(new Fl_Box(FL_FLAT_BOX, 647, 34 + 16 * i, 10, 12, ""));
       squares.back()->hide();
     }
   }
-  ~PlainOutput()
-  {
+  ~PlainOutput() {
     delete[] names;
     delete[] values;
   }
-  void add(const std::string& name)
-  {
+  void add(const std::string& name) {
     auto* more_names = new std::string[static_cast<std::size_t>(n) + 1];
     auto* more_values = new int[static_cast<std::size_t>(n) + 1];
     for (int k = 0; k < n; ++k) {
@@ -114,8 +108,7 @@ struct PlainOutput {
   }
 };
 
-void BM_FillPlainOutput(benchmark::State& state)
-{
+void BM_FillPlainOutput(benchmark::State& state) {
   fl_open_display();
   const std::vector<std::string> names = make_names(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -134,8 +127,7 @@ void BM_FillPlainOutput(benchmark::State& state)
 BENCHMARK(BM_FillPlainOutput)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // One iteration of the reaction loop's display on a filled Locals panel.
-void BM_EvalLocals(benchmark::State& state)
-{
+void BM_EvalLocals(benchmark::State& state) {
   fl_flip = 0;
   fl_open_display();
   const int count = static_cast<int>(state.range(0));

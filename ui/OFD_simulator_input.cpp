@@ -11,23 +11,20 @@
 
 namespace {
 
-Fl_Widget* add_control(int x, int y, const char* label)
-{
+Fl_Widget* add_control(int x, int y, const char* label) {
   Fl_Button* button = fl_add_button(FL_NORMAL_BUTTON, x, y, 60, 20, label);
   button->labelfont(FL_TIMES);
   button->labelsize(12);
   return button;
 }
 
-Fl_Check_Browser* add_column(int x, int h)
-{
+Fl_Check_Browser* add_column(int x, int h) {
   auto* column = new Fl_Check_Browser(x, 30, 180, h - 70);
   column->type(FL_MULTI_BROWSER);
   return column;
 }
 
-void add_heading(int x, const char* label)
-{
+void add_heading(int x, const char* label) {
   auto* heading = new Fl_FormsText(FL_NO_BOX, x, 10, 40, 20, label);
   heading->align(FL_ALIGN_LEFT);
 }
@@ -35,8 +32,7 @@ void add_heading(int x, const char* label)
 }  // namespace
 
 OFD_simulator_input::OFD_simulator_input(Fl_Window* w, int x, int h)
-    : window(w), count(0)
-{
+    : window(w), count(0) {
   add_heading(x + 80, "Signal");
   add_heading(x + 280, "Sticky");
   signal_column = add_column(x + 10, h);
@@ -46,27 +42,23 @@ OFD_simulator_input::OFD_simulator_input(Fl_Window* w, int x, int h)
   quit_button = add_control(x + 330, h - 30, "QUIT");
 }
 
-OFD_simulator_input::~OFD_simulator_input()
-{
+OFD_simulator_input::~OFD_simulator_input() {
   window->hide();
 }
 
-void OFD_simulator_input::add(const std::string& name)
-{
+void OFD_simulator_input::add(const std::string& name) {
   names.push_back(name);
   ++count;
   signal_column->add(name.c_str(), 0);
   sticky_column->add(name.c_str(), 0);
 }
 
-bool OFD_simulator_input::is_quit(const Fl_Widget* taken) const
-{
+bool OFD_simulator_input::is_quit(const Fl_Widget* taken) const {
   // A close through the window manager queues the (now hidden) window.
   return taken != nullptr && (taken == quit_button || taken == window);
 }
 
-void OFD_simulator_input::check(int* init, int* quit, int* values)
-{
+void OFD_simulator_input::check(int* init, int* quit, int* values) {
   for (;;) {
     Fl::check();
     Fl_Widget* taken = Fl::readqueue();
@@ -93,8 +85,7 @@ void OFD_simulator_input::check(int* init, int* quit, int* values)
   }
 }
 
-void OFD_simulator_input::eval(int* quit, const int* values)
-{
+void OFD_simulator_input::eval(int* quit, const int* values) {
   Fl::check();
   Fl_Widget* taken = Fl::readqueue();
   if (is_quit(taken)) {

@@ -11,8 +11,7 @@
 
 namespace {
 
-Fl_Widget* add_pager(int x, int y, const char* label, Fl_Callback* callback, void* panel)
-{
+Fl_Widget* add_pager(int x, int y, const char* label, Fl_Callback* callback, void* panel) {
   Fl_Button* button = fl_add_button(FL_NORMAL_BUTTON, x, y, 20, 20, label);
   button->labelfont(FL_TIMES);
   button->labelsize(12);
@@ -30,8 +29,7 @@ protected:
   int item_height(void*) const override { return 16; }
 };
 
-Fl_Color colour_of(int value)
-{
+Fl_Color colour_of(int value) {
   if (value == 1) return FL_BLUE;
   if (value == 0) return FL_YELLOW;
   return FL_RED;
@@ -40,8 +38,7 @@ Fl_Color colour_of(int value)
 }  // namespace
 
 OFD_simulator_output::OFD_simulator_output(Fl_Window* w, int left, int h, const char* title)
-    : window(w), x(left), page(0)
-{
+    : window(w), x(left), page(0) {
   // Too low a panel (R = 0 for heights 70 to 100) still shows one row, so
   // that it pages one name at a time and never divides by zero.
   R = (h - 85) / 16;
@@ -61,13 +58,11 @@ OFD_simulator_output::OFD_simulator_output(Fl_Window* w, int left, int h, const 
   }
 }
 
-OFD_simulator_output::~OFD_simulator_output()
-{
+OFD_simulator_output::~OFD_simulator_output() {
   window->hide();
 }
 
-void OFD_simulator_output::show_page()
-{
+void OFD_simulator_output::show_page() {
   for (Fl_Widget* square : row_squares) square->hide();
   browser->clear();
   for (int i = 0; i < R; ++i) {
@@ -79,8 +74,7 @@ void OFD_simulator_output::show_page()
   }
 }
 
-void OFD_simulator_output::add(const std::string& name)
-{
+void OFD_simulator_output::add(const std::string& name) {
   names.push_back(name);
   values.push_back(2);
   const int k = n() - 1;
@@ -97,28 +91,24 @@ void OFD_simulator_output::add(const std::string& name)
   row_squares[static_cast<std::size_t>(row)]->show();
 }
 
-void OFD_simulator_output::eval(const int* v)
-{
+void OFD_simulator_output::eval(const int* v) {
   values.assign(v, v + n());
   for (int i = 0; i < R; ++i)
     if (row_squares[static_cast<std::size_t>(i)]->visible_r()) internal_colorise(i);
 }
 
-void OFD_simulator_output::next_page()
-{
+void OFD_simulator_output::next_page() {
   const int last = (n() - 1) / R;
   if (page < last) ++page;
   show_page();
 }
 
-void OFD_simulator_output::previous_page()
-{
+void OFD_simulator_output::previous_page() {
   if (page > 0) --page;
   show_page();
 }
 
-void OFD_simulator_output::internal_colorise(int row)
-{
+void OFD_simulator_output::internal_colorise(int row) {
   const long k = static_cast<long>(R) * page + row;
   if (row < 0 || row >= R || k >= n()) return;
   const Fl_Color wanted = colour_of(values[static_cast<std::size_t>(k)]);
@@ -128,12 +118,10 @@ void OFD_simulator_output::internal_colorise(int row)
   square->redraw();
 }
 
-void OFD_simulator_output_callback_plus(Fl_Widget*, void* panel)
-{
+void OFD_simulator_output_callback_plus(Fl_Widget*, void* panel) {
   static_cast<OFD_simulator_output*>(panel)->next_page();
 }
 
-void OFD_simulator_output_callback_moins(Fl_Widget*, void* panel)
-{
+void OFD_simulator_output_callback_moins(Fl_Widget*, void* panel) {
   static_cast<OFD_simulator_output*>(panel)->previous_page();
 }

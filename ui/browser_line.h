@@ -5,7 +5,6 @@
 
 // The browser line that shows text literally: "@." (print the rest as it is)
 // goes before a text that starts with '@'.
-inline std::string browser_line(const std::string& text)
-{
+inline std::string browser_line(const std::string& text) {
   return !text.empty() && text[0] == '@' ? "@." + text : text;
 }

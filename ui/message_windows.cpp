@@ -16,15 +16,13 @@
 #include "util/Stringpp.h"
 #include "util/g_time.h"
 
-void fl_show_Smessages(const std::string& text)
-{
+void fl_show_Smessages(const std::string& text) {
   char* message = Stoa(text);
   fl_message("%s", message);
   delete[] message;
 }
 
-std::vector<std::string> bigmessage_lines(const std::string& text)
-{
+std::vector<std::string> bigmessage_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::string rest;
   lines.push_back(next_record(text, '\n', rest));
@@ -36,8 +34,7 @@ namespace {
 
 // Asks for a file name and writes text to it byte for byte. A cancel, or a
 // file that cannot be written, leaves things as they are.
-void save_message(const std::string& text)
-{
+void save_message(const std::string& text) {
   const char* path = fl_show_file_selector("save message", "", "*.txt", "");
   if (path == nullptr || path[0] == '\0') return;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -47,8 +44,7 @@ void save_message(const std::string& text)
 
 }  // namespace
 
-void fl_show_Sbigmessages(const std::string& text, int width)
-{
+void fl_show_Sbigmessages(const std::string& text, int width) {
   Fl_Window* window = new Fl_Window(6 * width + 10, 570, "Messages");
   Fl_Multi_Browser* list = new Fl_Multi_Browser(5, 10, 6 * width, 500);
   Fl_Button* quit = new Fl_Button(250, 530, 50, 30, "Quit");

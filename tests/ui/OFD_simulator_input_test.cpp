@@ -19,8 +19,7 @@ struct InputPanel {
   std::unique_ptr<Fl_Window> window;
   std::unique_ptr<OFD_simulator_input> panel;
 
-  explicit InputPanel(const std::vector<std::string>& names, int h = 240)
-  {
+  explicit InputPanel(const std::vector<std::string>& names, int h = 240) {
     gui::init_forms();
     gui::drain_queue();
     window = std::make_unique<Fl_Window>(400, h);
@@ -29,19 +28,16 @@ struct InputPanel {
     for (const std::string& name : names) panel->add(name);
   }
 
-  void set(int line, int signal, int sticky)
-  {
+  void set(int line, int signal, int sticky) {
     panel->signal_column->checked(line, signal);
     panel->sticky_column->checked(line, sticky);
   }
-  std::vector<int> signal_checks() const
-  {
+  std::vector<int> signal_checks() const {
     std::vector<int> checks;
     for (int k = 1; k <= panel->count; ++k) checks.push_back(panel->signal_column->checked(k));
     return checks;
   }
-  std::vector<int> sticky_checks() const
-  {
+  std::vector<int> sticky_checks() const {
     std::vector<int> checks;
     for (int k = 1; k <= panel->count; ++k) checks.push_back(panel->sticky_column->checked(k));
     return checks;
@@ -50,8 +46,7 @@ struct InputPanel {
 
 using V = std::vector<int>;
 
-TEST(InputPanel, LayoutForAWindowOfHeight240)
-{
+TEST(InputPanel, LayoutForAWindowOfHeight240) {
   InputPanel p({"a", "b"});
   Fl_Window* w = p.window.get();
   ASSERT_EQ(w->children(), 7);
@@ -93,8 +88,7 @@ TEST(InputPanel, LayoutForAWindowOfHeight240)
   EXPECT_EQ(p.signal_checks(), (V{0, 0}));
 }
 
-TEST(InputPanel, GoTakesTheSignalChecksAndKeepsOnlyTheStickyOnes)
-{
+TEST(InputPanel, GoTakesTheSignalChecksAndKeepsOnlyTheStickyOnes) {
   // Inputs: nothing, Signal and Sticky, Signal only, Sticky only.
   InputPanel p({"none", "both", "signal", "sticky"});
   p.set(2, 1, 1);
@@ -116,8 +110,7 @@ TEST(InputPanel, GoTakesTheSignalChecksAndKeepsOnlyTheStickyOnes)
   EXPECT_EQ(values, (V{0, 1, 0, 0}));
 }
 
-TEST(InputPanel, InitClearsTheSignalChecksOnly)
-{
+TEST(InputPanel, InitClearsTheSignalChecksOnly) {
   InputPanel p({"a", "b"});
   p.set(1, 1, 1);
   p.set(2, 1, 0);
@@ -132,8 +125,7 @@ TEST(InputPanel, InitClearsTheSignalChecksOnly)
   EXPECT_EQ(p.sticky_checks(), (V{1, 0}));
 }
 
-TEST(InputPanel, QuitLeavesInitAsItWas)
-{
+TEST(InputPanel, QuitLeavesInitAsItWas) {
   for (int before : {0, 1}) {
     InputPanel p({"a"});
     p.set(1, 1, 0);
@@ -148,8 +140,7 @@ TEST(InputPanel, QuitLeavesInitAsItWas)
   }
 }
 
-TEST(InputPanel, OtherTriggeredWidgetsDoNotEndTheWait)
-{
+TEST(InputPanel, OtherTriggeredWidgetsDoNotEndTheWait) {
   InputPanel p({"a"});
   p.window->begin();
   auto* stray = new Fl_Button(0, 0, 10, 10);
@@ -168,8 +159,7 @@ TEST(InputPanel, OtherTriggeredWidgetsDoNotEndTheWait)
   EXPECT_EQ(Fl::readqueue(), nullptr);
 }
 
-TEST(InputPanel, WithoutInputsTheButtonsWorkAndGoWritesNothing)
-{
+TEST(InputPanel, WithoutInputsTheButtonsWorkAndGoWritesNothing) {
   InputPanel p({});
   int init = 0, quit = 0;
   p.panel->go_button->do_callback();
@@ -183,8 +173,7 @@ TEST(InputPanel, WithoutInputsTheButtonsWorkAndGoWritesNothing)
   EXPECT_EQ(quit, 1);
 }
 
-TEST(InputPanel, RealClicksCheckLinesPageOutputsAndPressGo)
-{
+TEST(InputPanel, RealClicksCheckLinesPageOutputsAndPressGo) {
   gui::init_forms();
   gui::drain_queue();
   const int h = 240;
@@ -218,8 +207,7 @@ TEST(InputPanel, RealClicksCheckLinesPageOutputsAndPressGo)
   EXPECT_EQ(quit, 1);
 }
 
-TEST(InputPanel, ClosingTheWindowEndsTheWaitAsQuit)
-{
+TEST(InputPanel, ClosingTheWindowEndsTheWaitAsQuit) {
   {  // The toolkit's handling of a close: hide the window and queue it.
     InputPanel p({"a"});
     gui::show_drawn(p.window.get());
@@ -242,8 +230,7 @@ TEST(InputPanel, ClosingTheWindowEndsTheWaitAsQuit)
   }
 }
 
-TEST(InputPanel, EvalShowsTheReceivedValues)
-{
+TEST(InputPanel, EvalShowsTheReceivedValues) {
   InputPanel p({"a", "b", "c", "d"});
   p.set(2, 1, 1);
   p.panel->go_button->do_callback();  // dropped by eval
@@ -257,8 +244,7 @@ TEST(InputPanel, EvalShowsTheReceivedValues)
   EXPECT_EQ(Fl::readqueue(), nullptr);
 }
 
-TEST(InputPanel, EvalReportsQuitAndAClosedWindow)
-{
+TEST(InputPanel, EvalReportsQuitAndAClosedWindow) {
   const int values[] = {1};
   {
     InputPanel p({"a"});
@@ -282,8 +268,7 @@ TEST(InputPanel, EvalReportsQuitAndAClosedWindow)
   }
 }
 
-TEST(InputPanel, DestructorHidesTheWindow)
-{
+TEST(InputPanel, DestructorHidesTheWindow) {
   InputPanel p({"a"});
   gui::show_drawn(p.window.get());
   ASSERT_TRUE(p.window->visible());

@@ -21,8 +21,7 @@ struct OutputPanel {
   std::unique_ptr<Fl_Window> window;
   std::unique_ptr<OFD_simulator_output> panel;
 
-  explicit OutputPanel(int h, const std::vector<std::string>& names = {})
-  {
+  explicit OutputPanel(int h, const std::vector<std::string>& names = {}) {
     gui::init_forms();
     window = std::make_unique<Fl_Window>(640, h);
     panel = std::make_unique<OFD_simulator_output>(window.get(), kLeft, h, "Locals");
@@ -30,15 +29,13 @@ struct OutputPanel {
     for (const std::string& name : names) panel->add(name);
   }
 
-  std::vector<std::string> shown() const
-  {
+  std::vector<std::string> shown() const {
     std::vector<std::string> lines;
     for (int i = 1; i <= panel->browser->size(); ++i) lines.emplace_back(panel->browser->text(i));
     return lines;
   }
 
-  int visible_squares() const
-  {
+  int visible_squares() const {
     int count = 0;
     for (Fl_Widget* square : panel->row_squares) count += square->visible() ? 1 : 0;
     return count;
@@ -52,20 +49,17 @@ struct OutputPanel {
   static int square_y(int row) { return 34 + 16 * row + 6; }
 };
 
-std::vector<std::string> letters(int count)
-{
+std::vector<std::string> letters(int count) {
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) names.emplace_back(1, static_cast<char>('a' + i));
   return names;
 }
 
-Fl_Color colour_of(int value)
-{
+Fl_Color colour_of(int value) {
   return value == 1 ? FL_BLUE : value == 0 ? FL_YELLOW : FL_RED;
 }
 
-void expect_geometry(const Fl_Widget* w, int x, int y, int width, int height, const char* what)
-{
+void expect_geometry(const Fl_Widget* w, int x, int y, int width, int height, const char* what) {
   SCOPED_TRACE(what);
   EXPECT_EQ(w->x(), x);
   EXPECT_EQ(w->y(), y);
@@ -73,8 +67,7 @@ void expect_geometry(const Fl_Widget* w, int x, int y, int width, int height, co
   EXPECT_EQ(w->h(), height);
 }
 
-TEST(OutputPanel, LayoutForAWindowOfHeight240)
-{
+TEST(OutputPanel, LayoutForAWindowOfHeight240) {
   OutputPanel p(240);
   Fl_Window* w = p.window.get();
   ASSERT_EQ(p.panel->R, 9);
@@ -108,8 +101,7 @@ TEST(OutputPanel, LayoutForAWindowOfHeight240)
   }
 }
 
-TEST(OutputPanel, RowsPerPageFollowTheHeight)
-{
+TEST(OutputPanel, RowsPerPageFollowTheHeight) {
   // 80 and 96 leave no room for a row: such panels show one row a page.
   const std::pair<int, int> cases[] = {{80, 1}, {96, 1}, {101, 1}, {117, 2}, {240, 9}, {592, 31}, {600, 32}};
   for (const auto& [h, rows] : cases) {
@@ -119,8 +111,7 @@ TEST(OutputPanel, RowsPerPageFollowTheHeight)
   }
 }
 
-TEST(OutputPanel, PagesWithMinusAndPlus)
-{
+TEST(OutputPanel, PagesWithMinusAndPlus) {
   OutputPanel p(117, letters(5));  // two rows a page
   using L = std::vector<std::string>;
   EXPECT_EQ(p.shown(), (L{"e"}));
@@ -139,8 +130,7 @@ TEST(OutputPanel, PagesWithMinusAndPlus)
   }
 }
 
-TEST(OutputPanel, WindowSizedForTenShowsTheTenthAloneAfterFilling)
-{
+TEST(OutputPanel, WindowSizedForTenShowsTheTenthAloneAfterFilling) {
   OutputPanel full(240, letters(10));
   EXPECT_EQ(full.shown(), std::vector<std::string>{"j"});
   full.press_minus();
@@ -151,8 +141,7 @@ TEST(OutputPanel, WindowSizedForTenShowsTheTenthAloneAfterFilling)
   EXPECT_EQ(nine.panel->page, 0);
 }
 
-TEST(OutputPanel, PanelsTooLowForARowPageOneNameAtATime)
-{
+TEST(OutputPanel, PanelsTooLowForARowPageOneNameAtATime) {
   for (int h : {80, 96}) {
     SCOPED_TRACE(h);
     OutputPanel p(h, {"x", "y", "z"});
@@ -178,16 +167,14 @@ TEST(OutputPanel, PanelsTooLowForARowPageOneNameAtATime)
   }
 }
 
-TEST(OutputPanel, EvalWithoutNamesDoesNothing)
-{
+TEST(OutputPanel, EvalWithoutNamesDoesNothing) {
   OutputPanel p(240);
   p.panel->eval(nullptr);
   EXPECT_TRUE(p.panel->values.empty());
   EXPECT_EQ(p.visible_squares(), 0);
 }
 
-TEST(OutputPanel, SquaresShowTheValuesOnScreen)
-{
+TEST(OutputPanel, SquaresShowTheValuesOnScreen) {
   OutputPanel p(240, {"a", "b", "c"});
   Fl_Window* w = p.window.get();
   gui::show_drawn(w);
@@ -210,8 +197,7 @@ TEST(OutputPanel, SquaresShowTheValuesOnScreen)
   EXPECT_NE(gui::pixel(w, OutputPanel::square_x(), OutputPanel::square_y(3)), gui::rgb_of(FL_RED));
 }
 
-TEST(OutputPanel, EveryNameSitsBesideItsSquare)
-{
+TEST(OutputPanel, EveryNameSitsBesideItsSquare) {
   const int h = 592;  // 31 rows a page
   OutputPanel p(h, std::vector<std::string>(31, "WWW"));
   Fl_Window* w = p.window.get();
@@ -239,8 +225,7 @@ TEST(OutputPanel, EveryNameSitsBesideItsSquare)
   }
 }
 
-TEST(OutputPanel, RedrawsASquareOnlyWhenItsColourChanges)
-{
+TEST(OutputPanel, RedrawsASquareOnlyWhenItsColourChanges) {
   OutputPanel p(117, letters(3));  // c alone on page 1
   Fl_Window* w = p.window.get();
   p.press_minus();                 // a and b on screen
@@ -267,8 +252,7 @@ TEST(OutputPanel, RedrawsASquareOnlyWhenItsColourChanges)
   EXPECT_EQ(p.panel->row_squares[0]->color(), FL_YELLOW);
 }
 
-TEST(OutputPanel, RealClicksOnMinusAndPlusTurnThePages)
-{
+TEST(OutputPanel, RealClicksOnMinusAndPlusTurnThePages) {
   OutputPanel p(117, letters(5));
   Fl_Window* w = p.window.get();
   gui::show_drawn(w);
@@ -287,24 +271,20 @@ struct PlainPanel {
   std::vector<int> values;
   int page = 0;
 
-  void add(const std::string& name)
-  {
+  void add(const std::string& name) {
     names.push_back(name);
     values.push_back(2);
     if ((static_cast<int>(names.size()) - 1) / R > page) ++page;
   }
-  void next_page()
-  {
+  void next_page() {
     if (page < (static_cast<int>(names.size()) - 1) / R) ++page;
   }
-  void previous_page()
-  {
+  void previous_page() {
     if (page > 0) --page;
   }
 };
 
-void expect_same_screen(const OutputPanel& p, const PlainPanel& plain)
-{
+void expect_same_screen(const OutputPanel& p, const PlainPanel& plain) {
   ASSERT_EQ(p.panel->page, plain.page);
   std::vector<std::string> lines;
   for (int i = 0; i < plain.R; ++i) {
@@ -320,8 +300,7 @@ void expect_same_screen(const OutputPanel& p, const PlainPanel& plain)
   ASSERT_EQ(p.panel->values, plain.values);
 }
 
-TEST(OutputPanel, FillingMatchesThePlainAlgorithm)
-{
+TEST(OutputPanel, FillingMatchesThePlainAlgorithm) {
   std::mt19937 random(7);
   for (int h : {96, 133, 240}) {
     SCOPED_TRACE(h);
@@ -352,8 +331,7 @@ TEST(OutputPanel, FillingMatchesThePlainAlgorithm)
   }
 }
 
-TEST(OutputPanel, NamesAreShownAsTheyAre)
-{
+TEST(OutputPanel, NamesAreShownAsTheyAre) {
   OutputPanel p(240, {"@b", "a@b"});
   ASSERT_EQ(p.panel->browser->size(), 2);
   // "@." makes the list print the rest of the line literally.

@@ -17,8 +17,7 @@ namespace gui {
 
 // Forms calls are made in window coordinates, y downwards, as after
 // fl_initialize in the program.
-inline void init_forms()
-{
+inline void init_forms() {
   static bool done = false;
   if (done) return;
   done = true;
@@ -30,8 +29,7 @@ inline void init_forms()
 }
 
 // Polls the toolkit until done() holds or the deadline passes.
-inline bool pump_until(const std::function<bool()>& done, double seconds = 10.0)
-{
+inline bool pump_until(const std::function<bool()>& done, double seconds = 10.0) {
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(static_cast<int>(seconds * 1000));
   for (;;) {
@@ -43,16 +41,14 @@ inline bool pump_until(const std::function<bool()>& done, double seconds = 10.0)
 }
 
 // Shows the window and waits until it has been drawn once.
-inline void show_drawn(Fl_Window* window)
-{
+inline void show_drawn(Fl_Window* window) {
   window->show();
   window->wait_for_expose();
   Fl::check();
 }
 
 // The colour of one pixel of the window, as (r, g, b).
-inline std::array<int, 3> pixel(Fl_Window* window, int x, int y)
-{
+inline std::array<int, 3> pixel(Fl_Window* window, int x, int y) {
   Fl::flush();
   window->make_current();
   uchar rgb[3] = {0, 0, 0};
@@ -60,22 +56,19 @@ inline std::array<int, 3> pixel(Fl_Window* window, int x, int y)
   return {rgb[0], rgb[1], rgb[2]};
 }
 
-inline std::array<int, 3> rgb_of(Fl_Color colour)
-{
+inline std::array<int, 3> rgb_of(Fl_Color colour) {
   uchar r, g, b;
   Fl::get_color(colour, r, g, b);
   return {r, g, b};
 }
 
 // Waits until the pixel shows the colour.
-inline bool pixel_becomes(Fl_Window* window, int x, int y, Fl_Color colour)
-{
+inline bool pixel_becomes(Fl_Window* window, int x, int y, Fl_Color colour) {
   return pump_until([&] { return pixel(window, x, y) == rgb_of(colour); });
 }
 
 // A real click of the first button at window position (x, y), from outside.
-inline int click(Fl_Window* window, int x, int y)
-{
+inline int click(Fl_Window* window, int x, int y) {
   Fl::flush();
   XSync(fl_display, False);
   const std::string command = "xdotool mousemove --window " + std::to_string(fl_xid(window)) + " " +
@@ -84,8 +77,7 @@ inline int click(Fl_Window* window, int x, int y)
 }
 
 // Asks the window to close, as a window manager's close button does.
-inline void send_close(Fl_Window* window)
-{
+inline void send_close(Fl_Window* window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = fl_xid(window);
@@ -98,8 +90,7 @@ inline void send_close(Fl_Window* window)
 }
 
 // Empties the toolkit's queue of triggered widgets.
-inline void drain_queue()
-{
+inline void drain_queue() {
   while (Fl::readqueue() != nullptr) {
   }
 }

@@ -5,8 +5,7 @@
 
 namespace {
 
-TEST(BigmessageLines, OneEntryPerLine)
-{
+TEST(BigmessageLines, OneEntryPerLine) {
   using L = std::vector<std::string>;
   const std::pair<std::string, L> cases[] = {
       {"a\n\nb\n", {"a", "", "b"}},

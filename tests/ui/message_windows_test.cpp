@@ -19,15 +19,13 @@
 namespace {
 
 // The widgets of a window and of its groups, depth first.
-void collect(Fl_Widget* widget, std::vector<Fl_Widget*>& out)
-{
+void collect(Fl_Widget* widget, std::vector<Fl_Widget*>& out) {
   out.push_back(widget);
   if (Fl_Group* group = widget->as_group())
     for (int i = 0; i < group->children(); ++i) collect(group->child(i), out);
 }
 
-Fl_Widget* find_labelled(Fl_Window* window, const std::string& label)
-{
+Fl_Widget* find_labelled(Fl_Window* window, const std::string& label) {
   std::vector<Fl_Widget*> all;
   collect(window, all);
   for (Fl_Widget* w : all)
@@ -43,8 +41,7 @@ struct Script {
   std::size_t next = 0;
   int ticks = 0;
 
-  static void tick(void* data)
-  {
+  static void tick(void* data) {
     auto* script = static_cast<Script*>(data);
     Fl_Window* modal = Fl::modal();
     if (modal != nullptr && modal->shown() && script->steps[script->next](modal)) ++script->next;
@@ -53,29 +50,25 @@ struct Script {
     else if (script->next < script->steps.size() && modal != nullptr)
       modal->hide();  // out of time: let the call return so the test fails
   }
-  void start()
-  {
+  void start() {
     gui::init_forms();
     Fl::add_timeout(0.005, tick, this);
   }
   bool finished() const { return next == steps.size(); }
 };
 
-bool titled(Fl_Window* window, const char* title)
-{
+bool titled(Fl_Window* window, const char* title) {
   return window->label() != nullptr && std::string(window->label()) == title;
 }
 
-bool press(Fl_Window* window, const char* label)
-{
+bool press(Fl_Window* window, const char* label) {
   Fl_Widget* button = find_labelled(window, label);
   if (button == nullptr) return false;
   button->do_callback();
   return true;
 }
 
-TEST(MessageBox, ShowsTheTextLiterally)
-{
+TEST(MessageBox, ShowsTheTextLiterally) {
   for (const std::string text : {"100%s done", "%d%%\n%n"}) {
     Script script;
     bool found = false;
@@ -91,8 +84,7 @@ TEST(MessageBox, ShowsTheTextLiterally)
   }
 }
 
-TEST(BigMessages, ListsOneLinePerEntryAndReturnsOnQuit)
-{
+TEST(BigMessages, ListsOneLinePerEntryAndReturnsOnQuit) {
   Script script;
   std::vector<std::string> lines;
   std::vector<int> geometry;
@@ -117,8 +109,7 @@ TEST(BigMessages, ListsOneLinePerEntryAndReturnsOnQuit)
   EXPECT_EQ(geometry, (std::vector<int>{490, 570, 5, 10, 480, 500, 250, 530, 50, 30, 80, 530, 50, 30, 1}));
 }
 
-TEST(BigMessages, ClosingTheWindowEndsTheCallAsQuitDoes)
-{
+TEST(BigMessages, ClosingTheWindowEndsTheCallAsQuitDoes) {
   Script script;
   script.steps.push_back([](Fl_Window* window) {
     if (!titled(window, "Messages")) return false;
@@ -131,8 +122,7 @@ TEST(BigMessages, ClosingTheWindowEndsTheCallAsQuitDoes)
   EXPECT_EQ(Fl::modal(), nullptr);
 }
 
-TEST(BigMessages, OtherClicksDoNotEndTheCall)
-{
+TEST(BigMessages, OtherClicksDoNotEndTheCall) {
   Script script;
   script.steps.push_back([](Fl_Window* window) {
     if (!titled(window, "Messages")) return false;
@@ -147,16 +137,14 @@ TEST(BigMessages, OtherClicksDoNotEndTheCall)
   EXPECT_EQ(polls_after, 5);
 }
 
-std::string read_file(const std::string& path)
-{
+std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Fills the chooser's file name field and closes the chooser, which then
 // answers that name.
-Script::Step choose(const std::string& path)
-{
+Script::Step choose(const std::string& path) {
   return [path](Fl_Window* chooser) {
     if (!titled(chooser, "save message")) return false;
     std::vector<Fl_Widget*> all;
@@ -178,20 +166,17 @@ struct InScratchDirectory {
   std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("ui_save_" + std::to_string(getpid()));
-  InScratchDirectory()
-  {
+  InScratchDirectory() {
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
   }
-  ~InScratchDirectory()
-  {
+  ~InScratchDirectory() {
     std::filesystem::current_path(before);
     std::filesystem::remove_all(dir);
   }
 };
 
-TEST(BigMessages, SaveWritesTheTextByteForByte)
-{
+TEST(BigMessages, SaveWritesTheTextByteForByte) {
   InScratchDirectory scratch;
   {
     std::ofstream old("report.txt");
