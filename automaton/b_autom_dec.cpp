@@ -83,6 +83,7 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
   auto* manager = new bddpp_manager();
   wood = new Bddexpressionwood(manager);
   std::vector<std::size_t> aliases;
+  copy_slots.assign(slots.size(), 0);
   for (std::size_t k = 0; k < slots.size(); ++k) {
     const slot& s = slots[k];
     if (home[*s.name] == k) {
@@ -90,6 +91,7 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
     } else {
       wood->New_var_last(*s.name + " (" + s.class_name + " " + std::to_string(s.position) + ")");
       aliases.push_back(k);
+      copy_slots[k] = 1;
     }
   }
   for (std::size_t k : aliases) {

@@ -21,7 +21,9 @@
 // (the first latch loading it, or its local slot). Every other slot
 // of the name gets a variable of its own, named "<name> (<class> <i>)" (it
 // contains a blank, so no BLIF word can take it), defined by an identity
-// equation on the home variable: it always carries the home's value.
+// equation on the home variable: it always carries the home's value. Such a
+// copy is the same signal as its home, so an unknown value in it does not
+// make a reaction fail by itself (the home's own equation decides that).
 // Bdd_var_by_name(name), Index_var_by_name(name) and ident_associe(name)
 // give the home variable.
 //
@@ -52,6 +54,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "bdd/bddpp.h"
 #include "wood/Bddexpression.h"
@@ -68,6 +71,9 @@ class b_autom_dec {
   int nb_outputs;
   int nb_locals;
   Bddexpressionwood* wood;  // owned, with its manager
+  // Per variable index: 1 for a slot whose variable copies its name's home
+  // variable (an identity equation), 0 otherwise.
+  std::vector<char> copy_slots;
 
   b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
               std::set<std::string>& inputs, std::set<std::string>& outputs,

@@ -18,6 +18,7 @@ b_automaton::b_automaton(b_autom_dec* declarations, int* initial, bdd assertion_
       nb_level(0),
       wood(declarations->wood),
       initial_values(new int[static_cast<std::size_t>(std::max(nb_state_vars_, 1))]()),
+      copy_slots(declarations->copy_slots),
       assertion(assertion_),
       invariant(invariant_) {
   if (initial != nullptr) std::copy(initial, initial + nb_state_vars_, initial_values);
@@ -113,6 +114,9 @@ int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
   const std::vector<long>& order = wood->earliest_order();
   if (order.empty()) return 0;
   bool unknown = false;
+  auto is_copy = [this](long k) {
+    return static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0;
+  };
   Bddexpression** table = wood->exp_table;
   const std::size_t count = order.size();
   constexpr std::size_t ahead = 8;  // equations are scattered in memory: fetch early
@@ -127,7 +131,7 @@ int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
     const Bddexpression* e = table[k];
     const int b = m->Bdd_eval_for_literal(e->definition, next);
     next[k] = b;  // an equation is stored at its left member's index
-    if (b == 2) unknown = true;
+    if (b == 2 && !is_copy(k)) unknown = true;
   }
   if (unknown) return 0;
   const long n = nb_state_vars_;

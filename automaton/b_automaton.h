@@ -6,6 +6,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "automaton/b_autom_dec.h"
 #include "bdd/bddpp.h"
@@ -26,6 +27,7 @@ class b_automaton {
   int nb_level;  // the wood's nb_level after sort
   Bddexpressionwood* wood;
   int* initial_values;  // owned: one per register, in register order
+  std::vector<char> copy_slots;  // the declarations' copy slots (b_autom_dec.h)
   bdd assertion;
   bdd invariant;
 
