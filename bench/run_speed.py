@@ -10,8 +10,9 @@ folder) it measures, in one run and on the same files:
     tests/diff/blif2verilog.py with random inputs every cycle;
 and prints the times, the rates and the ratios against the targets
 (load faster than ABC's read+strash; reactions at least 2x ABC's cycle and
-10x vvp). Loads are the median of --repeat runs. Installs berkeley-abc
-with apt-get when it is missing.
+10x vvp). Times are CPU seconds of the measured process (user + system);
+loads are the median of --repeat runs. Installs berkeley-abc with apt-get
+when it is missing.
 
 usage: bench/run_speed.py --quillet-run build/app/quillet-run
                           [--circuits s38584,b18] [--budget SECONDS]
@@ -33,15 +34,26 @@ BENCH = os.path.normpath(os.path.join(HERE, "..", "..", "shared", "bench", "blif
 
 
 def timed(cmd, timeout):
-    start = time.monotonic()
-    try:
-        r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None
-    took = time.monotonic() - start
-    if r.returncode != 0:
-        raise RuntimeError("%s failed: %s" % (" ".join(cmd[:3]), r.stderr.decode(errors="replace")[-500:]))
-    return took
+    """CPU seconds (user + system) of the command, which must succeed; None
+    on time-out. CPU time, not wall time: the 2-core machine is shared, and
+    a busy neighbour would otherwise decide the figures."""
+    with tempfile.TemporaryFile() as err:
+        p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=err)
+        deadline = time.monotonic() + timeout
+        while True:
+            pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+            if pid != 0:
+                break
+            if time.monotonic() > deadline:
+                p.kill()
+                os.wait4(p.pid, 0)
+                return None
+            time.sleep(0.005)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        if p.returncode != 0:
+            err.seek(0)
+            raise RuntimeError("%s failed: %s" % (" ".join(cmd[:3]), err.read().decode(errors="replace")[-500:]))
+    return usage.ru_utime + usage.ru_stime
 
 
 def median(cmd, repeat, timeout):
@@ -91,10 +103,11 @@ def main():
     p.add_argument("--bench", default=BENCH)
     p.add_argument("--repeat", type=int, default=3)
     p.add_argument("--budget", type=float, default=30, help="seconds per rate measurement, about")
-    p.add_argument("--no-vvp", action="store_true")
+    p.add_argument("--vvp-circuits", default="s38584,b18,b19",
+                   help="circuits measured with vvp (hyp takes minutes per cycle there)")
     args = p.parse_args()
     have_abc = ensure_abc()
-    have_vvp = shutil.which("iverilog") and shutil.which("vvp") and not args.no_vvp
+    have_vvp = shutil.which("iverilog") and shutil.which("vvp")
     q = os.path.abspath(args.quillet_run)
     timeout = max(args.budget * 4, 60)
 
@@ -111,7 +124,7 @@ def main():
                 row["abc_load"] = median(["berkeley-abc", "-c", "read_blif %s; strash" % f], args.repeat, timeout)
                 _, row["abc_rate"], row["abc_n"] = rate(
                     lambda n: ["berkeley-abc", "-c", "read_blif %s; cycle -F %d" % (f, n)], args.budget, timeout)
-            if have_vvp:
+            if have_vvp and name in args.vvp_circuits.split(","):
                 with open(f) as fh:
                     blif = blif2verilog.parse_blif(fh.read())
 
@@ -119,15 +132,14 @@ def main():
                 with open(base + ".v", "w") as v:
                     v.write(blif2verilog.to_testbench(blif, sorted(blif.inputs), sorted(blif.outputs), 0, "",
                                                       random_inputs=True))
-                start = time.monotonic()
-                subprocess.run(["iverilog", "-o", base + ".vvp", base + ".v"], check=True)
-                row["vvp_compile"] = time.monotonic() - start
+                row["vvp_compile"] = timed(["iverilog", "-o", base + ".vvp", base + ".v"], 3600)
                 _, row["vvp_rate"], row["vvp_n"] = rate(
                     lambda n: ["vvp", "-n", base + ".vvp", "+cycles=%d" % n], args.budget, timeout, start_n=5)
             rows.append(row)
             print_row(row, flush=True)
 
     print()
+    print("CPU seconds and reactions per CPU second")
     print("| circuit | quillet load s | ABC read+strash s | load ratio (ABC/quillet) | quillet reactions/s "
           "| ABC cycle/s | vvp cycles/s | quillet/ABC | quillet/vvp |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
