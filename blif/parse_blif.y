@@ -32,12 +32,10 @@ void trace(int a, int b, const char* msg) {
 }
 
 // Converts one .names block into an equation of the wood.
-void convert_block(const std::list<std::string>& names, const std::list<std::list<int>>& rows) {
+void convert_block(std::list<std::string>& names, std::list<std::list<int>>& rows) {
   class_equation_blif equation;
-  std::list<std::string> vars(names);
-  std::list<std::list<int>> pla(rows);
-  equation.add_vars(vars);
-  equation.add_pla(pla);
+  equation.add_vars(names);
+  equation.add_pla(rows);
   equation.bddexpression_convert(pblif_parser->declarations->wood_associee());
 }
 
@@ -150,7 +148,8 @@ equation_bool
                                 { trace(10, 1, "def equation bool"); convert_block(*$1, *$3);
                                   delete $1; delete $3; }
   | declaration_bool TOKEN_NL   { trace(10, 2, "def equation bool restreinte");
-                                  convert_block(*$1, {}); delete $1; }
+                                  std::list<std::list<int>> no_rows;
+                                  convert_block(*$1, no_rows); delete $1; }
   ;
 
 declaration_bool
