@@ -90,9 +90,11 @@ int bddpp_manager::Bdd_eval_for_literal(const bdd& f, int* values) {
     if (v == 2) {
       if (memoisation) {
         // Each node is evaluated once per call; results for the node's own
-        // function, the link type applied on the way out.
+        // function, the link type applied on the way out. In a diagram made
+        // only by this manager's requests no node can be rejected, so an
+        // unknown then branch settles the answer without the else branch.
         memo_->begin();
-        const int r = Eval_node(n, values);
+        const int r = Eval_node(n, values, !irregular_ && n->manager == this);
         return k == 1 ? r : negate_value(r);
       }
       const int t = Bdd_eval_for_literal(bdd(this, k, n->then_node), values);
@@ -108,7 +110,7 @@ int bddpp_manager::Bdd_eval_for_literal(const bdd& f, int* values) {
   }
 }
 
-int bddpp_manager::Eval_node(bdd_node* n, int* values) {
+int bddpp_manager::Eval_node(bdd_node* n, int* values, bool regular) {
   if (n == node_one) return 1;
   const long i = bdd_node_index(n);
   if (i < 0 || i >= variables_number) unknown_bdd_type();
@@ -117,14 +119,18 @@ int bddpp_manager::Eval_node(bdd_node* n, int* values) {
   const int v = values[i];
   int r;
   if (v == 2) {
-    const int t = Eval_node(n->then_node, values);
-    const int e0 = Eval_node(n->else_node, values);
-    const int e = n->else_link_type == 1 ? e0 : negate_value(e0);
-    r = t == e ? e : 2;
+    const int t = Eval_node(n->then_node, values, regular);
+    if (t == 2 && regular) {
+      r = 2;
+    } else {
+      const int e0 = Eval_node(n->else_node, values, regular);
+      const int e = n->else_link_type == 1 ? e0 : negate_value(e0);
+      r = t == e ? e : 2;
+    }
   } else if (v == 1) {
-    r = Eval_node(n->then_node, values);
+    r = Eval_node(n->then_node, values, regular);
   } else {
-    const int e0 = Eval_node(n->else_node, values);
+    const int e0 = Eval_node(n->else_node, values, regular);
     r = n->else_link_type == 1 ? e0 : negate_value(e0);
   }
   memo_->put(n, {nullptr, r});

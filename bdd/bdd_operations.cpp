@@ -39,7 +39,10 @@ bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_link, int 
   }
   const long var = id_of_index[static_cast<std::size_t>(index)];
   if (bdd_node* found = nodes_map->find(var, e, then, else_)) return found;
+  if (then->manager != this || else_->manager != this) irregular_ = true;
+  creating_ = true;
   bdd_node* n = new (arena_->alloc()) bdd_node(this, next_global_id, var, e, then, else_);
+  creating_ = false;
   ++next_global_id;
   if (memoisation) computed_->fit(next_global_id);
   return n;

@@ -257,10 +257,15 @@ class bddpp_manager {
  private:
   friend class bdd_node;
   bdd_node* Bdd_apply(bool is_or, int a, bdd_node* x, int b, bdd_node* y, int& link);
-  int Eval_node(bdd_node* n, int* values);
+  int Eval_node(bdd_node* n, int* values, bool regular);
   bdd_node* Cube_reduce_node(bdd_node* n, int* values, int& link);
   void Clear_marks_once(bdd_node* n);
   bool memoisation = true;
+  // Set once a node not made by this manager's own requests enters its
+  // table, or a request links a node of another (or no) manager: from then
+  // on evaluation may meet nodes it must reject, and walks every branch.
+  bool irregular_ = false;
+  bool creating_ = false;
   std::unique_ptr<bdd_node_arena> arena_;
   std::unique_ptr<bdd_support_pool> supports_;
   std::unique_ptr<bdd_computed_table> computed_;

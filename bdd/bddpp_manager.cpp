@@ -110,7 +110,9 @@ bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
   const auto un = static_cast<std::size_t>(n);
   var_names[un] = name;
   names_map[name] = n;
+  creating_ = true;
   var_nodes[un] = new (arena_->alloc()) bdd_node(this, next_global_id, n, -1, node_one, node_one);
+  creating_ = false;
   next_global_id += 1;
   index_of_id[un] = n;
   id_of_index[un] = n;
@@ -172,7 +174,10 @@ std::string bddpp_manager::Name_var_by_bdd(const bdd& f) {
   fatal_exit(1);
 }
 
-void bddpp_manager::Map_integrate(bdd_node* n) { nodes_map->integrate(n); }
+void bddpp_manager::Map_integrate(bdd_node* n) {
+  if (!creating_) irregular_ = true;
+  nodes_map->integrate(n);
+}
 
 std::size_t bddpp_manager::Memory_bytes() const {
   std::size_t names = 0;

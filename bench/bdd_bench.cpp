@@ -203,7 +203,24 @@ void BM_Eval30Unknown(benchmark::State& state) {
   state.counters["result"] = result;
   state.counters["nodes"] = static_cast<double>(m.next_global_id - 1);
 }
-BENCHMARK(BM_Eval30Unknown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Eval30Unknown)->Unit(benchmark::kMicrosecond);
+
+// The 30-input PLA function with a random half of its inputs known, so the
+// walk has to settle both branches of many nodes.
+void BM_Eval30HalfUnknownPla(benchmark::State& state) {
+  bddpp_manager m;
+  const std::vector<bdd> in = inputs(m, 30);
+  const bdd f = build_cover(m, in, pla_rows(30, 200, 9));
+  std::mt19937 rng(3);
+  std::vector<std::vector<int>> assignments(64, std::vector<int>(30));
+  for (auto& values : assignments)
+    for (int& v : values) v = rng() % 2 == 0 ? 2 : static_cast<int>(rng() % 2);
+  std::size_t k = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(m.Bdd_eval_for_literal(f, assignments[k++ % 64].data()));
+  state.counters["nodes"] = static_cast<double>(m.next_global_id - 1);
+}
+BENCHMARK(BM_Eval30HalfUnknownPla)->Unit(benchmark::kMicrosecond);
 
 // Same function, a 30-input PLA cover evaluated with every input unknown.
 void BM_Eval30UnknownPla(benchmark::State& state) {
@@ -214,7 +231,7 @@ void BM_Eval30UnknownPla(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(m.Bdd_eval_for_literal(f, values.data()));
   state.counters["nodes"] = static_cast<double>(m.next_global_id - 1);
 }
-BENCHMARK(BM_Eval30UnknownPla)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Eval30UnknownPla)->Unit(benchmark::kMicrosecond);
 
 // Millions of nodes: x0.y0 + ... + x(k-1).y(k-1), x before y. Reports the
 // bytes per node counted by the manager and the growth of the resident set.

@@ -60,7 +60,11 @@ TEST_F(BddEval, ThreeValuedEvaluation) {
                                          {OR(AND(a, b), AND(NOT(a), b)), {2, 1, 2}, 1},
                                          {m.Bdd_xor(a, c), {2, 2, 2}, 2},
                                          {m.Bdd_one(), {2, 2, 2}, 1},
-                                         {m.Bdd_zero(), {2, 2, 2}, 0}}) {
+                                         {m.Bdd_zero(), {2, 2, 2}, 0},
+                                         {m.Bdd_or(a, NOT(a)), {2, 2, 2}, 1},
+                                         {OR(AND(a, b), AND(NOT(a), NOT(b))), {2, 2, 2}, 2},
+                                         {OR(AND(a, b), AND(NOT(a), NOT(b))), {2, 2, 0}, 2},
+                                         {OR(AND(a, c), AND(NOT(a), c)), {2, 2, 1}, 1}}) {
     std::vector<int> values = k.values;
     EXPECT_EQ(m.Bdd_eval_for_literal(k.f, values.data()), k.expected);
   }
@@ -174,6 +178,16 @@ TEST_F(BddEvalDeathTest, FatalErrors) {
   int link = 1;
   EXPECT_EXIT(m.Bdd_cube_reduce(1, nullptr, v.data(), link), testing::ExitedWithCode(1),
               "bdd has a Null pointer!");
+  // A node without manager linked under the else branch of a request: the
+  // evaluation reaches it even though the then branch is already unknown.
+  bdd_node orphan(nullptr, 77, 2, -1, m.node_one, m.node_one);
+  int l = 1;
+  bdd f(&m, 1, m.Find_or_create_bdd_node(0, 1, 1, b.node, &orphan, l));
+  for (bool memo : {true, false}) {
+    m.Set_memoisation(memo);
+    EXPECT_EXIT(m.Bdd_eval_for_literal(f, v.data()), testing::ExitedWithCode(1),
+                "^error in bddpp_manager::Bdd_eval\\(\\): unknown bdd type ...\n$");
+  }
   (void)x;
 }
 
