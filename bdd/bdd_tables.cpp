@@ -1,7 +1,13 @@
 // Arena, support pool, unique table, computed table and node memo.
 #include "bdd/bdd_tables.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <type_traits>
 
 static_assert(std::is_trivially_destructible_v<bdd_node>,
@@ -24,12 +30,21 @@ inline uint64_t ptr_bits(const void* p) { return static_cast<uint64_t>(reinterpr
 
 // ---- arena ----
 
+bdd_node_arena::~bdd_node_arena() {
+  for (unsigned char* b : blocks_) std::free(b);
+}
+
 void* bdd_node_arena::alloc() {
   if (used_ == kBlock) {
-    blocks_.push_back(std::unique_ptr<raw_node[]>(new raw_node[kBlock]));
+    void* block = std::aligned_alloc(kBlockBytes, kBlockBytes);
+    if (block == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(block, kBlockBytes, MADV_HUGEPAGE);
+#endif
+    blocks_.push_back(static_cast<unsigned char*>(block));
     used_ = 0;
   }
-  return blocks_.back()[used_++].bytes;
+  return blocks_.back() + sizeof(bdd_node) * used_++;
 }
 
 // ---- support pool ----

@@ -15,15 +15,18 @@
 // manager dies (bdd_node is trivially destructible).
 class bdd_node_arena {
  public:
+  bdd_node_arena() = default;
+  ~bdd_node_arena();
+  bdd_node_arena(const bdd_node_arena&) = delete;
+  bdd_node_arena& operator=(const bdd_node_arena&) = delete;
   void* alloc();
-  std::size_t bytes() const { return blocks_.size() * kBlock * sizeof(bdd_node); }
+  std::size_t bytes() const { return blocks_.size() * kBlockBytes; }
 
  private:
-  static constexpr std::size_t kBlock = 16384;
-  struct raw_node {
-    alignas(bdd_node) unsigned char bytes[sizeof(bdd_node)];
-  };
-  std::vector<std::unique_ptr<raw_node[]>> blocks_;
+  // 2 MiB blocks, aligned so that the system may back them with huge pages.
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 21;
+  static constexpr std::size_t kBlock = kBlockBytes / sizeof(bdd_node);
+  std::vector<unsigned char*> blocks_;
   std::size_t used_ = kBlock;
 };
 
