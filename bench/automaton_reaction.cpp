@@ -58,7 +58,8 @@ circuit& million() {
     }
     for (long i = 0; i < outputs; ++i) {
       const std::string name = numbered("o", i);
-      new Bddexpression(name, w, m.Bdd_var_by_name(name), m.Bdd_var_by_name(gate((layers - 1) * width + i)), 0, 0);
+      new Bddexpression(name, w, m.Bdd_var_by_name(name), m.Bdd_var_by_name(gate((layers - 1) * width + i)),
+                        0, 0);
     }
     r->equations = layers * width + outputs;
     r->aut = std::make_unique<b_automaton>(r->dec.get(), nullptr, m.Bdd_one(), m.Bdd_zero());
@@ -88,14 +89,15 @@ void BM_ReactionMillion(benchmark::State& state) {
   int ok = 1;
   for (auto _ : state) {
     state.PauseTiming();
-    for (int i = 0; i < c.aut->nb_inputs(); ++i) cur[static_cast<std::size_t>(i)] = static_cast<int>(rng() % 2);
+    for (int i = 0; i < c.aut->nb_inputs(); ++i)
+      cur[static_cast<std::size_t>(i)] = static_cast<int>(rng() % 2);
     state.ResumeTiming();
     ok &= c.aut->evaluation_etat_suivant(cur.data(), 0, next.data());
   }
   state.counters["success"] = ok;
-  state.counters["time_per_eq"] = benchmark::Counter(static_cast<double>(c.equations),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["time_per_eq"] =
+      benchmark::Counter(static_cast<double>(c.equations),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -102,12 +102,14 @@ TEST(ReactionRandom, AgreesWithAThreeValuedEvaluator) {
     std::vector<int> cur(static_cast<std::size_t>(v)), next(cur.size()), ref;
     c.aut->etat_init(cur.data());
     for (int cycle = 0; cycle < 50; ++cycle) {
-      for (int i = 0; i < ni; ++i) cur[static_cast<std::size_t>(c.at("in", i))] = rng() % 10 == 0 ? 2 : static_cast<int>(rng() % 2);
+      for (int i = 0; i < ni; ++i)
+        cur[static_cast<std::size_t>(c.at("in", i))] = rng() % 10 == 0 ? 2 : static_cast<int>(rng() % 2);
       ref = cur;
       bool unknown = false;
       for (const gate& g : gates) {
         std::vector<int> ops;
-        for (const std::string& o : g.operands) ops.push_back(ref[static_cast<std::size_t>(c.dec->ident_associe(o))]);
+        for (const std::string& o : g.operands)
+          ops.push_back(ref[static_cast<std::size_t>(c.dec->ident_associe(o))]);
         const int value = three_valued(g, ops);
         ref[static_cast<std::size_t>(c.dec->ident_associe(g.out))] = value;
         unknown = unknown || value == 2;
@@ -173,7 +175,8 @@ TEST(ReactionRandom, SharedNamesHoldTheirSignalsValues) {
         const std::string& o = readable[rng() % readable.size()];
         if (std::find(g.operands.begin(), g.operands.end(), o) == g.operands.end()) g.operands.push_back(o);
       }
-      for (unsigned row = 0; row < (1u << g.operands.size()); ++row) g.table.push_back(static_cast<int>(rng() % 2));
+      for (unsigned row = 0; row < (1u << g.operands.size()); ++row)
+        g.table.push_back(static_cast<int>(rng() % 2));
       c.names(g.operands, g.out, rows_of(g));
       gates.push_back(g);
       readable.push_back(s);
@@ -208,12 +211,15 @@ TEST(ReactionRandom, SharedNamesHoldTheirSignalsValues) {
         EXPECT_EQ(next[static_cast<std::size_t>(i)], unknown ? state[r] : loaded) << r;
       }
       for (int i = 0; i < c.aut->nb_outputs(); ++i)
-        EXPECT_EQ(next[static_cast<std::size_t>(c.at("out", i))], val[c.aut->nom_output(i)]) << c.aut->nom_output(i);
+        EXPECT_EQ(next[static_cast<std::size_t>(c.at("out", i))], val[c.aut->nom_output(i)])
+            << c.aut->nom_output(i);
       for (int i = 0; i < c.aut->nb_locals(); ++i)
-        EXPECT_EQ(next[static_cast<std::size_t>(c.at("loc", i))], val[c.aut->nom_local(i)]) << c.aut->nom_local(i);
+        EXPECT_EQ(next[static_cast<std::size_t>(c.at("loc", i))], val[c.aut->nom_local(i)])
+            << c.aut->nom_local(i);
       if (result == 1) {
         ++successes;
-        for (int i = 0; i < n; ++i) state[regs[static_cast<std::size_t>(i)]] = val[loads[static_cast<std::size_t>(i)]];
+        for (int i = 0; i < n; ++i)
+          state[regs[static_cast<std::size_t>(i)]] = val[loads[static_cast<std::size_t>(i)]];
         std::swap(cur, next);
       }
     }

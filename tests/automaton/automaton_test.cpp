@@ -45,7 +45,8 @@ TEST(Declarations, WithoutRegistersOrWithNothing) {
   EXPECT_EQ(empty.dec->state_vars, nullptr);
   EXPECT_EQ(empty.dec->inputs, nullptr);
   EXPECT_EQ(empty.dec->locals, nullptr);
-  EXPECT_EQ(empty.dec->nb_state_vars + empty.dec->nb_inputs + empty.dec->nb_outputs + empty.dec->nb_locals, 0);
+  EXPECT_EQ(empty.dec->nb_state_vars + empty.dec->nb_inputs + empty.dec->nb_outputs + empty.dec->nb_locals,
+            0);
   EXPECT_EQ(empty.V(), 0);
   EXPECT_EQ(empty.dec->wood_associee()->arrays_length, 1);
 }
@@ -59,7 +60,10 @@ TEST(DeclarationsDeathTest, RefusedDeclarations) {
   const std::vector<refusal> cases{
       {{"r"}, {}, {}, "Parameters error in b_autom_dec::b_autom_dec\\(sets\\)\n"},
       {{"a"}, {"n"}, {"a"}, "ERROR in b_autom_dec: signal a is both a register and an input\n"},
-      {{"r", "s", "r"}, {"n", "m", "k"}, {}, "ERROR in b_autom_dec: register r is given by two .latch lines\n"},
+      {{"r", "s", "r"},
+       {"n", "m", "k"},
+       {},
+       "ERROR in b_autom_dec: register r is given by two .latch lines\n"},
   };
   for (const refusal& r : cases) {
     SCOPED_TRACE(r.message);
@@ -193,7 +197,7 @@ namespace {
 // Runs the automaton for the given input vectors (every input known) and
 // checks each reaction against step(state, inputs) -> (next state, outputs).
 using step_fn = std::function<std::pair<std::vector<int>, std::vector<int>>(const std::vector<int>&,
-                                                                         const std::vector<int>&)>;
+                                                                            const std::vector<int>&)>;
 
 void expect_runs_like(circuit& c, const step_fn& step, int cycles, unsigned seed) {
   const int n = c.aut->nb_state_vars(), ni = c.aut->nb_inputs(), no = c.aut->nb_outputs();

@@ -158,7 +158,8 @@ TEST(WoodDatesRandom, ReconvergentCircuitMatchesThePlainPropagation) {
   d.deps.resize(3000);
   for (long i = 30; i < 3000; ++i) {  // every gate reads two of the 30 signals before it
     d.defined[static_cast<std::size_t>(i)] = true;
-    d.deps[static_cast<std::size_t>(i)] = {i - 1 - static_cast<long>(rng() % 30), i - 1 - static_cast<long>(rng() % 30)};
+    d.deps[static_cast<std::size_t>(i)] = {i - 1 - static_cast<long>(rng() % 30),
+                                           i - 1 - static_cast<long>(rng() % 30)};
   }
   wood_fixture reference, fast;
   build(reference, d);

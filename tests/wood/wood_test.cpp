@@ -210,28 +210,29 @@ TEST(WoodReports, StatisticsAndListing) {
   f.w.compute_dates();
   std::ostringstream out;
   out << f.w;
-  EXPECT_EQ(without_addresses(out.str()),
-            "wood Bddexpression statistics:\n"
-            "  - adress: ADDR\n"
-            "  - bbd variables number of the bdd manager: 5\n"
-            "  - variables number used : 5\n"
-            "  - arrays's length  : 8\n"
-            "  - expression ids set {2,3,4}\n"
-            "  - nb levels 4\n"
-            "      level: 0\n        early date: \n        late date: 4 \n"
-            "      level: 1\n        early date: 2 \n        late date: 3 \n"
-            "      level: 2\n        early date: 3 \n        late date: 2 \n"
-            "      level: 3\n        early date: 4 \n        late date: \n"
-            "      level: 4\n        early date: \n        late date: \n"
-            "\n"
-            "   earliest date sorting:\n2 3 4 \n\n"
-            "   latest date sorting:\n2 3 4 \n\n"
-            "Equations list:\n"
-            "0: a = - dates (0,3)  to vars {2}\n"
-            "1: b = - dates (0,3)  to vars {2}\n"
-            "2: (ADDR) <x> [type:0]x = a * b  weight: 1 usertype: 0 dates (1,2) from vars {0,1}  to vars {3,4}\n"
-            "3: (ADDR) <y> [type:0]y = !x  weight: 1 usertype: 0 dates (2,1) from vars {2}  to vars {4}\n"
-            "4: (ADDR) <z> [type:0]z = x + y  weight: 1 usertype: 0 dates (3,0) from vars {2,3}  to vars {}\n");
+  EXPECT_EQ(
+      without_addresses(out.str()),
+      "wood Bddexpression statistics:\n"
+      "  - adress: ADDR\n"
+      "  - bbd variables number of the bdd manager: 5\n"
+      "  - variables number used : 5\n"
+      "  - arrays's length  : 8\n"
+      "  - expression ids set {2,3,4}\n"
+      "  - nb levels 4\n"
+      "      level: 0\n        early date: \n        late date: 4 \n"
+      "      level: 1\n        early date: 2 \n        late date: 3 \n"
+      "      level: 2\n        early date: 3 \n        late date: 2 \n"
+      "      level: 3\n        early date: 4 \n        late date: \n"
+      "      level: 4\n        early date: \n        late date: \n"
+      "\n"
+      "   earliest date sorting:\n2 3 4 \n\n"
+      "   latest date sorting:\n2 3 4 \n\n"
+      "Equations list:\n"
+      "0: a = - dates (0,3)  to vars {2}\n"
+      "1: b = - dates (0,3)  to vars {2}\n"
+      "2: (ADDR) <x> [type:0]x = a * b  weight: 1 usertype: 0 dates (1,2) from vars {0,1}  to vars {3,4}\n"
+      "3: (ADDR) <y> [type:0]y = !x  weight: 1 usertype: 0 dates (2,1) from vars {2}  to vars {4}\n"
+      "4: (ADDR) <z> [type:0]z = x + y  weight: 1 usertype: 0 dates (3,0) from vars {2,3}  to vars {}\n");
 }
 
 TEST(WoodReports, UndatedStatisticsShowOneLevel) {
@@ -239,8 +240,9 @@ TEST(WoodReports, UndatedStatisticsShowOneLevel) {
   std::ostringstream out;
   f.w.stat(out);
   const std::string text = out.str();
-  EXPECT_NE(text.find("  - nb levels 0\n      level: 0\n        early date: 2 3 4 \n        late date: 2 3 4 \n\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("  - nb levels 0\n      level: 0\n        early date: 2 3 4 \n        late date: 2 3 4 \n\n"),
+      std::string::npos)
       << text;
 }
 
