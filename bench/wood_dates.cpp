@@ -68,6 +68,7 @@ void undate(Bddexpressionwood& w) {
 
 // compute_dates, loop_detection and the evaluation order, as sort does them.
 void date_and_order(benchmark::State& state, generated& g, bool by_propagation) {
+  std::size_t loop = 0;
   for (auto _ : state) {
     state.PauseTiming();
     undate(*g.w);
@@ -76,11 +77,12 @@ void date_and_order(benchmark::State& state, generated& g, bool by_propagation) 
       g.w->compute_dates_by_propagation();
     else
       g.w->compute_dates();
-    benchmark::DoNotOptimize(g.w->loop_detection());
+    loop = g.w->loop_detection().size();
     benchmark::DoNotOptimize(g.w->earliest_order().size());
   }
   state.counters["equations"] = static_cast<double>(g.equations);
   state.counters["nb_level"] = static_cast<double>(g.w->nb_level);
+  state.counters["loop_list"] = static_cast<double>(loop);
   state.counters["wood_bytes_per_eq"] = g.wood_bytes_per_equation;
   state.counters["time_per_eq"] = benchmark::Counter(static_cast<double>(g.equations),
                                                    benchmark::Counter::kIsIterationInvariantRate |
@@ -99,6 +101,20 @@ generated& deep_small() {  // 20,000 equations, depth 2,000
   static auto g = layered(10, 2000, 10, 3);
   return *g;
 }
+generated& deep_loop() {  // the deep circuit with a loop across its last two layers
+  static auto g = [] {
+    auto r = layered(10, 20000, 10, 2);
+    bddpp_manager& m = *r->m;
+    const long last = 10 + 20000 * 10 - 1;
+    const long before = last - 10;  // reads a gate of the layer before it
+    new Bddexpression(m.Name_var_by_index(before), r->w.get(), m.Bdd_var_by_index(before),
+                      m.Bdd_and(m.Bdd_var_by_index(before - 10), m.Bdd_var_by_index(last)), 0, 0);
+    new Bddexpression(m.Name_var_by_index(last), r->w.get(), m.Bdd_var_by_index(last),
+                      m.Bdd_not(m.Bdd_var_by_index(before)), 0, 0);
+    return r;
+  }();
+  return *g;
+}
 generated& chain() {  // one chain of 1,000,000 NOT gates
   static auto g = layered(1, 1000000, 1, 4);
   return *g;
@@ -108,6 +124,7 @@ void BM_DateWide1M(benchmark::State& s) { date_and_order(s, wide(), false); }
 void BM_DateDeep200k(benchmark::State& s) { date_and_order(s, deep(), false); }
 void BM_DateDeep20k(benchmark::State& s) { date_and_order(s, deep_small(), false); }
 void BM_DateDeep20kByPropagation(benchmark::State& s) { date_and_order(s, deep_small(), true); }
+void BM_DateDeep200kWithLoop(benchmark::State& s) { date_and_order(s, deep_loop(), false); }
 void BM_DateChain1M(benchmark::State& s) { date_and_order(s, chain(), false); }
 void BM_DateChain1MByPropagationEarly(benchmark::State& state) {
   generated& g = chain();
@@ -126,6 +143,7 @@ BENCHMARK(BM_DateWide1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DateDeep200k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DateDeep20k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DateDeep20kByPropagation)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DateDeep200kWithLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DateChain1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DateChain1MByPropagationEarly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();
