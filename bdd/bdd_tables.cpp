@@ -12,6 +12,7 @@
 
 static_assert(std::is_trivially_destructible_v<bdd_node>,
               "the arena releases nodes without running destructors");
+static_assert(sizeof(bdd_node) == 64, "a node fills one cache line");
 
 namespace {
 

@@ -62,13 +62,13 @@ std::vector<row> parity_rows(int n) {
   return rows;
 }
 
-// A random PLA: each literal present with probability 1/3.
-std::vector<row> pla_rows(int n, int count, unsigned seed) {
+// A random PLA: each literal present with probability percent / 100.
+std::vector<row> pla_rows(int n, int count, unsigned seed, int percent = 33) {
   std::mt19937 rng(seed);
   std::vector<row> rows;
   for (int k = 0; k < count; ++k) {
     row r(static_cast<std::size_t>(n));
-    for (int& v : r) v = rng() % 3 == 0 ? static_cast<int>(rng() % 2) : 2;
+    for (int& v : r) v = static_cast<int>(rng() % 100) < percent ? static_cast<int>(rng() % 2) : 2;
     rows.push_back(r);
   }
   return rows;
@@ -95,7 +95,7 @@ void BM_ParityCover16(benchmark::State& state) {
 BENCHMARK(BM_ParityCover16)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Pla40x300(benchmark::State& state) {
-  const std::vector<row> rows = pla_rows(40, 300, 4);
+  const std::vector<row> rows = pla_rows(40, 300, 4, static_cast<int>(state.range(0)));
   long nodes = 0;
   for (auto _ : state) {
     bddpp_manager m;
@@ -105,7 +105,10 @@ void BM_Pla40x300(benchmark::State& state) {
   }
   report_nodes(state, nodes);
 }
-BENCHMARK(BM_Pla40x300)->Unit(benchmark::kMillisecond);
+// Random rows with two thirds of the literals given, then one third (large
+// overlapping cubes: a diagram of millions of nodes, far beyond real PLAs
+// such as apex2 below).
+BENCHMARK(BM_Pla40x300)->Arg(66)->Arg(33)->Unit(benchmark::kMillisecond);
 
 // The covers of a BLIF file's .names blocks, over its inputs in declared
 // order (a minimal reading of the PLA files of the benchmark set: one
