@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "automaton/b_autom_dec.h"
 #include "automaton/b_automaton.h"
@@ -223,6 +224,36 @@ TEST(BlifReader, RegisterThatIsAlsoAnOutput) {
   EXPECT_EQ(a->nb_outputs(), 1);
   EXPECT_EQ(a->nom_output(0), "q");
   EXPECT_EQ(truth_table(r.reader, "d", {"a", "q"}), "0110");
+}
+
+TEST(BlifReader, NamesInTwoClassesAreSimulated) {
+  // q1, q2: a shift register loading the input a, q2 also an output;
+  // r1, r2: two registers loading one signal d.
+  blif_read r = read_blif_text(
+      ".model m\n.inputs a\n.outputs q2\n.latch a q1 0\n.latch q1 q2 0\n"
+      ".latch d r1 0\n.latch d r2 1\n.names a d\n0 1\n.end\n",
+      0);
+  ASSERT_EQ(r.status, 0) << r.err;
+  b_automaton* a = r.reader->automaton;
+  ASSERT_EQ(a->nb_state_vars(), 4);
+  ASSERT_EQ(a->nb_inputs(), 1);
+  ASSERT_EQ(a->nb_outputs(), 1);
+  ASSERT_TRUE(a->sort().empty());
+  const long v = a->wood_associee()->Nb_bdd_vars();
+  std::vector<int> current(v), next(v);
+  a->etat_init(current.data());
+  const int input = 2 * 4, output = 2 * 4 + 1;
+  std::string outputs, registers;
+  for (int value : {1, 0, 1}) {
+    current[input] = value;
+    ASSERT_EQ(a->evaluation_etat_suivant(current.data(), 0, next.data()), 1);
+    outputs += static_cast<char>('0' + next[output]);
+    for (int i = 0; i < 4; ++i) registers += static_cast<char>('0' + next[i]);
+    registers += ' ';
+    current.swap(next);
+  }
+  EXPECT_EQ(outputs, "001");
+  EXPECT_EQ(registers, "1000 0111 1000 ");
 }
 
 TEST(BlifReader, TwoBlocksForOneSignalKeepTheSecond) {
