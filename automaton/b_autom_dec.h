@@ -36,11 +36,12 @@
 //   next_states  the first word of every .latch line, in file order, entry i
 //                from the same line as registers entry i (repetitions kept);
 //   inputs       the words after .inputs; outputs: the words after .outputs;
-//   locals       every other signal name (never an input, output, register
-//                or next-state name; such a name may appear there, it then
-//                gets an identity slot, but it is not needed).
-// The same name may be given in registers (or next_states) and in inputs
-// or outputs: pass each class as the file declares it, nothing removed.
+//   locals       every other signal name: leave out the inputs, outputs,
+//                registers and next-state names (a name given there as well
+//                would only get a useless copy slot).
+// A register or next-state name may also stand in inputs or outputs: pass
+// those classes as the file declares them, nothing removed (only a register
+// that is also an input is refused).
 // Then, for every .names block, build the definition over
 // Bdd_var_by_name(...) of the manager and create
 //   new Bddexpression(defined_name, wood_associee(),
