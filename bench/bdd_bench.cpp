@@ -208,6 +208,23 @@ void BM_Eval30Unknown(benchmark::State& state) {
 }
 BENCHMARK(BM_Eval30Unknown)->Unit(benchmark::kMicrosecond);
 
+// The path blow-up that memoisation removes: the same kind of function over
+// 2k inputs, all unknown, evaluated by the plain recursion (range(1) 0) or
+// the memoised one (1).
+void BM_EvalUnknownPlainVsMemo(benchmark::State& state) {
+  bddpp_manager m;
+  const int k = static_cast<int>(state.range(0));
+  const std::vector<bdd> in = inputs(m, 2 * k);
+  bdd f = m.Bdd_zero();
+  for (int i = 0; i < k; ++i) f = m.Bdd_or(f, m.Bdd_and(in[i], in[k + i]));
+  m.Set_memoisation(state.range(1) != 0);
+  std::vector<int> values(static_cast<std::size_t>(2 * k), 2);
+  for (auto _ : state) benchmark::DoNotOptimize(m.Bdd_eval_for_literal(f, values.data()));
+}
+BENCHMARK(BM_EvalUnknownPlainVsMemo)
+    ->ArgsProduct({{6, 8, 10}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 // The 30-input PLA function with a random half of its inputs known, so the
 // walk has to settle both branches of many nodes.
 void BM_Eval30HalfUnknownPla(benchmark::State& state) {
