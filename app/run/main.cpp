@@ -7,6 +7,7 @@
 
 #include "app/run/headless_run.h"
 #include "app/run/run_options.h"
+#include "app/run/staged_file.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     std::cerr << "quillet-run: " << error << "\n(quillet-run --help shows the usage)" << std::endl;
     return 1;
   }
+  remove_staged_files_on_signals();
   return run_headless(options);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,33 @@
 
 namespace {
 
+// The same names in fixed slots that a signal handler may read.
+constexpr int signal_slots = 8;
+constexpr std::size_t slot_size = 4096;
+char signal_names[signal_slots][slot_size];
+volatile sig_atomic_t signal_used[signal_slots];
+
+void set_signal_slot(const std::string& name, bool used) {
+  for (int i = 0; i < signal_slots; ++i) {
+    if (used && signal_used[i] == 0 && name.size() < slot_size) {
+      std::memcpy(signal_names[i], name.c_str(), name.size() + 1);
+      signal_used[i] = 1;
+      return;
+    }
+    if (!used && signal_used[i] != 0 && name == signal_names[i]) {
+      signal_used[i] = 0;
+      return;
+    }
+  }
+}
+
+void remove_on_signal(int sig) {
+  for (int i = 0; i < signal_slots; ++i)
+    if (signal_used[i] != 0) unlink(signal_names[i]);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
 // Temporaries not yet committed, removed at exit (fatal_exit included).
 std::set<std::string>& pending() {
   static auto* names = new std::set<std::string>();
@@ -19,7 +47,10 @@ std::set<std::string>& pending() {
 }
 
 void remove_pending() {
-  for (const auto& name : pending()) std::remove(name.c_str());
+  for (const auto& name : pending()) {
+    std::remove(name.c_str());
+    set_signal_slot(name, false);
+  }
   pending().clear();
 }
 
@@ -30,6 +61,12 @@ void register_pending(const std::string& name) {
   }();
   (void)registered;
   pending().insert(name);
+  set_signal_slot(name, true);
+}
+
+void forget_pending(const std::string& name) {
+  pending().erase(name);
+  set_signal_slot(name, false);
 }
 
 }  // namespace
@@ -73,7 +110,7 @@ std::string staged_file::commit() {
     abandon();
     return "cannot rename the finished file to " + path_ + ": " + reason;
   }
-  pending().erase(temp_);
+  forget_pending(temp_);
   temp_.clear();
   return "";
 }
@@ -82,6 +119,10 @@ void staged_file::abandon() {
   if (out_.is_open()) out_.close();
   if (temp_.empty()) return;
   std::remove(temp_.c_str());
-  pending().erase(temp_);
+  forget_pending(temp_);
   temp_.clear();
+}
+
+void remove_staged_files_on_signals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, remove_on_signal);
 }

@@ -27,3 +27,7 @@ class staged_file {
   std::string temp_;
   std::ofstream out_;
 };
+
+// Makes an interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE) remove the
+// uncommitted temporaries before the program ends by that signal.
+void remove_staged_files_on_signals();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -84,6 +85,21 @@ TEST_F(StagedFile, FatalExitRemovesTheTemporary) {
         fatal_exit(1);
       },
       testing::ExitedWithCode(1), "stopping");
+  EXPECT_EQ(entries(), 0);
+}
+
+TEST_F(StagedFile, InterruptRemovesTheTemporary) {
+  const std::string target = (dir_ / "w.vcd").string();
+  EXPECT_EXIT(
+      {
+        remove_staged_files_on_signals();
+        auto* f = new staged_file();
+        if (!f->open(target).empty()) std::exit(3);
+        f->stream() << "half" << std::flush;
+        std::raise(SIGTERM);
+        std::exit(4);
+      },
+      testing::KilledBySignal(SIGTERM), "");
   EXPECT_EQ(entries(), 0);
 }
 
