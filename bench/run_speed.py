@@ -71,8 +71,11 @@ def rate(make_cmd, budget, timeout, start_n=10):
         t = timed(make_cmd(n), timeout)
         if t is None:
             return t0, None, n
-        if t - t0 >= budget / 3 or n >= 10_000_000:
-            return t0, n / max(t - t0, 1e-9), n
+        if t - t0 >= budget / 3:
+            return t0, n / (t - t0), n
+        if n >= 10_000_000:
+            # No measurable work per cycle (ABC's cycle on a circuit without latches).
+            return t0, None, n
         grow = (budget / 3) / max(t - t0, 0.01)
         n = int(n * min(max(grow * 1.2, 2), 100))
 
