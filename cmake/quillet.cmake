@@ -63,3 +63,22 @@ function(quillet_e2e_test name script)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;QUILLET_SOURCE=${PROJECT_SOURCE_DIR};QUILLET_BIN=${PROJECT_BINARY_DIR}/app")
 endfunction()
+
+# The shared benchmark circuits live beside the project (../shared/bench),
+# never inside it. A checkout elsewhere falls back to the workplace copy;
+# tests that need them run what they can without when neither exists.
+set(QUILLET_SHARED_BENCH_DIR "" CACHE PATH "Folder of the shared benchmark .blif circuits")
+if(NOT QUILLET_SHARED_BENCH_DIR)
+  foreach(candidate ${PROJECT_SOURCE_DIR}/../shared/bench/blif /work/shared/bench/blif)
+    if(IS_DIRECTORY ${candidate})
+      get_filename_component(QUILLET_SHARED_BENCH_DIR ${candidate} ABSOLUTE)
+      break()
+    endif()
+  endforeach()
+endif()
+if(QUILLET_SHARED_BENCH_DIR)
+  message(STATUS "Benchmark circuits: ${QUILLET_SHARED_BENCH_DIR}")
+else()
+  set(QUILLET_SHARED_BENCH_DIR ${PROJECT_SOURCE_DIR}/../shared/bench/blif)
+  message(STATUS "Benchmark circuits not found; whole-file tests use the examples only")
+endif()

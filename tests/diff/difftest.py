@@ -127,6 +127,9 @@ def main():
         bench, generated = REDUCED, REDUCED_GENERATED
     else:
         bench, generated = NORMAL, NORMAL_GENERATED
+    if not os.path.isdir(args.bench):
+        print("benchmark circuits not found in %s: generated circuits only" % args.bench, flush=True)
+        bench = []
     cases = [(name, cycles) for name, cycles in bench]
     cases += [("gen:%d" % s, GENERATED_CYCLES) for s in range(1, generated + 1)]
     if args.only:
