@@ -1,6 +1,8 @@
 // The automaton: names, initial state, ordering and one reaction.
 #include "automaton/b_automaton.h"
 
+#include "automaton/b_reaction_program.h"
+
 #include <algorithm>
 #include <iostream>
 #include <vector>
@@ -113,6 +115,14 @@ int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
   // and rebuilt only when equations or dates change.
   const std::vector<long>& order = wood->earliest_order();
   if (order.empty()) return 0;
+  if (fast_evaluation) {
+    if (program == nullptr) program = std::make_unique<b_reaction_program>();
+    if (!program->matches(m, wood, order)) program->compile(m, wood, order, copy_slots);
+    if (program->run(m, wood->exp_table, next)) return 0;
+    const long n = nb_state_vars_;
+    for (long i = 0; i < n; ++i) next[i] = next[n + i];
+    return 1;
+  }
   bool unknown = false;
   auto is_copy = [this](long k) {
     return static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0;

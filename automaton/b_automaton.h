@@ -5,12 +5,15 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "automaton/b_autom_dec.h"
 #include "bdd/bddpp.h"
 #include "wood/Bddexpression.h"
+
+class b_reaction_program;
 
 class b_automaton {
  public:
@@ -60,4 +63,18 @@ class b_automaton {
   // One reaction from current into next (both V ints); 1 on success, 0 when
   // some equation stays unknown (registers then not advanced).
   int evaluation_etat_suivant(int* current, int flag, int* next);
+
+  // The reaction runs the equations compiled into truth tables (see
+  // b_reaction_program.h), rebuilt whenever the wood's order, equations or
+  // the manager's nodes change; off, every equation is evaluated by the
+  // manager's Bdd_eval_for_literal. Both give the same results; the switch
+  // is there to check exactly that. On by default.
+  void Set_fast_evaluation(bool on) { fast_evaluation = on; }
+  bool Fast_evaluation() const { return fast_evaluation; }
+  // The compiled program (null before the first fast reaction).
+  const b_reaction_program* Reaction_program() const { return program.get(); }
+
+ private:
+  bool fast_evaluation = true;
+  std::unique_ptr<b_reaction_program> program;
 };

@@ -1,0 +1,108 @@
+// One reaction compiled for speed: the equations of the wood's earliest
+// order, each as a truth table over the variables it reads, laid out in
+// evaluation order (20 bytes for up to four operands) with every operand
+// resolved to a slot of a compact byte array, so that a reaction walks one contiguous array and reads values
+// that mostly sit in the cache. Slot j holds the result of the j-th
+// equation; after them come the variables read before (or without) being
+// defined in the reaction, loaded from the current state at the start; the
+// last slot is a filler for unused operands. The results go into the
+// caller's state array at their variable indexes: as they are computed when
+// some equation is evaluated by the manager (it reads that array), all at
+// the end, by increasing index, otherwise.
+//
+// Three-valued evaluation of a table: every operand restricts the minterms
+// to those agreeing with its value (1: bit set, 2: both, any other value:
+// bit clear, exactly as the BDD walk reads a literal array); the result is
+// 0 when the function is 0 on every remaining minterm, 1 when it is 1 on
+// every one, 2 otherwise. On an ordered diagram (no variable twice on a
+// path) the manager's Bdd_eval_for_literal decides exactly the same, since
+// it returns 0 or 1 precisely when every completion of the free entries
+// gives that value.
+//
+// An equation is compiled only when its definition is such a diagram of
+// the wood's manager, with link types 1 or -1, variable indexes in range,
+// and at most six variables. Every other equation keeps the manager's
+// Bdd_eval_for_literal at run time, on the caller's array, with its
+// messages and fatal errors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "bdd/bddpp.h"
+#include "wood/Bddexpression.h"
+
+class b_reaction_program {
+ public:
+  static constexpr int max_operands = 6;
+
+  // Compiles the equations of order (indexes into the wood's table).
+  // copy_slots: per variable index, nonzero for an equation whose unknown
+  // result does not fail a reaction.
+  void compile(bddpp_manager* m, Bddexpressionwood* wood, const std::vector<long>& order,
+               const std::vector<char>& copy_slots);
+  // Whether the program was compiled from this very order and wood state.
+  bool matches(const bddpp_manager* m, const Bddexpressionwood* wood,
+               const std::vector<long>& order) const;
+  // Evaluates every equation in order on next, storing each result at its
+  // left member's index. Returns true when some equation that is not a copy
+  // slot gave 2.
+  bool run(bddpp_manager* m, Bddexpression* const* table, int* next);
+
+  std::size_t size() const { return steps_.size(); }
+  // Equations with up to four operands, five or six, and left to the manager.
+  std::size_t narrow_count() const { return steps_.size() - wide_.size() - plain_; }
+  std::size_t wide_count() const { return wide_.size(); }
+  std::size_t plain_count() const { return plain_; }
+
+  enum kind : uint8_t { narrow = 0, wide = 1, plain = 2, kind_bits = 3, copy = 4 };
+
+ private:
+  // One equation, in evaluation order. Unused operands read the filler slot
+  // and the table does not depend on them.
+  struct step {
+    int32_t in[4];   // slots of the operands (narrow)
+    uint16_t table;  // bit r: the value for operand j at bit j of r (narrow)
+    uint8_t kind;    // narrow, wide or plain, plus copy: an unknown result
+                     // does not fail the reaction
+    uint8_t pad;
+  };
+  // The table and operands of a wide step, in the order of the wide steps.
+  struct wide_step {
+    uint64_t table;
+    int32_t in[max_operands];
+  };
+  // A variable and its slot.
+  struct load {
+    int32_t var;
+    int32_t slot;
+  };
+  // Table and operands (variable indexes) of an equation over at most six
+  // variables; false when it must stay with the manager.
+  static bool compile_table(bddpp_manager* m, const bdd& f, wide_step& w, unsigned& operands);
+  template <bool store_at_once>
+  bool run_steps(bddpp_manager* m, Bddexpression* const* table, int* next);
+
+  std::vector<step> steps_;
+  std::vector<wide_step> wide_;
+  std::vector<int32_t> out_;  // per step: the left member's variable index
+  // Variables read before their equation (or without one), loaded from the
+  // state array at the start of a reaction.
+  std::vector<load> loads_;
+  // Without equations left to the manager: each result's variable and slot,
+  // by increasing variable index, stored once all are computed.
+  std::vector<load> stores_;
+  std::vector<uint8_t> slots_;
+  std::size_t plain_ = 0;
+  // What the program was compiled from.
+  const long* order_data_ = nullptr;
+  std::size_t order_size_ = 0;
+  const void* exp_table_ = nullptr;
+  long nb_bdd_vars_ = -1;
+  long variables_number_ = -1;
+  long next_global_id_ = -1;
+  std::size_t exp_count_ = 0;
+  long nb_level_ = -1;
+  const bdd_node* node_one_ = nullptr;
+};

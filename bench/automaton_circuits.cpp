@@ -1,0 +1,77 @@
+// One reaction of shared benchmark circuits (s38584, b18, b19), read by the
+// BLIF reader as the programs read them, with random known inputs each
+// reaction: the compiled reaction against the manager's evaluation of every
+// equation. Argument 1: compiled, 0: plain.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/circuit_checks.h"
+#include "automaton/b_automaton.h"
+#include "automaton/b_reaction_program.h"
+#include "blif/class_blif_parser.h"
+
+namespace {
+
+// The circuit's automaton, read once and sorted; null when it cannot be read.
+b_automaton* circuit(const std::string& name) {
+  static std::map<std::string, b_automaton*> read;
+  auto found = read.find(name);
+  if (found != read.end()) return found->second;
+  const std::string path = std::string(QUILLET_BENCH_BLIF_DIR) + "/" + name + ".blif";
+  auto* in = new std::ifstream(path);
+  auto* trace = new std::ofstream("/dev/null");
+  b_automaton* a = nullptr;
+  if (*in) {
+    class_blif_parser* reader = read_circuit(path, in, trace);
+    if (reader != nullptr && reader->automaton->sort().empty()) {
+      reader->automaton->identify_undef_variables();
+      a = reader->automaton;
+    }
+  }
+  read[name] = a;
+  return a;
+}
+
+void BM_Reaction(benchmark::State& state, const std::string& name) {
+  b_automaton* a = circuit(name);
+  if (a == nullptr) {
+    state.SkipWithError("circuit not readable");
+    return;
+  }
+  a->Set_fast_evaluation(state.range(0) != 0);
+  const long v = a->wood_associee()->manager->variables_number;
+  std::vector<int> cur(static_cast<std::size_t>(v)), next(cur.size());
+  a->etat_init(cur.data());
+  const long first_input = 2L * a->nb_state_vars();
+  std::mt19937 rng(3);
+  long successes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (long i = 0; i < a->nb_inputs(); ++i) cur[static_cast<std::size_t>(first_input + i)] = static_cast<int>(rng() & 1u);
+    state.ResumeTiming();
+    if (a->evaluation_etat_suivant(cur.data(), 0, next.data()) == 1) {
+      std::swap(cur, next);
+      ++successes;
+    }
+  }
+  const std::size_t equations = a->wood_associee()->earliest_order().size();
+  state.counters["equations"] = static_cast<double>(equations);
+  state.counters["successes"] = static_cast<double>(successes);
+  state.counters["reactions_per_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["time_per_eq"] = benchmark::Counter(
+      static_cast<double>(equations), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  a->Set_fast_evaluation(true);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Reaction, s38584, std::string("s38584"))->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Reaction, b18, std::string("b18"))->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Reaction, b19, std::string("b19"))->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,76 @@
+// Shared benchmark circuits read by the BLIF reader, run on both reaction
+// paths with random inputs (unknown ones among them) and compared reaction
+// by reaction.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "app/circuit_checks.h"
+#include "automaton/b_automaton.h"
+#include "automaton/b_reaction_program.h"
+#include "blif/class_blif_parser.h"
+
+namespace {
+
+// The circuit's automaton, sorted; null when the file is absent.
+b_automaton* read_bench(const std::string& name) {
+  const std::string path = std::string(QUILLET_TEST_BLIF_DIR) + "/" + name + ".blif";
+  if (!std::filesystem::exists(path)) return nullptr;
+  // The reader's objects live as long as the program, as in the simulator.
+  struct kept {
+    std::ifstream* in;
+    std::ofstream* trace;
+    class_blif_parser* reader;
+  };
+  static auto* keep = new std::vector<kept>();
+  auto* in = new std::ifstream(path);
+  auto* trace = new std::ofstream(::testing::TempDir() + "program_" + name + ".log");
+  ::testing::internal::CaptureStderr();
+  class_blif_parser* reader = read_circuit(path, in, trace);
+  ::testing::internal::GetCapturedStderr();
+  keep->push_back({in, trace, reader});
+  if (reader == nullptr) return nullptr;
+  b_automaton* a = reader->automaton;
+  if (!a->sort().empty()) return nullptr;
+  return a;
+}
+
+}  // namespace
+
+TEST(ReactionProgramCircuits, BenchmarkCircuitsAgreeWithThePlainEvaluation) {
+  // Sequential circuits, gates of five inputs, PLAs with wide covers.
+  const char* names[] = {"s1196", "b01", "s5378", "c432", "c499", "apex4", "misex3c"};
+  int read = 0;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    b_automaton* a = read_bench(name);
+    if (a == nullptr) continue;
+    ++read;
+    const long v = a->wood_associee()->manager->variables_number;
+    std::vector<int> cur(static_cast<std::size_t>(v)), fast(cur.size()), plain(cur.size());
+    a->etat_init(cur.data());
+    const long first_input = 2L * a->nb_state_vars();
+    std::mt19937 rng(23);
+    int successes = 0;
+    for (int cycle = 0; cycle < 60; ++cycle) {
+      if (cycle == 30) a->etat_init(cur.data());
+      for (long i = 0; i < a->nb_inputs(); ++i)
+        cur[static_cast<std::size_t>(first_input + i)] = rng() % 25 == 0 ? 2 : static_cast<int>(rng() % 2);
+      a->Set_fast_evaluation(false);
+      const int r_plain = a->evaluation_etat_suivant(cur.data(), 0, plain.data());
+      a->Set_fast_evaluation(true);
+      const int r_fast = a->evaluation_etat_suivant(cur.data(), 0, fast.data());
+      ASSERT_EQ(r_fast, r_plain) << "cycle " << cycle;
+      ASSERT_EQ(fast, plain) << "cycle " << cycle;
+      if (r_fast == 1) {
+        cur = fast;
+        ++successes;
+      }
+    }
+    EXPECT_GT(successes, 0);
+    EXPECT_EQ(a->Reaction_program()->size(), a->wood_associee()->earliest_order().size());
+  }
+  if (read == 0) GTEST_SKIP() << "no benchmark circuit found in " << QUILLET_TEST_BLIF_DIR;
+}

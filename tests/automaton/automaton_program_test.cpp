@@ -1,0 +1,204 @@
+// The compiled reaction against the manager's evaluation of every equation:
+// random circuits (tables of up to six operands, wider ones left to the
+// manager, constants, names in several classes, signals without equation)
+// run through random input sequences with unknown and out-of-range values,
+// failed reactions and resets; every result and every next array must be
+// the same on both paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "automaton/b_reaction_program.h"
+#include "tests/automaton/automaton_fixture.h"
+
+namespace {
+
+// A value as a caller may leave it in a state array.
+int random_value(std::mt19937& rng) {
+  static const int odd[] = {3, -1, 7, 255, -2147483647 - 1};
+  const unsigned pick = rng() % 20;
+  if (pick == 0) return odd[rng() % 5];
+  if (pick < 3) return 2;
+  return static_cast<int>(rng() % 2);
+}
+
+// One reaction on both paths from the same current array; returns the
+// compiled path's result and leaves its next array in next.
+int react_both(circuit& c, const std::vector<int>& cur, std::vector<int>& next) {
+  std::vector<int> in = cur, plain_next(cur.size(), -9);
+  next.assign(cur.size(), -9);
+  c.aut->Set_fast_evaluation(false);
+  const int plain = c.aut->evaluation_etat_suivant(in.data(), 0, plain_next.data());
+  c.aut->Set_fast_evaluation(true);
+  const int fast = c.aut->evaluation_etat_suivant(in.data(), 0, next.data());
+  EXPECT_EQ(in, cur);
+  EXPECT_EQ(fast, plain);
+  EXPECT_EQ(next, plain_next);
+  return fast;
+}
+
+}  // namespace
+
+TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
+  std::mt19937 rng(17);
+  int failures = 0, successes = 0;
+  std::size_t narrow = 0, wide = 0, plain = 0;
+  for (int trial = 0; trial < 80; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % 8);
+    const int no = 1 + static_cast<int>(rng() % 4), nl = static_cast<int>(rng() % 12);
+    circuit c;
+    std::vector<std::string> defined, readable;
+    for (int i = 0; i < ni; ++i) c.inputs.insert("i" + std::to_string(i));
+    for (int i = 0; i < no; ++i) c.outputs.insert("o" + std::to_string(i));
+    for (int i = 0; i < nl; ++i) c.locals.insert("l" + std::to_string(i));
+    for (int i = 0; i < n; ++i) {
+      // Now and then a latch loads an input, an output or a register: a
+      // name in several classes, whose extra slots are copies.
+      std::string next = "n" + std::to_string(i);
+      const unsigned shared = rng() % 8;
+      if (shared == 0) next = "i" + std::to_string(rng() % static_cast<unsigned>(ni));
+      if (shared == 1) next = "o" + std::to_string(rng() % static_cast<unsigned>(no));
+      if (shared == 2 && i > 0) next = "r" + std::to_string(rng() % static_cast<unsigned>(i));
+      c.latch(next, "r" + std::to_string(i), static_cast<int>(rng() % 3 == 0 ? 2 : rng() % 2));
+      if (next[0] == 'n') defined.push_back(next);
+      readable.push_back("r" + std::to_string(i));
+    }
+    for (int i = 0; i < no; ++i) defined.push_back("o" + std::to_string(i));
+    for (int i = 0; i < nl; ++i) defined.push_back("l" + std::to_string(i));
+    for (int i = 0; i < ni; ++i) readable.push_back("i" + std::to_string(i));
+    c.declare();
+    std::shuffle(defined.begin(), defined.end(), rng);
+    for (const std::string& s : defined) {
+      if (rng() % 10 != 0) {  // some signals stay without equation
+        std::vector<std::string> cols;
+        const std::size_t k = rng() % 9;  // up to 8 operands: the widest stay with the manager
+        for (std::size_t i = 0; i < k; ++i) {
+          const std::string& o = readable[rng() % readable.size()];
+          if (std::find(cols.begin(), cols.end(), o) == cols.end()) cols.push_back(o);
+        }
+        std::vector<std::string> rows;
+        const std::size_t nrows = cols.empty() ? rng() % 2 : 1 + rng() % 5;
+        for (std::size_t r = 0; r < nrows; ++r) {
+          std::string row;
+          for (std::size_t i = 0; i < cols.size(); ++i) row += "01-"[rng() % 3];
+          rows.push_back(row + " 1");
+        }
+        c.names(cols, s, rows);
+      }
+      readable.push_back(s);
+    }
+    ASSERT_TRUE(c.build().empty());
+
+    const long v = c.V();
+    std::vector<int> cur(static_cast<std::size_t>(v)), next;
+    c.aut->etat_init(cur.data());
+    for (int cycle = 0; cycle < 40; ++cycle) {
+      SCOPED_TRACE("cycle " + std::to_string(cycle));
+      if (rng() % 15 == 0) c.aut->etat_init(cur.data());  // back to the initial state
+      for (int i = 0; i < ni; ++i) cur[static_cast<std::size_t>(c.at("in", i))] = random_value(rng);
+      if (rng() % 6 == 0)  // whatever a caller may leave anywhere else
+        cur[rng() % cur.size()] = random_value(rng);
+      const int result = react_both(c, cur, next);
+      if (::testing::Test::HasFailure()) return;
+      if (result == 1) {
+        cur = next;
+        ++successes;
+      } else {
+        ++failures;
+      }
+    }
+    const b_reaction_program* p = c.aut->Reaction_program();
+    ASSERT_NE(p, nullptr);
+    narrow += p->narrow_count();
+    wide += p->wide_count();
+    plain += p->plain_count();
+  }
+  // Every kind of step and both outcomes were exercised.
+  EXPECT_GT(successes, 300);
+  EXPECT_GT(failures, 300);
+  EXPECT_GT(narrow, 300u);
+  EXPECT_GT(wide, 20u);
+  EXPECT_GT(plain, 10u);
+}
+
+// A definition the compiled path must leave to the manager: a hand-built
+// node that tests its variable twice on a path (where the manager's walk
+// answers 2 although the function is true).
+TEST(ReactionProgram, IrregularDefinitionsStayWithTheManager) {
+  circuit c;
+  c.inputs = {"a", "b"};
+  c.outputs = {"z", "w"};
+  c.declare();
+  bddpp_manager& m = c.m();
+  const bdd a = m.Bdd_var_by_name("a");
+  // if a then (if a then 1 else 0) else 1: true, but a = 2 gives 2.
+  bdd_node twice(&m, 900, m.Bdd_if_id(a), 1, a.node, m.node_one);
+  Bddexpressionwood* w = c.dec->wood_associee();
+  new Bddexpression("z", w, m.Bdd_var_by_name("z"), bdd(&m, 1, &twice), 0, 0);
+  new Bddexpression("w", w, m.Bdd_var_by_name("w"), m.Bdd_or(a, m.Bdd_var_by_name("b")), 0, 0);
+  ASSERT_TRUE(c.build().empty());
+  std::vector<int> cur(static_cast<std::size_t>(c.V())), next;
+  for (int x : {0, 1, 2, 5}) {
+    for (int y : {0, 1, 2}) {
+      c.aut->etat_init(cur.data());
+      cur[static_cast<std::size_t>(c.at("in", 0))] = x;
+      cur[static_cast<std::size_t>(c.at("in", 1))] = y;
+      react_both(c, cur, next);
+    }
+  }
+  cur[static_cast<std::size_t>(c.at("in", 0))] = 2;
+  react_both(c, cur, next);
+  EXPECT_EQ(next[static_cast<std::size_t>(c.at("out", 1))], 2);  // the walk's answer, kept
+  EXPECT_EQ(c.aut->Reaction_program()->plain_count(), 1u);
+}
+
+namespace {
+
+// A reaction whose equation's definition is a node without manager, or a
+// function of another manager (whose constant node is not this one's).
+void react_on_foreign_node(bool fast, bool orphan_node) {
+  bddpp_manager other;
+  const bdd foreign = other.New_var_last("p");
+  circuit c;
+  c.inputs = {"a"};
+  c.outputs = {"y"};
+  c.declare();
+  bddpp_manager& m = c.m();
+  bdd_node orphan(nullptr, 901, 0, -1, m.node_one, m.node_one);
+  new Bddexpression("y", c.dec->wood_associee(), m.Bdd_var_by_name("y"),
+                    orphan_node ? bdd(&m, 1, &orphan) : foreign, 0, 0);
+  c.build();
+  c.aut->Set_fast_evaluation(fast);
+  std::vector<int> cur(static_cast<std::size_t>(c.V()), 1), next(cur.size());
+  c.aut->evaluation_etat_suivant(cur.data(), 0, next.data());
+}
+
+}  // namespace
+
+TEST(ReactionProgram, ForeignNodesAreFatalOnBothPaths) {
+  for (bool fast : {true, false})
+    for (bool orphan : {true, false})
+      EXPECT_EXIT(react_on_foreign_node(fast, orphan), ::testing::ExitedWithCode(1),
+                "error in bddpp_manager::Bdd_eval\\(\\): unknown bdd type \\.\\.\\.");
+}
+
+// An equation learnt after reactions replaces the compiled one.
+TEST(ReactionProgram, FollowsEquationsLearntBetweenReactions) {
+  circuit c;
+  c.inputs = {"a"};
+  c.outputs = {"y"};
+  c.declare();
+  bddpp_manager& m = c.m();
+  const bdd a = m.Bdd_var_by_name("a");
+  new Bddexpression("y", c.dec->wood_associee(), m.Bdd_var_by_name("y"), a, 0, 0);
+  ASSERT_TRUE(c.build().empty());
+  std::vector<int> cur(static_cast<std::size_t>(c.V()), 1), next;
+  cur[static_cast<std::size_t>(c.at("in", 0))] = 1;
+  ASSERT_EQ(react_both(c, cur, next), 1);
+  EXPECT_EQ(next[static_cast<std::size_t>(c.at("out", 0))], 1);
+  new Bddexpression("y", c.dec->wood_associee(), m.Bdd_var_by_name("y"), m.Bdd_not(a), 0, 0);
+  ASSERT_EQ(react_both(c, cur, next), 1);
+  EXPECT_EQ(next[static_cast<std::size_t>(c.at("out", 0))], 0);
+}
