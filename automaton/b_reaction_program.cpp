@@ -12,32 +12,36 @@ constexpr uint64_t operand_mask[b_reaction_program::max_operands] = {
     0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL, 0xF0F0F0F0F0F0F0F0ULL,
     0xFF00FF00FF00FF00ULL, 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
 
-// The minterms that operand j keeps for a slot value: 0 (any value other
-// than 1 and 2), 1, 2 (unknown), and 3 for the filler of unused operands.
+// The minterms that operand j keeps for a slot: the filler (0), 0 (1), 1
+// (2), unknown (3).
 struct selection {
   uint64_t keep[b_reaction_program::max_operands][4];
+  uint32_t keep16[4][4];  // the same for four operands, 16 minterms
 };
 constexpr selection make_selection() {
   selection s{};
   for (int j = 0; j < b_reaction_program::max_operands; ++j) {
-    s.keep[j][0] = ~operand_mask[j];
-    s.keep[j][1] = operand_mask[j];
-    s.keep[j][2] = all_ones;
+    s.keep[j][0] = all_ones;
+    s.keep[j][1] = ~operand_mask[j];
+    s.keep[j][2] = operand_mask[j];
     s.keep[j][3] = all_ones;
+    if (j < 4)
+      for (int v = 0; v < 4; ++v) s.keep16[j][v] = static_cast<uint32_t>(s.keep[j][v] & 0xFFFFu);
   }
   return s;
 }
 constexpr selection keeps = make_selection();
 
-// A state value as a slot holds it.
-inline uint8_t slot_value(int v) { return static_cast<uint8_t>((v == 1) | ((v == 2) << 1)); }
+// A state value as a slot holds it: 1 for 2 (unknown) is 3, 1 is 2, any
+// other value reads as 0 and is 1.
+inline uint8_t slot_value(int v) { return static_cast<uint8_t>(1 + (v == 1) + ((v == 2) << 1)); }
 
-// 0 when the table is 0 on every kept minterm, 1 when it is 1 on every one,
-// else 2.
-inline unsigned decide(uint64_t table, uint64_t kept) {
-  const uint64_t t = table & kept;
-  const unsigned decided = t != 0;
-  return decided + (decided & static_cast<unsigned>(t != kept));
+// The slot of a result: "may be 1" when the table has a 1 among the kept
+// minterms, "may be 0" when it has a 0 there.
+template <class T>
+inline uint8_t decide(T table, T kept) {
+  const T t = table & kept;
+  return static_cast<uint8_t>((static_cast<unsigned>(t != 0) << 1) | static_cast<unsigned>(t != kept));
 }
 
 // The variable index of n as the manager's evaluation reads it, or -1 where
@@ -110,11 +114,13 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood,
                                  const std::vector<char>& copy_slots) {
   const long v = m->variables_number;
   const std::size_t count = order.size();
-  steps_.assign(count, step{});
+  steps_.assign(count, narrow_step{});
   out_.assign(count, 0);
+  specials_.clear();
   wide_.clear();
   loads_.clear();
   stores_.clear();
+  copy_stores_.clear();
   plain_ = 0;
   // Position in the order of each variable's equation.
   std::vector<int32_t> defined_at(static_cast<std::size_t>(std::max(v, 0L)), -1);
@@ -125,15 +131,14 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood,
   const int32_t filler = -1;  // placed after the loads once they are known
   for (std::size_t j = 0; j < count; ++j) {
     const long k = order[j];
-    step& s = steps_[j];
     out_[j] = static_cast<int32_t>(k);
     const bool is_copy = static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0;
-    s.kind = is_copy ? copy : 0;
+    (is_copy ? copy_stores_ : stores_).push_back({static_cast<int32_t>(k), static_cast<int32_t>(j)});
     const Bddexpression* e = (k >= 0 && k < v) ? wood->exp_table[k] : nullptr;
     wide_step w{};
     unsigned operands = 0;
     if (e == nullptr || !compile_table(m, e->definition, w, operands)) {
-      s.kind |= plain;
+      specials_.push_back({static_cast<int32_t>(j), -1});
       ++plain_;
       continue;
     }
@@ -156,10 +161,11 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood,
       w.in[i] = load_slot[var];
     }
     if (operands <= 4) {
+      narrow_step& s = steps_[j];
       for (int i = 0; i < 4; ++i) s.in[i] = w.in[i];
-      s.table = static_cast<uint16_t>(w.table & 0xFFFFu);
+      s.table = static_cast<uint32_t>(w.table & 0xFFFFu);
     } else {
-      s.kind |= wide;
+      specials_.push_back({static_cast<int32_t>(j), static_cast<int32_t>(wide_.size())});
       wide_.push_back(w);
     }
   }
@@ -167,17 +173,14 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood,
   auto place_filler = [filler_slot](int32_t& in) {
     if (in == filler) in = filler_slot;
   };
-  for (step& s : steps_)
+  for (narrow_step& s : steps_)
     for (int32_t& in : s.in) place_filler(in);
   for (wide_step& w : wide_)
     for (int32_t& in : w.in) place_filler(in);
   slots_.assign(static_cast<std::size_t>(next_slot), 0);
-  slots_[static_cast<std::size_t>(filler_slot)] = 3;
-  if (plain_ == 0) {
-    stores_.reserve(count);
-    for (std::size_t j = 0; j < count; ++j) stores_.push_back({out_[j], static_cast<int32_t>(j)});
-    std::sort(stores_.begin(), stores_.end(), [](const load& a, const load& b) { return a.var < b.var; });
-  }
+  auto by_variable = [](const load& a, const load& b) { return a.var < b.var; };
+  std::sort(stores_.begin(), stores_.end(), by_variable);
+  std::sort(copy_stores_.begin(), copy_stores_.end(), by_variable);
   order_data_ = order.data();
   order_size_ = order.size();
   exp_table_ = wood->exp_table;
@@ -200,32 +203,52 @@ bool b_reaction_program::matches(const bddpp_manager* m, const Bddexpressionwood
 
 template <bool store_at_once>
 bool b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table, int* next) {
-  uint8_t* slot = slots_.data();
+  uint8_t* const slot = slots_.data();
   for (const load& l : loads_) slot[l.slot] = slot_value(next[l.var]);
-  const wide_step* w = wide_.data();
-  unsigned failed = 0;
-  const std::size_t count = steps_.size();
-  for (std::size_t j = 0; j < count; ++j) {
-    const step& s = steps_[j];
-    unsigned r;
-    if ((s.kind & kind_bits) == narrow) {
-      r = decide(s.table, 0xFFFFu & keeps.keep[0][slot[s.in[0]]] & keeps.keep[1][slot[s.in[1]]] &
-                              keeps.keep[2][slot[s.in[2]]] & keeps.keep[3][slot[s.in[3]]]);
-    } else if ((s.kind & kind_bits) == wide) {
-      uint64_t kept = all_ones;
-      for (int i = 0; i < max_operands; ++i) kept &= keeps.keep[i][slot[w->in[i]]];
-      r = decide(w->table, kept);
-      ++w;
-    } else {
-      r = static_cast<unsigned>(m->Bdd_eval_for_literal(table[out_[j]]->definition, next));
+  const narrow_step* const steps = steps_.data();
+  const int32_t* const out = out_.data();
+  const std::size_t count = out_.size();
+  std::size_t j = 0;
+  for (const special_step& special : specials_) {
+    // The narrow steps up to the special one, then the special one.
+    const auto end = static_cast<std::size_t>(special.position);
+    for (; j < end; ++j) {
+      const narrow_step& s = steps[j];
+      const uint8_t r = decide(s.table, keeps.keep16[0][slot[s.in[0]]] & keeps.keep16[1][slot[s.in[1]]] &
+                                            keeps.keep16[2][slot[s.in[2]]] & keeps.keep16[3][slot[s.in[3]]]);
+      slot[j] = r;
+      if (store_at_once) next[out[j]] = r - 1;
     }
-    slot[j] = static_cast<uint8_t>(r);
-    if (store_at_once) next[out_[j]] = static_cast<int>(r);
-    failed |= (r >> 1) & ~(static_cast<unsigned>(s.kind) >> 2);
+    uint8_t r;
+    if (special.wide >= 0) {
+      const wide_step& w = wide_[static_cast<std::size_t>(special.wide)];
+      uint64_t kept = all_ones;
+      for (int i = 0; i < max_operands; ++i) kept &= keeps.keep[i][slot[w.in[i]]];
+      r = decide(w.table, kept);
+    } else {
+      r = static_cast<uint8_t>(m->Bdd_eval_for_literal(table[out[j]]->definition, next) + 1);
+    }
+    slot[j] = r;
+    if (store_at_once) next[out[j]] = r - 1;
+    ++j;
+  }
+  for (; j < count; ++j) {
+    const narrow_step& s = steps[j];
+    const uint8_t r = decide(s.table, keeps.keep16[0][slot[s.in[0]]] & keeps.keep16[1][slot[s.in[1]]] &
+                                          keeps.keep16[2][slot[s.in[2]]] & keeps.keep16[3][slot[s.in[3]]]);
+    slot[j] = r;
+    if (store_at_once) next[out[j]] = r - 1;
+  }
+  // An unknown result (both bits) fails the reaction, unless in a copy slot.
+  unsigned unknown = 0;
+  for (const load& st : stores_) {
+    const unsigned r = slot[st.slot];
+    if (!store_at_once) next[st.var] = static_cast<int>(r) - 1;
+    unknown |= r & (r >> 1);
   }
   if (!store_at_once)
-    for (const load& st : stores_) next[st.var] = slot[st.slot];
-  return failed != 0;
+    for (const load& st : copy_stores_) next[st.var] = static_cast<int>(slot[st.slot]) - 1;
+  return unknown != 0;
 }
 
 bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, int* next) {

@@ -1,14 +1,14 @@
 // One reaction compiled for speed: the equations of the wood's earliest
 // order, each as a truth table over the variables it reads, laid out in
 // evaluation order (20 bytes for up to four operands) with every operand
-// resolved to a slot of a compact byte array, so that a reaction walks one contiguous array and reads values
-// that mostly sit in the cache. Slot j holds the result of the j-th
-// equation; after them come the variables read before (or without) being
-// defined in the reaction, loaded from the current state at the start; the
-// last slot is a filler for unused operands. The results go into the
-// caller's state array at their variable indexes: as they are computed when
-// some equation is evaluated by the manager (it reads that array), all at
-// the end, by increasing index, otherwise.
+// resolved to a slot of a compact byte array, so that a reaction walks one
+// contiguous array and reads values that mostly sit in the cache. Slot j
+// holds the result of the j-th equation; after them come the variables read
+// before (or without) being defined in the reaction, loaded from the
+// current state at the start, and last the filler read by unused operands.
+// The results go into the caller's state array at their variable indexes:
+// as they are computed when some equation is evaluated by the manager (it
+// reads that array), all at the end, by increasing index, otherwise.
 //
 // Three-valued evaluation of a table: every operand restricts the minterms
 // to those agreeing with its value (1: bit set, 2: both, any other value:
@@ -50,28 +50,31 @@ class b_reaction_program {
   // slot gave 2.
   bool run(bddpp_manager* m, Bddexpression* const* table, int* next);
 
-  std::size_t size() const { return steps_.size(); }
+  std::size_t size() const { return out_.size(); }
   // Equations with up to four operands, five or six, and left to the manager.
-  std::size_t narrow_count() const { return steps_.size() - wide_.size() - plain_; }
+  std::size_t narrow_count() const { return out_.size() - specials_.size(); }
   std::size_t wide_count() const { return wide_.size(); }
   std::size_t plain_count() const { return plain_; }
 
-  enum kind : uint8_t { narrow = 0, wide = 1, plain = 2, kind_bits = 3, copy = 4 };
-
  private:
-  // One equation, in evaluation order. Unused operands read the filler slot
-  // and the table does not depend on them.
-  struct step {
-    int32_t in[4];   // slots of the operands (narrow)
-    uint16_t table;  // bit r: the value for operand j at bit j of r (narrow)
-    uint8_t kind;    // narrow, wide or plain, plus copy: an unknown result
-                     // does not fail the reaction
-    uint8_t pad;
+  // Slots hold a value as two bits: bit 0 "may be 0", bit 1 "may be 1"
+  // (1: 0, 2: 1, 3: unknown); 0 is the filler of unused operands.
+  // An equation of up to four operands, in evaluation order. Unused
+  // operands read the filler slot and the table does not depend on them.
+  struct narrow_step {
+    int32_t in[4];   // slots of the operands
+    uint32_t table;  // bit r: the value for operand j at bit j of r (16 bits)
   };
-  // The table and operands of a wide step, in the order of the wide steps.
+  // An equation of five or six operands.
   struct wide_step {
     uint64_t table;
     int32_t in[max_operands];
+  };
+  // A step that is not narrow: its position, and its wide step (or -1 when
+  // the manager evaluates it).
+  struct special_step {
+    int32_t position;
+    int32_t wide;
   };
   // A variable and its slot.
   struct load {
@@ -84,15 +87,17 @@ class b_reaction_program {
   template <bool store_at_once>
   bool run_steps(bddpp_manager* m, Bddexpression* const* table, int* next);
 
-  std::vector<step> steps_;
+  std::vector<narrow_step> steps_;  // per position (unused for special steps)
+  std::vector<special_step> specials_;
   std::vector<wide_step> wide_;
-  std::vector<int32_t> out_;  // per step: the left member's variable index
+  std::vector<int32_t> out_;  // per position: the left member's variable index
   // Variables read before their equation (or without one), loaded from the
   // state array at the start of a reaction.
   std::vector<load> loads_;
-  // Without equations left to the manager: each result's variable and slot,
-  // by increasing variable index, stored once all are computed.
+  // Each result's variable and slot, by increasing variable index: those
+  // whose unknown value fails the reaction, and the copy slots.
   std::vector<load> stores_;
+  std::vector<load> copy_stores_;
   std::vector<uint8_t> slots_;
   std::size_t plain_ = 0;
   // What the program was compiled from.
