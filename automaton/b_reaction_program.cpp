@@ -2,6 +2,7 @@
 #include "automaton/b_reaction_program.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -64,39 +65,49 @@ bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step
   if (f.node == nullptr || (f.link_type != 1 && f.link_type != -1)) return false;
   // Every node once: each must be a node of m whose children lie strictly
   // lower in the order, so that no path meets a variable twice.
+  // Fixed arrays: no allocation per equation (a circuit has up to millions).
   constexpr std::size_t max_nodes = 128;
-  std::vector<const bdd_node*> stack{f.node}, seen;
-  std::vector<long> support;
-  while (!stack.empty()) {
-    const bdd_node* n = stack.back();
-    stack.pop_back();
-    if (n == one || std::find(seen.begin(), seen.end(), n) != seen.end()) continue;
-    seen.push_back(n);
-    if (seen.size() > max_nodes) return false;
+  std::array<const bdd_node*, 2 * max_nodes + 3> stack;
+  std::array<const bdd_node*, max_nodes + 1> seen;
+  std::array<long, max_operands + 1> support_cells;
+  std::size_t depth = 0, seen_count = 0, support_count = 0;
+  stack[depth++] = f.node;
+  while (depth != 0) {
+    const bdd_node* n = stack[--depth];
+    if (n == one || std::find(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(seen_count), n) !=
+                        seen.begin() + static_cast<std::ptrdiff_t>(seen_count))
+      continue;
+    seen[seen_count++] = n;
+    if (seen_count > max_nodes) return false;
     const long i = checked_index(m, n);
     if (i < 0) return false;
     if (n->else_link_type != 1 && n->else_link_type != -1) return false;
     for (const bdd_node* c : {n->then_node, n->else_node}) {
       if (c == one) continue;
       if (checked_index(m, c) <= i) return false;
-      stack.push_back(c);
+      stack[depth++] = c;
     }
-    if (std::find(support.begin(), support.end(), i) == support.end()) {
-      support.push_back(i);
-      if (support.size() > static_cast<std::size_t>(max_operands)) return false;
+    const auto support_end = support_cells.begin() + static_cast<std::ptrdiff_t>(support_count);
+    if (std::find(support_cells.begin(), support_end, i) == support_end) {
+      support_cells[support_count++] = i;
+      if (support_count > static_cast<std::size_t>(max_operands)) return false;
     }
   }
-  std::sort(support.begin(), support.end());
-  operands = static_cast<unsigned>(support.size());
-  for (unsigned j = 0; j < operands; ++j) w.in[j] = static_cast<int32_t>(support[j]);
-  // The table over six operands; those past the support do not matter.
+  long* const first = support_cells.data();
+  long* const last = first + support_count;
+  for (long* a = first; a != last; ++a)  // at most six: insertion
+    for (long* b = a; b != first && *(b - 1) > *b; --b) std::swap(*(b - 1), *b);
+  operands = static_cast<unsigned>(support_count);
+  for (unsigned j = 0; j < operands; ++j) w.in[j] = static_cast<int32_t>(first[j]);
+  // The table over the support, repeated over six operands: those past the
+  // support do not matter.
   w.table = 0;
-  for (unsigned r = 0; r < 64; ++r) {
+  for (unsigned r = 0; r < (1u << operands); ++r) {
     const bdd_node* n = f.node;
     int link = f.link_type;
     while (n != one) {
       const long i = checked_index(m, n);
-      const auto j = static_cast<unsigned>(std::lower_bound(support.begin(), support.end(), i) - support.begin());
+      const auto j = static_cast<unsigned>(std::lower_bound(first, last, i) - first);
       if ((r >> j) & 1u) {
         n = n->then_node;
       } else {
@@ -106,6 +117,7 @@ bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step
     }
     if (link == 1) w.table |= uint64_t{1} << r;
   }
+  for (unsigned width = 1u << operands; width < 64; width *= 2) w.table |= w.table << width;
   return true;
 }
 

@@ -87,6 +87,8 @@ void BM_ReactionMillion(benchmark::State& state) {
   c.aut->etat_init(cur.data());
   std::mt19937 rng(3);
   int ok = 1;
+  // The first reaction compiles the equations (see b_reaction_program.h).
+  c.aut->evaluation_etat_suivant(cur.data(), 0, next.data());
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < c.aut->nb_inputs(); ++i)
@@ -104,4 +106,22 @@ void BM_ReactionMillion(benchmark::State& state) {
 
 BENCHMARK(BM_SortMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReactionMillion)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The first reaction after sort: the reaction compiled, then run once.
+void BM_FirstReactionMillion(benchmark::State& state) {
+  circuit& c = million();
+  if (c.aut->wood_associee()->nb_level == 0) c.aut->sort();
+  const long v = c.dec->manager_associe()->variables_number;
+  std::vector<int> cur(static_cast<std::size_t>(v), 0), next(cur.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.aut->Set_fast_evaluation(false);  // the next reaction compiles afresh
+    c.aut->evaluation_etat_suivant(cur.data(), 0, next.data());
+    c.aut->wood_associee()->dates_changed();
+    c.aut->Set_fast_evaluation(true);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(c.aut->evaluation_etat_suivant(cur.data(), 0, next.data()));
+  }
+}
+BENCHMARK(BM_FirstReactionMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();
