@@ -25,58 +25,55 @@ struct frame {
   std::set<long>::const_iterator end;
 };
 
-}  // namespace
-
-void Bddexpressionwood::early_propagation(long index, long date) {
+// Runs a date propagation on an explicit stack. enter(i, d) performs the own
+// steps of one call and returns the set of indices the call goes on with
+// (each at date d + 1, when below nb_vars), or null when the call stops.
+template <class Enter>
+void propagate(long index, long date, long nb_vars, Enter enter) {
   std::vector<frame> stack;
-  const long bound = 2 * nb_bdd_vars;
-  // One call of the propagation: steps 1 to 3, then a frame for step 4.
-  auto enter = [&](long i, long d) {
-    Bddexpression* e = exp_table[i];
-    if (e == nullptr || e->early_date >= d) return;
-    e->early_date = d;
-    raise_level(d);
-    if (nb_level > bound) return;
-    stack.push_back(frame{i, d, users[i].begin(), users[i].end()});
+  auto call = [&](long i, long d) {
+    if (const std::set<long>* next = enter(i, d)) stack.push_back(frame{i, d, next->begin(), next->end()});
   };
-  enter(index, date);
+  call(index, date);
   while (!stack.empty()) {
     frame& f = stack.back();
     if (f.next == f.end) {
       stack.pop_back();
       continue;
     }
-    const long u = *f.next++;
+    const long j = *f.next++;
     const long d = f.date + 1;
-    if (u < nb_bdd_vars) enter(u, d);
+    if (j < nb_vars) call(j, d);
   }
+}
+
+}  // namespace
+
+void Bddexpressionwood::early_propagation(long index, long date) {
+  const long bound = 2 * nb_bdd_vars;
+  propagate(index, date, nb_bdd_vars, [&](long i, long d) -> const std::set<long>* {
+    Bddexpression* e = exp_table[i];
+    if (e == nullptr || e->early_date >= d) return nullptr;
+    e->early_date = d;
+    raise_level(d);
+    if (nb_level > bound) return nullptr;
+    return &users[i];
+  });
   dates_changed();
 }
 
 void Bddexpressionwood::late_propagation(long index, long date) {
-  std::vector<frame> stack;
   const long bound = 2 * nb_bdd_vars;
-  auto enter = [&](long i, long d) {
-    if (late_date[i] >= d) return;
+  propagate(index, date, nb_bdd_vars, [&](long i, long d) -> const std::set<long>* {
+    if (late_date[i] >= d) return nullptr;
     late_date[i] = d;
     raise_level(d);
     Bddexpression* e = exp_table[i];
-    if (e == nullptr || nb_level > bound) return;
+    if (e == nullptr || nb_level > bound) return nullptr;
     // The dependencies do not change while dates propagate, so walking the
     // set itself is walking a copy of it.
-    stack.push_back(frame{i, d, e->dependances.begin(), e->dependances.end()});
-  };
-  enter(index, date);
-  while (!stack.empty()) {
-    frame& f = stack.back();
-    if (f.next == f.end) {
-      stack.pop_back();
-      continue;
-    }
-    const long dep = *f.next++;
-    const long d = f.date + 1;
-    if (dep < nb_bdd_vars) enter(dep, d);
-  }
+    return &e->dependances;
+  });
   dates_changed();
 }
 
