@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <string>
 
 #include "automaton/b_autom_dec.h"
 #include "parse_blif.hh"
@@ -116,9 +117,18 @@ int class_blif_parser::parse(std::ostream* log, int mode) {
 
 void blif_trace_line(int a, int b, const char* msg, std::ostream* os) {
   if (os == nullptr) return;
-  *os << a;
-  if (b != 1) *os << ',' << b;
-  *os << " --> " << msg << '\n';
+  // One write per line: the grammar writes one line per reduction.
+  static std::string line;
+  line.clear();
+  line += std::to_string(a);
+  if (b != 1) {
+    line += ',';
+    line += std::to_string(b);
+  }
+  line += " --> ";
+  line += msg;
+  line += '\n';
+  os->write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void blif_debuger_law(int a, int b, const char* msg, int mode, std::ostream* os) {

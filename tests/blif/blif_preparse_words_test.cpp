@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -107,6 +108,123 @@ TEST(BlifPreparseWords, ReadErrorIsReported) {
   std::istream in(&buffer);
   blif_names names;
   EXPECT_EQ(blif_preparse_words(in, names), 0);
+}
+
+// The word loop as plain string extraction and ordered sets: the reference
+// the block reading and the hash table of classes must agree with.
+int plain_preparse_words(std::istream& in, blif_names& names) {
+  enum { BEFORE_MODEL, IN_MODEL, IN_INPUTS, IN_OUTPUTS, IN_NAMES, IN_LATCH, AFTER_END } state =
+      BEFORE_MODEL;
+  auto extract = [&in](std::string& w) {
+    in >> w;
+    return !in.bad();
+  };
+  auto in_set = [](const names_set& s, const std::string& w) { return s.count(w) != 0; };
+  std::string word;
+  while (!in.eof()) {
+    if (!extract(word)) return 0;
+    if (word == "\\" && !extract(word)) return 0;
+    const bool end = word == ".end", latch = word == ".latch", nm = word == ".names";
+    switch (state) {
+      case BEFORE_MODEL:
+        if (word == ".model") state = IN_MODEL;
+        break;
+      case IN_MODEL:
+        if (word == ".inputs") state = IN_INPUTS;
+        else if (word == ".outputs") state = IN_OUTPUTS;
+        else if (nm) state = IN_NAMES;
+        else if (latch) state = IN_LATCH;
+        else if (end) state = AFTER_END;
+        break;
+      case IN_INPUTS:
+        if (word == ".outputs") state = IN_OUTPUTS;
+        else if (nm) state = IN_NAMES;
+        else if (latch) state = IN_LATCH;
+        else if (end) state = AFTER_END;
+        else names.inputs.insert(word);
+        break;
+      case IN_OUTPUTS:
+        if (nm) state = IN_NAMES;
+        else if (latch) state = IN_LATCH;
+        else if (end) state = AFTER_END;
+        else names.outputs.insert(word);
+        break;
+      case IN_NAMES:
+        if (end) state = AFTER_END;
+        else if (latch) state = IN_LATCH;
+        else if (nm || (!word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-'))) {
+        } else if (!in_set(names.inputs, word) && !in_set(names.outputs, word) &&
+                   !in_set(names.registers, word))
+          names.locals.insert(word);
+        break;
+      case IN_LATCH:
+        if (end) {
+          state = AFTER_END;
+        } else if (nm) {
+          state = IN_NAMES;
+        } else {
+          names.next_states.insert(word);
+          names.next_state_list.push_back(word);
+          if (!extract(word)) return 0;
+          names.registers.insert(word);
+          names.register_list.push_back(word);
+          if (!extract(word)) return 0;
+          state = IN_NAMES;
+        }
+        break;
+      case AFTER_END:
+        std::cerr << "preparsing file ..." << std::endl;
+        break;
+    }
+  }
+  names.locals = priv(priv(names.locals, names.registers), names.next_states);
+  return 1;
+}
+
+void compare_with_plain(const std::string& text) {
+  SCOPED_TRACE(text.substr(0, 200));
+  blif_names expected, actual;
+  std::istringstream plain_in(text), in(text);
+  testing::internal::CaptureStderr();
+  const int expected_result = plain_preparse_words(plain_in, expected);
+  const std::string expected_err = testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  const int result = blif_preparse_words(in, actual);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(result, expected_result);
+  ASSERT_EQ(err, expected_err);
+  EXPECT_EQ(actual.inputs, expected.inputs);
+  EXPECT_EQ(actual.outputs, expected.outputs);
+  EXPECT_EQ(actual.registers, expected.registers);
+  EXPECT_EQ(actual.next_states, expected.next_states);
+  EXPECT_EQ(actual.locals, expected.locals);
+  EXPECT_EQ(actual.register_list, expected.register_list);
+  EXPECT_EQ(actual.next_state_list, expected.next_state_list);
+}
+
+// Random texts over the directive words, rows, a few names (some of them in
+// several classes), backslashes and every blank, with or without a blank at
+// the end: the same classes, lists and messages as the plain loop.
+TEST(BlifPreparseWords, SameResultsAsPlainExtraction) {
+  const char* vocabulary[] = {".model", ".inputs", ".outputs", ".names", ".latch", ".end",
+                              "a",      "b",       "c",        "r",      "s",      "n",
+                              "y",      "11",      "0-1",      "-",      "1",      "\\",
+                              "x\\",    "#",       "\xc3\xa9"};
+  const char* blanks[] = {" ", "\t", "\n", "\v", "\f", "\r", "  \n", "\r\n"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = round % 3 == 0 ? "" : ".model m\n";
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      text += vocabulary[random() % std::size(vocabulary)];
+      if (i + 1 < count || random() % 2 == 0) text += blanks[random() % std::size(blanks)];
+    }
+    compare_with_plain(text);
+  }
+  // Texts longer than a read block, words across block ends.
+  std::string big = ".model m\n.inputs a\n";
+  for (int i = 0; big.size() < 300000; ++i) big += ".names a w" + std::to_string(i) + "\n1 1\n";
+  compare_with_plain(big + std::string(70000, 'z') + " .latch n r 0\n.end\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Token sequences and echo of the BLIF scanner, as a table of small inputs.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -32,13 +33,19 @@ struct scan_result {
   std::string echo;    // what the scanner copied to its output stream
 };
 
+scan_result scan_stream(std::istream& in);
+
 scan_result scan(const std::string& text) {
   std::istringstream in(text);
+  return scan_stream(in);
+}
+
+scan_result scan_stream(std::istream& in) {
   std::ostringstream out;
   auto* lexer = new blifFlexLexer(&in, &out);
   lexer->yyrestart(&in);
   scan_result r;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 100000; ++i) {
     int token = lexer->yylex();
     if (token == 0) break;
     if (!r.tokens.empty()) r.tokens += ' ';
@@ -95,6 +102,48 @@ TEST(BlifScanner, TokenSequences) {
     scan_result r = scan(c.input);
     EXPECT_EQ(r.tokens, c.tokens);
     EXPECT_EQ(r.echo, c.echo);
+  }
+}
+
+// A stream buffer that holds no characters ahead: every character reaches
+// the scanner through LexerInput, one at a time.
+class unbuffered_text : public std::streambuf {
+ public:
+  explicit unbuffered_text(std::string text) : text_(std::move(text)) {}
+
+ protected:
+  int_type underflow() override {
+    return pos_ < text_.size() ? traits_type::to_int_type(text_[pos_]) : traits_type::eof();
+  }
+  int_type uflow() override {
+    return pos_ < text_.size() ? traits_type::to_int_type(text_[pos_++]) : traits_type::eof();
+  }
+
+ private:
+  std::string text_;
+  std::size_t pos_ = 0;
+};
+
+// Characters taken from the stream's buffer in blocks give the same tokens,
+// texts and echo as one character at a time, across the scanner's own
+// buffer ends too.
+TEST(BlifScanner, BlockReadingMatchesOneCharacterReading) {
+  const char* pieces[] = {".model", ".names", ".latch", ".end", ".inputs", " ", "\t", "\n", "\r\n",
+                          "\\",    "#",      "# c\n",  "a",    "x_1",     "0", "1",  "-",  "[",
+                          "\xff",   ".Z",     "\n\n"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const std::size_t length = round % 50 == 0 ? 40000 : random() % 200;
+    while (text.size() < length) text += pieces[random() % std::size(pieces)];
+    SCOPED_TRACE(text.substr(0, 200));
+    std::istringstream buffered(text);
+    unbuffered_text one_by_one_buffer(text);
+    std::istream one_by_one(&one_by_one_buffer);
+    const scan_result expected = scan_stream(one_by_one);
+    const scan_result actual = scan_stream(buffered);
+    ASSERT_EQ(actual.tokens, expected.tokens);
+    ASSERT_EQ(actual.echo, expected.echo);
   }
 }
 
