@@ -3,10 +3,10 @@
 #include "automaton/b_autom_dec.h"
 
 #include <iostream>
-#include <map>
 #include <vector>
 
 #include "util/fatal.h"
+#include "util/name_index.h"
 
 namespace {
 
@@ -58,6 +58,8 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
 
   // Every slot in layout order.
   std::vector<slot> slots;
+  slots.reserve(2 * static_cast<std::size_t>(nb_state_vars) + static_cast<std::size_t>(nb_inputs) +
+                static_cast<std::size_t>(nb_outputs) + static_cast<std::size_t>(nb_locals));
   for (int i = 0; i < nb_state_vars; ++i) slots.push_back(slot{&state_vars[i], "register", i});
   for (int i = 0; i < nb_state_vars; ++i) slots.push_back(slot{&next_state_vars[i], "next-state", i});
   for (int i = 0; i < nb_inputs; ++i) slots.push_back(slot{&inputs[i], "input", i});
@@ -72,13 +74,33 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
   const std::size_t n = static_cast<std::size_t>(nb_state_vars);
   const std::size_t first_input = 2 * n;
   const std::size_t first_output = first_input + static_cast<std::size_t>(nb_inputs);
-  std::map<std::string, std::size_t> home;
-  for (std::size_t k = 0; k < slots.size(); ++k) home.emplace(*slots[k].name, k);
+  // Each distinct name gets a number in order of first slot; home[number]
+  // starts as that first slot.
+  name_index numbers;
+  std::vector<const std::string*> name_of_number;
+  std::vector<std::size_t> home;
+  std::vector<std::size_t> number_of_slot(slots.size());
+  auto name_of = [&name_of_number](long id) -> const std::string& {
+    return *name_of_number[static_cast<std::size_t>(id)];
+  };
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    long id = numbers.find(*slots[k].name, name_of);
+    if (id < 0) {
+      id = static_cast<long>(home.size());
+      numbers.insert(*slots[k].name, id);
+      name_of_number.push_back(slots[k].name);
+      home.push_back(k);
+    }
+    number_of_slot[k] = static_cast<std::size_t>(id);
+  }
+  auto home_of = [&](const std::string& name) -> std::size_t& {
+    return home[static_cast<std::size_t>(numbers.find(name, name_of))];
+  };
   for (int i = 0; i < nb_outputs; ++i) {
-    std::size_t& h = home[outputs[i]];
+    std::size_t& h = home_of(outputs[i]);
     if (h >= n) h = first_output + static_cast<std::size_t>(i);
   }
-  for (int i = 0; i < nb_inputs; ++i) home[inputs[i]] = first_input + static_cast<std::size_t>(i);
+  for (int i = 0; i < nb_inputs; ++i) home_of(inputs[i]) = first_input + static_cast<std::size_t>(i);
 
   auto* manager = new bddpp_manager();
   wood = new Bddexpressionwood(manager);
@@ -86,7 +108,7 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
   copy_slots.assign(slots.size(), 0);
   for (std::size_t k = 0; k < slots.size(); ++k) {
     const slot& s = slots[k];
-    if (home[*s.name] == k) {
+    if (home[number_of_slot[k]] == k) {
       wood->New_var_last(*s.name);
     } else {
       wood->New_var_last(*s.name + " (" + s.class_name + " " + std::to_string(s.position) + ")");
@@ -97,7 +119,7 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
   for (std::size_t k : aliases) {
     const std::string& name = *slots[k].name;
     new Bddexpression(name, wood, manager->Bdd_var_by_index(static_cast<long>(k)),
-                      manager->Bdd_var_by_index(static_cast<long>(home[name])), 0, 0);
+                      manager->Bdd_var_by_index(static_cast<long>(home[number_of_slot[k]])), 0, 0);
   }
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "util/name_index.h"
+
 class bddpp_manager;
 class bdd_node;
 
@@ -139,7 +141,7 @@ class bddpp_manager {
   std::vector<long> index_of_id;
   std::vector<long> id_of_index;
   bdd_unique_table* nodes_map;             // unique table keyed by the node's fields
-  std::map<std::string, long> names_map;    // variable name to id, byte-wise order
+  name_index names_map;                     // variable name to id (names kept in var_names)
   bdd_node* node_one;
 
   bddpp_manager();
@@ -260,6 +262,7 @@ class bddpp_manager {
   int Eval_node(bdd_node* n, int* values, bool regular);
   bdd_node* Cube_reduce_node(bdd_node* n, int* values, int& link);
   void Clear_marks_once(bdd_node* n);
+  long Id_by_name(const std::string& name) const;
   bool memoisation = true;
   // Set once a node not made by this manager's own requests enters its
   // table, or a request links a node of another (or no) manager: from then

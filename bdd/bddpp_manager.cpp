@@ -104,12 +104,12 @@ bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
     index_of_id.resize(size, 0);
     id_of_index.resize(size, 0);
   }
-  auto found = names_map.find(name);
-  if (found != names_map.end()) return var_nodes[static_cast<std::size_t>(found->second)];
+  const long found = Id_by_name(name);
+  if (found >= 0) return var_nodes[static_cast<std::size_t>(found)];
   const long n = variables_number;
   const auto un = static_cast<std::size_t>(n);
   var_names[un] = name;
-  names_map[name] = n;
+  names_map.insert(name, n);
   creating_ = true;
   var_nodes[un] = new (arena_->alloc()) bdd_node(this, next_global_id, n, -1, node_one, node_one);
   creating_ = false;
@@ -128,10 +128,16 @@ bdd bddpp_manager::Bdd_one() { return bdd(this, 1, node_one); }
 
 bdd bddpp_manager::Bdd_zero() { return bdd(this, -1, node_one); }
 
+long bddpp_manager::Id_by_name(const std::string& name) const {
+  return names_map.find(name, [this](long id) -> const std::string& {
+    return var_names[static_cast<std::size_t>(id)];
+  });
+}
+
 bdd bddpp_manager::Bdd_var_by_name(const std::string& name) {
-  auto found = names_map.find(name);
-  if (found == names_map.end()) return Bdd_zero();
-  return Bdd_var_by_id(found->second);
+  const long found = Id_by_name(name);
+  if (found < 0) return Bdd_zero();
+  return Bdd_var_by_id(found);
 }
 
 bdd bddpp_manager::Bdd_var_by_id(long id) {
@@ -152,10 +158,8 @@ bdd bddpp_manager::Bdd_var_by_index(long index) {
 }
 
 long bddpp_manager::Index_var_by_name(const std::string& name) {
-  auto found = names_map.find(name);
-  if (found == names_map.end()) return -1;
-  const long id = found->second;
-  if (id < 0) return id;
+  const long id = Id_by_name(name);
+  if (id < 0) return -1;
   return index_of_id[static_cast<std::size_t>(id)];
 }
 
@@ -180,8 +184,9 @@ void bddpp_manager::Map_integrate(bdd_node* n) {
 }
 
 std::size_t bddpp_manager::Memory_bytes() const {
-  std::size_t names = 0;
-  for (const auto& entry : names_map) names += entry.first.capacity() + 64;
+  std::size_t names = names_map.bytes();
+  for (long id = 0; id < variables_number; ++id)
+    names += var_names[static_cast<std::size_t>(id)].capacity();
   return arena_->bytes() + nodes_map->bytes() + supports_->bytes() + computed_->bytes() +
          memo_->bytes() + names +
          static_cast<std::size_t>(arrays_size) *
