@@ -29,6 +29,19 @@ target_compile_definitions(fltk_forms_iface INTERFACE ${_fltk_defs})
 target_link_libraries(fltk_forms_iface INTERFACE ${_fltk_ld})
 add_library(quillet::fltk ALIAS fltk_forms_iface)
 
+# The programs' memory allocator: jemalloc with huge pages (see
+# app/allocator_settings.cpp). The sanitizer and fuzz builds keep their own.
+find_package(PkgConfig REQUIRED)
+if(NOT QUILLET_SANITIZE AND NOT QUILLET_FUZZ)
+  pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+endif()
+function(quillet_allocator target)
+  if(TARGET PkgConfig::JEMALLOC)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/allocator_settings.cpp)
+    target_link_libraries(${target} PRIVATE PkgConfig::JEMALLOC)
+  endif()
+endfunction()
+
 # Display wrapper for tests that open windows: a private virtual X server per test.
 set(QUILLET_XVFB xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 
