@@ -1,5 +1,6 @@
 // Literal arrays and cubes, three-valued evaluation, satisfying cubes,
 // restriction, existential quantification, reduction and support queries.
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -299,9 +300,17 @@ std::set<long> bddpp_manager::set_of_id_depend_on(const bdd& f) {
 }
 
 std::set<long> bddpp_manager::set_of_index_depend_on(const bdd& f) {
-  std::set<long> indexes;
-  for (long id : set_of_id_depend_on(f)) indexes.insert(index_of_id[static_cast<std::size_t>(id)]);
-  return indexes;
+  const bdd_support* s = support_of(this, f);
+  if (s == nullptr) return {};
+  // The ids come in increasing order, and so do their indexes whenever the
+  // order is the creation order: then every insertion is at the end.
+  std::vector<long> indexes;
+  indexes.reserve(s->size());
+  for (long id : *s) indexes.push_back(index_of_id[static_cast<std::size_t>(id)]);
+  if (!std::is_sorted(indexes.begin(), indexes.end())) std::sort(indexes.begin(), indexes.end());
+  std::set<long> result;
+  for (long i : indexes) result.emplace_hint(result.end(), i);
+  return result;
 }
 
 void bddpp_manager::Present_variables(const bdd& f, int* values) {

@@ -72,14 +72,7 @@ void bdd_support_pool::grow_set() {
   }
 }
 
-const bdd_support_cell* bdd_support_pool::cons(int32_t id, const bdd_support_cell* rest) {
-  if ((set_count_ + 1) * 2 > set_.size()) grow_set();
-  const std::size_t mask = set_.size() - 1;
-  std::size_t i = cell_hash(id, rest) & mask;
-  while (const bdd_support_cell* c = set_[i]) {
-    if (c->id == id && c->next == rest) return c;
-    i = (i + 1) & mask;
-  }
+bdd_support_cell* bdd_support_pool::new_cell(int32_t id, const bdd_support_cell* rest) {
   if (chunk_used_ == kChunk) {
     chunks_.push_back(std::unique_ptr<bdd_support_cell[]>(new bdd_support_cell[kChunk]));
     chunk_used_ = 0;
@@ -88,6 +81,25 @@ const bdd_support_cell* bdd_support_pool::cons(int32_t id, const bdd_support_cel
   c->id = id;
   c->size = 1 + (rest != nullptr ? rest->size : 0);
   c->next = rest;
+  return c;
+}
+
+const bdd_support_cell* bdd_support_pool::cons(int32_t id, const bdd_support_cell* rest) {
+  // The one-variable sets (one per variable node) are found by id.
+  if (rest == nullptr && id >= 0) {
+    const auto k = static_cast<std::size_t>(id);
+    if (k >= singles_.size()) singles_.resize(std::max(k + 1, 2 * singles_.size()), nullptr);
+    if (singles_[k] == nullptr) singles_[k] = new_cell(id, nullptr);
+    return singles_[k];
+  }
+  if ((set_count_ + 1) * 2 > set_.size()) grow_set();
+  const std::size_t mask = set_.size() - 1;
+  std::size_t i = cell_hash(id, rest) & mask;
+  while (const bdd_support_cell* c = set_[i]) {
+    if (c->id == id && c->next == rest) return c;
+    i = (i + 1) & mask;
+  }
+  bdd_support_cell* c = new_cell(id, rest);
   set_[i] = c;
   ++set_count_;
   return c;
@@ -153,7 +165,8 @@ const bdd_support_cell* bdd_support_pool::join(long var, const bdd_support_cell*
 
 std::size_t bdd_support_pool::bytes() const {
   return chunks_.size() * kChunk * sizeof(bdd_support_cell) +
-         set_.size() * sizeof(const bdd_support_cell*) + join_cache_.size() * sizeof(join_entry);
+         (set_.size() + singles_.size()) * sizeof(const bdd_support_cell*) +
+         join_cache_.size() * sizeof(join_entry);
 }
 
 // ---- unique table ----

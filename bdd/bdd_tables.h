@@ -48,7 +48,9 @@ class bdd_support_pool {
   std::vector<std::unique_ptr<bdd_support_cell[]>> chunks_;
   std::size_t chunk_used_ = kChunk;
   static constexpr std::size_t kChunk = 1 << 14;
+  bdd_support_cell* new_cell(int32_t id, const bdd_support_cell* rest);
   std::vector<const bdd_support_cell*> set_;  // open addressing, nullptr is empty
+  std::vector<const bdd_support_cell*> singles_;  // by id: the set {id}, kept apart
   std::size_t set_count_ = 0;
   struct join_entry {
     long var;

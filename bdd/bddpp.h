@@ -253,6 +253,9 @@ class bddpp_manager {
   // gives the plain recursions (used to check exactly that).
   void Set_memoisation(bool on) { memoisation = on; }
   bool Memoisation() const { return memoisation; }
+  // Makes room for `count` variables in the per-variable arrays at once, so
+  // that creating them moves nothing; arrays_size still doubles as before.
+  void Reserve_variables(long count);
   // Bytes held by the manager's nodes and tables.
   std::size_t Memory_bytes() const;
 

@@ -120,6 +120,16 @@ bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
   return var_nodes[un];
 }
 
+void bddpp_manager::Reserve_variables(long count) {
+  long size = arrays_size;
+  while (size < count) size *= 2;
+  const auto capacity = static_cast<std::size_t>(size);
+  var_names.reserve(capacity);
+  var_nodes.reserve(capacity);
+  index_of_id.reserve(capacity);
+  id_of_index.reserve(capacity);
+}
+
 bdd bddpp_manager::New_var_last(const std::string& name) {
   return bdd(this, 1, New_node_var_last(name));
 }

@@ -117,15 +117,23 @@ int class_blif_parser::parse(std::ostream* log, int mode) {
 
 void blif_trace_line(int a, int b, const char* msg, std::ostream* os) {
   if (os == nullptr) return;
-  // One write per line: the grammar writes one line per reduction.
+  // The grammar writes one line per reduction: the line goes to the stream
+  // in one write, its number prefix built once per pair of numbers.
+  static std::string prefixes[20][4];
   static std::string line;
-  line.clear();
-  line += std::to_string(a);
-  if (b != 1) {
-    line += ',';
-    line += std::to_string(b);
+  std::string* prefix = nullptr;
+  std::string other;
+  if (a >= 0 && a < 20 && b >= 0 && b < 4) {
+    prefix = &prefixes[a][b];
+  } else {
+    prefix = &other;
   }
-  line += " --> ";
+  if (prefix->empty()) {
+    *prefix = std::to_string(a);
+    if (b != 1) *prefix += ',' + std::to_string(b);
+    *prefix += " --> ";
+  }
+  line.assign(*prefix);
   line += msg;
   line += '\n';
   os->write(line.data(), static_cast<std::streamsize>(line.size()));

@@ -100,21 +100,7 @@ void Bddexpressionwood::update_bdd_vars() {
       }
       length *= 2;
     }
-    Bddexpression** old_table = exp_table;
-    std::set<long>* old_users = users;
-    long* old_late = late_date;
-    allocate_tables(length);
-    arrays_length = length;
-    for (long i = 0; i < nb_bdd_vars; ++i) {
-      exp_table[i] = old_table[i];
-      users[i] = std::move(old_users[i]);
-      late_date[i] = old_late[i];
-    }
-    delete[] old_table;
-    delete[] old_users;
-    delete[] old_late;
-    for (long i = 0; i < nb_bdd_vars; ++i)
-      if (exp_table[i] != nullptr) exp_table[i]->internal_build_dependances();
+    grow_tables(length);
   }
   for (long i = nb_bdd_vars; i < v; ++i) {
     exp_table[i] = nullptr;
@@ -123,6 +109,32 @@ void Bddexpressionwood::update_bdd_vars() {
   }
   nb_bdd_vars = v;
   dates_changed();
+}
+
+void Bddexpressionwood::reserve_bdd_vars(long count) {
+  long length = arrays_length;
+  while (count > length && length <= max_capacity_before_doubling) length *= 2;
+  if (length > arrays_length) grow_tables(length);
+}
+
+// New tables of that capacity holding the entries of the old ones; the
+// equations recompute their dependencies, as after any growth.
+void Bddexpressionwood::grow_tables(long length) {
+  Bddexpression** old_table = exp_table;
+  std::set<long>* old_users = users;
+  long* old_late = late_date;
+  allocate_tables(length);
+  arrays_length = length;
+  for (long i = 0; i < nb_bdd_vars; ++i) {
+    exp_table[i] = old_table[i];
+    users[i] = std::move(old_users[i]);
+    late_date[i] = old_late[i];
+  }
+  delete[] old_table;
+  delete[] old_users;
+  delete[] old_late;
+  for (long i = 0; i < nb_bdd_vars; ++i)
+    if (exp_table[i] != nullptr) exp_table[i]->internal_build_dependances();
 }
 
 void Bddexpressionwood::learn_expression(Bddexpression* e) {

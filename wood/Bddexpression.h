@@ -70,6 +70,10 @@ class Bddexpressionwood {
   bdd New_var_last(const std::string& name);
   // Grows the tables to the manager's current variables.
   void update_bdd_vars();
+  // Gives the tables, at once, the capacity update_bdd_vars would reach for
+  // `count` variables, so that creating them one by one moves nothing; the
+  // variables covered (nb_bdd_vars) do not change.
+  void reserve_bdd_vars(long count);
   // Enters e at its left member's index, replacing any equation there.
   void learn_expression(Bddexpression* e);
 
@@ -110,6 +114,7 @@ class Bddexpressionwood {
 
  private:
   void allocate_tables(long length);
+  void grow_tables(long length);
   bool dates_all_zero() const;
   bool date_acyclic();
   void raise_level(long date) {

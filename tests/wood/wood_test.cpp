@@ -42,6 +42,23 @@ TEST(WoodTables, GrowingKeepsEquationsUsersAndLateDates) {
   EXPECT_EQ(f.w.exp_by_index(42), nullptr);
 }
 
+TEST(WoodTables, ReservingEndsWithTheTablesOfCreatingOneByOne) {
+  for (long count : {0L, 1L, 3L, 4L, 5L, 43L, 64L, 65L}) {
+    SCOPED_TRACE(count);
+    wood_fixture plain, reserved;
+    reserved.m.Reserve_variables(count);
+    reserved.w.reserve_bdd_vars(count);
+    for (long i = 0; i < count; ++i) {
+      plain.var("n" + std::to_string(i));
+      reserved.var("n" + std::to_string(i));
+    }
+    EXPECT_EQ(reserved.w.arrays_length, plain.w.arrays_length);
+    EXPECT_EQ(reserved.w.nb_bdd_vars, plain.w.nb_bdd_vars);
+    EXPECT_EQ(reserved.m.arrays_size, plain.m.arrays_size);
+    EXPECT_EQ(reserved.m.var_names, plain.m.var_names);
+  }
+}
+
 TEST(WoodLearning, EquationEntersAtItsLeftMember) {
   wood_fixture f;
   f.var("a");
