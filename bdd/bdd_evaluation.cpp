@@ -299,17 +299,21 @@ std::set<long> bddpp_manager::set_of_id_depend_on(const bdd& f) {
   return s->to_set();
 }
 
-std::set<long> bddpp_manager::set_of_index_depend_on(const bdd& f) {
+std::vector<long> bddpp_manager::Indexes_depend_on(const bdd& f) {
   const bdd_support* s = support_of(this, f);
   if (s == nullptr) return {};
   // The ids come in increasing order, and so do their indexes whenever the
-  // order is the creation order: then every insertion is at the end.
+  // order is the creation order.
   std::vector<long> indexes;
   indexes.reserve(s->size());
   for (long id : *s) indexes.push_back(index_of_id[static_cast<std::size_t>(id)]);
   if (!std::is_sorted(indexes.begin(), indexes.end())) std::sort(indexes.begin(), indexes.end());
+  return indexes;
+}
+
+std::set<long> bddpp_manager::set_of_index_depend_on(const bdd& f) {
   std::set<long> result;
-  for (long i : indexes) result.emplace_hint(result.end(), i);
+  for (long i : Indexes_depend_on(f)) result.emplace_hint(result.end(), i);
   return result;
 }
 

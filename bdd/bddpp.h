@@ -219,6 +219,8 @@ class bddpp_manager {
   bdd Bdd_reduce(const bdd& f, const bdd& c);
   std::set<long> set_of_id_depend_on(const bdd& f);
   std::set<long> set_of_index_depend_on(const bdd& f);
+  // The same indexes, increasing, in a vector.
+  std::vector<long> Indexes_depend_on(const bdd& f);
   void Present_variables(const bdd& f, int* values);
   int exists_common_variables(const bdd& f, const bdd& g);
 

@@ -39,7 +39,7 @@ void Bddexpression::build_normal_dependances() {
 }
 
 void Bddexpression::internal_build_dependances() {
-  if (abstract_flag == 0) dependances = wood->manager->set_of_index_depend_on(definition);
+  if (abstract_flag == 0) dependances = index_set::from_ordered(wood->manager->Indexes_depend_on(definition));
 }
 
 int Bddexpression::setUserType(int type) {
@@ -77,7 +77,7 @@ Bddexpressionwood::~Bddexpressionwood() {
 
 void Bddexpressionwood::allocate_tables(long length) {
   exp_table = new Bddexpression*[static_cast<std::size_t>(length)]();
-  users = new std::set<long>[static_cast<std::size_t>(length)];
+  users = new index_set[static_cast<std::size_t>(length)];
   late_date = new long[static_cast<std::size_t>(length)]();
 }
 
@@ -121,7 +121,7 @@ void Bddexpressionwood::reserve_bdd_vars(long count) {
 // equations recompute their dependencies, as after any growth.
 void Bddexpressionwood::grow_tables(long length) {
   Bddexpression** old_table = exp_table;
-  std::set<long>* old_users = users;
+  index_set* old_users = users;
   long* old_late = late_date;
   allocate_tables(length);
   arrays_length = length;

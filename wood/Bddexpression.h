@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bdd/bddpp.h"
+#include "wood/index_set.h"
 
 class Bddexpressionwood;
 
@@ -30,7 +31,7 @@ class Bddexpression {
   std::string exp_definition;  // empty for every equation built here
   bdd definition;
   long weight;
-  std::set<long> dependances;  // indices of the variables definition reads
+  index_set dependances;  // indices of the variables definition reads
   long early_date;
   int usertype;  // 1 for next-state and output equations (set by the automaton)
 
@@ -53,11 +54,11 @@ class Bddexpression {
 class Bddexpressionwood {
  public:
   bddpp_manager* manager;  // not owned
-  std::set<long> exp_ids;  // indices that have an equation
+  index_set exp_ids;  // indices that have an equation
   long nb_bdd_vars;        // manager variables covered by the tables
   long arrays_length;      // capacity of the three tables: a power of two
   Bddexpression** exp_table;  // per variable index: its equation or null
-  std::set<long>* users;      // per variable index: equations that read it
+  index_set* users;      // per variable index: equations that read it
   long* late_date;            // per variable index
   long nb_level;              // 0 until dated; then above every date
 
@@ -136,6 +137,7 @@ std::ostream& operator<<(std::ostream& out, const Bddexpression& e);
 std::ostream& operator<<(std::ostream& out, const Bddexpressionwood& w);
 // An index set as {1,2,3}; the empty set as {}.
 std::ostream& operator<<(std::ostream& out, const std::set<long>& s);
+std::ostream& operator<<(std::ostream& out, const index_set& s);
 
 // Whether x is an element of the list.
 template <class T>

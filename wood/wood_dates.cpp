@@ -21,8 +21,8 @@ namespace {
 struct frame {
   long index;
   long date;
-  std::set<long>::const_iterator next;
-  std::set<long>::const_iterator end;
+  index_set::const_iterator next;
+  index_set::const_iterator end;
 };
 
 // Runs a date propagation on an explicit stack. enter(i, d) performs the own
@@ -32,7 +32,7 @@ template <class Enter>
 void propagate(long index, long date, long nb_vars, Enter enter) {
   std::vector<frame> stack;
   auto call = [&](long i, long d) {
-    if (const std::set<long>* next = enter(i, d)) stack.push_back(frame{i, d, next->begin(), next->end()});
+    if (const index_set* next = enter(i, d)) stack.push_back(frame{i, d, next->begin(), next->end()});
   };
   call(index, date);
   while (!stack.empty()) {
@@ -51,7 +51,7 @@ void propagate(long index, long date, long nb_vars, Enter enter) {
 
 void Bddexpressionwood::early_propagation(long index, long date) {
   const long bound = 2 * nb_bdd_vars;
-  propagate(index, date, nb_bdd_vars, [&](long i, long d) -> const std::set<long>* {
+  propagate(index, date, nb_bdd_vars, [&](long i, long d) -> const index_set* {
     Bddexpression* e = exp_table[i];
     if (e == nullptr || e->early_date >= d) return nullptr;
     e->early_date = d;
@@ -64,7 +64,7 @@ void Bddexpressionwood::early_propagation(long index, long date) {
 
 void Bddexpressionwood::late_propagation(long index, long date) {
   const long bound = 2 * nb_bdd_vars;
-  propagate(index, date, nb_bdd_vars, [&](long i, long d) -> const std::set<long>* {
+  propagate(index, date, nb_bdd_vars, [&](long i, long d) -> const index_set* {
     if (late_date[i] >= d) return nullptr;
     late_date[i] = d;
     raise_level(d);

@@ -7,7 +7,10 @@
 
 #include "wood/Bddexpression.h"
 
-std::ostream& operator<<(std::ostream& out, const std::set<long>& s) {
+namespace {
+
+template <class C>
+std::ostream& print_set(std::ostream& out, const C& s) {
   out << "{";
   bool first = true;
   for (long x : s) {
@@ -18,6 +21,12 @@ std::ostream& operator<<(std::ostream& out, const std::set<long>& s) {
   out << "}";
   return out;
 }
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const std::set<long>& s) { return print_set(out, s); }
+
+std::ostream& operator<<(std::ostream& out, const index_set& s) { return print_set(out, s); }
 
 std::ostream& operator<<(std::ostream& out, const Bddexpression& e) {
   bddpp_manager* m = e.wood->manager;
@@ -135,7 +144,7 @@ void Bddexpressionwood::internal_stat_early_dep(std::ostream& out, long index, i
     visited->push_back(i);
     seen.insert(i);
     if (i >= 0 && i < nb_bdd_vars && exp_table[i] != nullptr) {
-      const std::set<long>& deps = exp_table[i]->dependances;
+      const index_set& deps = exp_table[i]->dependances;
       stack.push_back(node_frame{std::vector<long>(deps.begin(), deps.end()), 0, d});
     }
   };

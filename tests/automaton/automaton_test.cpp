@@ -297,8 +297,8 @@ TEST(SharedNames, TwoLatchesLoadOneSignalAndALatchLoadsAnOutput) {
   EXPECT_EQ(c.dec->ident_associe("o"), c.at("out", 0));
   EXPECT_EQ(c.dec->ident_associe("x"), c.at("next", 0));
   Bddexpressionwood* w = c.aut->wood_associee();
-  EXPECT_EQ(w->exp_by_index(c.at("next", 1))->dependances, (std::set<long>{c.at("next", 0)}));
-  EXPECT_EQ(w->exp_by_index(c.at("next", 2))->dependances, (std::set<long>{c.at("out", 0)}));
+  EXPECT_EQ(w->exp_by_index(c.at("next", 1))->dependances, (index_set{c.at("next", 0)}));
+  EXPECT_EQ(w->exp_by_index(c.at("next", 2))->dependances, (index_set{c.at("out", 0)}));
   EXPECT_EQ(w->exp_by_index(c.at("out", 0))->dependances.size(), 3U);
   EXPECT_TRUE(c.aut->identify_undef_variables().empty());
   expect_runs_like(

@@ -28,7 +28,7 @@ void plain_late(Bddexpressionwood& w, long index, long date) {
   w.late_date[index] = date;
   if (date + 1 > w.nb_level) w.nb_level = date + 1;
   if (w.exp_table[index] == nullptr || w.nb_level > 2 * w.nb_bdd_vars) return;
-  const std::set<long> deps = w.exp_table[index]->dependances;
+  const index_set deps = w.exp_table[index]->dependances;
   for (long d : deps)
     if (d < w.nb_bdd_vars) plain_late(w, d, date + 1);
 }
