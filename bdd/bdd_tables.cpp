@@ -217,6 +217,10 @@ void bdd_unique_table::integrate(bdd_node* n) {
   ++count_;
 }
 
+void bdd_unique_table::reserve(std::size_t count) {
+  while (count * 4 > slots_.size() * 3) grow();
+}
+
 void bdd_unique_table::grow() {
   std::vector<uintptr_t> old(slots_.size() * 2, 0);
   old.swap(slots_);

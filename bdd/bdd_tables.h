@@ -70,6 +70,8 @@ class bdd_unique_table {
   bdd_node* find(long var, int else_link, const bdd_node* then, const bdd_node* else_) const;
   // Enters n, replacing a node with the same fields.
   void integrate(bdd_node* n);
+  // Grows the table at once to hold `count` nodes without growing again.
+  void reserve(std::size_t count);
   std::size_t size() const { return count_; }
   std::size_t bytes() const { return slots_.size() * sizeof(uintptr_t); }
   template <typename F>

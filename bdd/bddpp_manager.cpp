@@ -128,6 +128,7 @@ void bddpp_manager::Reserve_variables(long count) {
   var_nodes.reserve(capacity);
   index_of_id.reserve(capacity);
   id_of_index.reserve(capacity);
+  nodes_map->reserve(static_cast<std::size_t>(count) + 1);
 }
 
 bdd bddpp_manager::New_var_last(const std::string& name) {

@@ -22,16 +22,16 @@ void class_equation_blif::add_pla(std::list<std::list<int>>& rows) {
 Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood) {
   if (vars.empty()) return nullptr;  // the grammar always gives a name
   bddpp_manager* manager = wood->manager;
-  const std::vector<std::string> names(vars.begin(), vars.end());
-  const std::size_t n = names.size();
-  const std::string& defined = names[n - 1];
+  const std::size_t n = vars.size();
+  const std::string& defined = vars.back();
   bdd left = manager->Bdd_var_by_name(defined);
 
   // The input columns' variables, looked up once per block (the lookup has
   // no side effect, so this is the same as looking up at every use).
   std::vector<bdd> columns;
   columns.reserve(n - 1);
-  for (std::size_t i = 0; i + 1 < n; ++i) columns.push_back(manager->Bdd_var_by_name(names[i]));
+  for (auto name = vars.begin(); columns.size() + 1 < n; ++name)
+    columns.push_back(manager->Bdd_var_by_name(*name));
 
   std::vector<bdd> products;
   products.reserve(pla.size());

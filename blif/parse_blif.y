@@ -31,11 +31,12 @@ void trace(int a, int b, const char* msg) {
   if (pblif_parser->trace_mode == 1) blif_trace_line(a, b, msg, pblif_parser->log_stream);
 }
 
-// Converts one .names block into an equation of the wood.
+// Converts one .names block into an equation of the wood. The block's
+// lists are handed over to the equation (the grammar drops them next).
 void convert_block(std::list<std::string>& names, std::list<std::list<int>>& rows) {
   class_equation_blif equation;
-  equation.add_vars(names);
-  equation.add_pla(rows);
+  equation.vars.swap(names);
+  equation.pla.swap(rows);
   equation.bddexpression_convert(pblif_parser->declarations->wood_associee());
 }
 

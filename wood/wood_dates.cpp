@@ -8,6 +8,7 @@
 // linear time; otherwise the propagations run as specified, on an explicit
 // stack so that a deep circuit cannot overflow the call stack.
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -121,26 +122,28 @@ bool Bddexpressionwood::dates_all_zero() const {
 // passes below walk several times.
 bool Bddexpressionwood::date_acyclic() {
   const std::size_t v_count = static_cast<std::size_t>(nb_bdd_vars);
-  constexpr long none = -1;
-  std::vector<long> slot(v_count, none);  // variable index -> equation number
-  std::vector<long> ids;                  // equation number -> variable index
+  // Equation numbers and variable indices fit in 32 bits (the tables hold
+  // at most 2^29 entries): the work arrays below use them at half the size.
+  constexpr int32_t none = -1;
+  std::vector<int32_t> slot(v_count, none);  // variable index -> equation number
+  std::vector<int32_t> ids;                  // equation number -> variable index
   for (std::size_t i = 0; i < v_count; ++i) {
     if (exp_table[i] != nullptr) {
-      slot[i] = static_cast<long>(ids.size());
-      ids.push_back(static_cast<long>(i));
+      slot[i] = static_cast<int32_t>(ids.size());
+      ids.push_back(static_cast<int32_t>(i));
     }
   }
   const std::size_t count = ids.size();
   // Dependencies of equation k: deps[dep_start[k] .. dep_start[k + 1]).
   std::vector<std::size_t> dep_start(count + 1, 0);
-  std::vector<long> deps;
-  std::vector<std::size_t> pending(count, 0);  // operands that have an equation
+  std::vector<int32_t> deps;
+  std::vector<uint32_t> pending(count, 0);  // operands that have an equation
   std::vector<std::size_t> reader_count(count + 1, 0);
   for (std::size_t k = 0; k < count; ++k) {
     for (long d : exp_table[ids[k]]->dependances) {
       if (d >= nb_bdd_vars) continue;
-      deps.push_back(d);
-      const long ed = slot[static_cast<std::size_t>(d)];
+      deps.push_back(static_cast<int32_t>(d));
+      const int32_t ed = slot[static_cast<std::size_t>(d)];
       if (ed != none) {
         ++pending[k];
         ++reader_count[static_cast<std::size_t>(ed) + 1];
@@ -151,19 +154,19 @@ bool Bddexpressionwood::date_acyclic() {
   // Readers (as equation numbers) of equation k: readers[reader_start[k] ..].
   std::vector<std::size_t>& reader_start = reader_count;
   for (std::size_t k = 1; k <= count; ++k) reader_start[k] += reader_start[k - 1];
-  std::vector<std::size_t> readers(reader_start[count]);
+  std::vector<uint32_t> readers(reader_start[count]);
   {
     std::vector<std::size_t> fill(reader_start.begin(), reader_start.end() - 1);
     for (std::size_t k = 0; k < count; ++k)
       for (std::size_t p = dep_start[k]; p < dep_start[k + 1]; ++p) {
-        const long ed = slot[static_cast<std::size_t>(deps[p])];
-        if (ed != none) readers[fill[static_cast<std::size_t>(ed)]++] = k;
+        const int32_t ed = slot[static_cast<std::size_t>(deps[p])];
+        if (ed != none) readers[fill[static_cast<std::size_t>(ed)]++] = static_cast<uint32_t>(k);
       }
   }
-  std::vector<std::size_t> order;
+  std::vector<uint32_t> order;
   order.reserve(count);
   for (std::size_t k = 0; k < count; ++k)
-    if (pending[k] == 0) order.push_back(k);
+    if (pending[k] == 0) order.push_back(static_cast<uint32_t>(k));
   for (std::size_t o = 0; o < order.size(); ++o) {
     const std::size_t k = order[o];
     for (std::size_t p = reader_start[k]; p < reader_start[k + 1]; ++p)
@@ -176,7 +179,7 @@ bool Bddexpressionwood::date_acyclic() {
   for (std::size_t k : order) {  // readers come after what they read
     long date = 0;
     for (std::size_t p = dep_start[k]; p < dep_start[k + 1]; ++p) {
-      const long ed = slot[static_cast<std::size_t>(deps[p])];
+      const int32_t ed = slot[static_cast<std::size_t>(deps[p])];
       const long from = ed != none ? early[static_cast<std::size_t>(ed)] : 0;
       if (from + 1 > date) date = from + 1;
     }
