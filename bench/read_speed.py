@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Reading speed of quillet against berkeley-abc's read_blif, file by file.
+
+For every circuit of the shared benchmark folder (or those named with
+--circuits) it measures, in CPU seconds (user + system, median of --repeat
+runs):
+  - quillet-run CIRCUIT --random 0: the whole load, that is the reader
+    (preparse, scanner and grammar with the trace log written to a temporary
+    file, cover conversion) followed by the checks and the first reaction;
+  - berkeley-abc -c "read_blif CIRCUIT";
+and prints the size, quillet's MB/s, both times and their ratio, the files
+where quillet is slower first. Installs berkeley-abc with apt-get when it is
+missing.
+
+usage: bench/read_speed.py --quillet-run build/app/quillet-run
+                           [--circuits s38584,b19] [--repeat 3]
+"""
+import argparse
+import glob
+import os
+import sys
+import tempfile
+
+from run_speed import BENCH, ensure_abc, median
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--quillet-run", required=True)
+    p.add_argument("--circuits", default="", help="comma-separated names; default: every .blif file")
+    p.add_argument("--bench", default=BENCH)
+    p.add_argument("--repeat", type=int, default=3)
+    args = p.parse_args()
+    if not ensure_abc():
+        print("berkeley-abc is not available", file=sys.stderr)
+        return 1
+    q = os.path.abspath(args.quillet_run)
+    if args.circuits:
+        files = [os.path.join(args.bench, c + ".blif") for c in args.circuits.split(",")]
+    else:
+        files = sorted(glob.glob(os.path.join(args.bench, "*.blif")))
+
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="quillet-read-") as work:
+        trace = os.path.join(work, "trace.log")
+        for f in files:
+            name = os.path.basename(f)[:-len(".blif")]
+            size = os.path.getsize(f)
+            ql = median([q, f, "--random", "0", "--trace", trace], args.repeat, 600)
+            al = median(["berkeley-abc", "-c", "read_blif " + f], args.repeat, 600)
+            rows.append((ql / al, name, size, ql, al))
+            print("%-14s %9d bytes  quillet %.3fs  ABC %.3fs" % (name, size, ql, al), file=sys.stderr, flush=True)
+
+    rows.sort(reverse=True)
+    print("| circuit | bytes | quillet load s | quillet MB/s | ABC read_blif s | quillet/ABC time |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for ratio, name, size, ql, al in rows:
+        print("| %s | %d | %.3f | %.1f | %.3f | %.2f |" % (name, size, ql, size / 1e6 / max(ql, 1e-3), al, ratio))
+    slower = [r for r in rows if r[0] > 1.0]
+    print("quillet slower on %d of %d files%s" % (
+        len(slower), len(rows), (": " + ", ".join(r[1] for r in slower)) if slower else ""))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
