@@ -75,7 +75,9 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
   const std::size_t first_input = 2 * n;
   const std::size_t first_output = first_input + static_cast<std::size_t>(nb_inputs);
   // Each distinct name gets a number in order of first slot; home[number]
-  // starts as that first slot.
+  // starts as that first slot. The locals come last and are distinct from
+  // one another: only the names of the other classes enter the index.
+  const std::size_t first_local = first_output + static_cast<std::size_t>(nb_outputs);
   name_index numbers;
   std::vector<const std::string*> name_of_number;
   std::vector<std::size_t> home;
@@ -87,7 +89,7 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
     long id = numbers.find(*slots[k].name, name_of);
     if (id < 0) {
       id = static_cast<long>(home.size());
-      numbers.insert(*slots[k].name, id);
+      if (k < first_local) numbers.insert(*slots[k].name, id);
       name_of_number.push_back(slots[k].name);
       home.push_back(k);
     }

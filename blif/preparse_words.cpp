@@ -7,6 +7,7 @@
 // one hash table, and the ordered sets are built once at the end.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <set>
 #include <string>
@@ -83,6 +84,14 @@ enum name_class : unsigned char {
   LOCAL = 16,
 };
 
+// The first eight bytes of a name as a big-endian number, zeros past its end.
+uint64_t leading_bytes(const std::string& name) {
+  uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return key;
+}
+
 // Every name met so far, in order of appearance, with its classes.
 class name_classes {
  public:
@@ -102,13 +111,21 @@ class name_classes {
   }
   // The names with all the bits of `wanted` and none of `unwanted`, ordered.
   std::set<std::string> names_of_class(unsigned char wanted, unsigned char unwanted) const {
-    std::vector<const std::string*> found;
+    // Sorted by their first eight bytes as a number first (the byte order
+    // of strings), by the whole names when those are equal.
+    struct keyed {
+      uint64_t key;
+      const std::string* name;
+    };
+    std::vector<keyed> found;
     for (std::size_t i = 0; i < names_.size(); ++i)
-      if ((bits_[i] & wanted) == wanted && (bits_[i] & unwanted) == 0) found.push_back(&names_[i]);
-    std::sort(found.begin(), found.end(),
-              [](const std::string* a, const std::string* b) { return *a < *b; });
+      if ((bits_[i] & wanted) == wanted && (bits_[i] & unwanted) == 0)
+        found.push_back(keyed{leading_bytes(names_[i]), &names_[i]});
+    std::sort(found.begin(), found.end(), [](const keyed& a, const keyed& b) {
+      return a.key != b.key ? a.key < b.key : *a.name < *b.name;
+    });
     std::set<std::string> result;
-    for (const std::string* name : found) result.emplace_hint(result.end(), *name);
+    for (const keyed& k : found) result.emplace_hint(result.end(), *k.name);
     return result;
   }
 

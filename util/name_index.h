@@ -19,12 +19,23 @@ class name_index {
   template <class NameOf>
   long find(std::string_view name, NameOf&& name_of) const {
     const uint32_t h = hash(name);
+    // A name read in a file is often read again a few lines further: the
+    // small table of recent entries answers those without a walk through
+    // the big one.
+    const uint64_t r = recent_[h & (kRecent - 1)];
+    if (r != 0 && static_cast<uint32_t>(r >> 32) == h) {
+      const long id = static_cast<long>(static_cast<uint32_t>(r)) - 1;
+      if (std::string_view(name_of(id)) == name) return id;
+    }
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const uint64_t s = slots_[i];
       if (s == 0) return -1;
       if (static_cast<uint32_t>(s >> 32) == h) {
         const long id = static_cast<long>(static_cast<uint32_t>(s)) - 1;
-        if (std::string_view(name_of(id)) == name) return id;
+        if (std::string_view(name_of(id)) == name) {
+          recent_[h & (kRecent - 1)] = s;
+          return id;
+        }
       }
     }
   }
@@ -32,12 +43,14 @@ class name_index {
   // Enters id under name, which must not be in the index yet.
   void insert(std::string_view name, long id) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    place((static_cast<uint64_t>(hash(name)) << 32) | static_cast<uint32_t>(id + 1));
+    const uint64_t entry = (static_cast<uint64_t>(hash(name)) << 32) | static_cast<uint32_t>(id + 1);
+    place(entry);
+    recent_[static_cast<uint32_t>(entry >> 32) & (kRecent - 1)] = entry;
     ++count_;
   }
 
   std::size_t size() const { return count_; }
-  std::size_t bytes() const { return slots_.size() * sizeof(uint64_t); }
+  std::size_t bytes() const { return (slots_.size() + recent_.size()) * sizeof(uint64_t); }
 
  private:
   static uint32_t hash(std::string_view name) {
@@ -57,7 +70,9 @@ class name_index {
       if (s != 0) place(s);
   }
 
+  static constexpr std::size_t kRecent = 4096;
   std::vector<uint64_t> slots_;  // (hash << 32) | (id + 1); 0 is empty
+  mutable std::vector<uint64_t> recent_ = std::vector<uint64_t>(kRecent, 0);  // same entries
   std::size_t mask_;
   std::size_t count_ = 0;
 };
