@@ -2,8 +2,9 @@
 """Reading speed of quillet against berkeley-abc's read_blif, file by file.
 
 For every circuit of the shared benchmark folder (or those named with
---circuits) it measures, in CPU seconds (user + system, median of --repeat
-runs):
+--circuits) it measures, in CPU seconds (user + system, the least of
+--repeat runs, both programs alike: on a shared machine the noise only ever
+adds time):
   - quillet-run CIRCUIT --random 0: the whole load, that is the reader
     (preparse, scanner and grammar with the trace log written to a temporary
     file, cover conversion) followed by the checks and the first reaction;
@@ -21,7 +22,16 @@ import os
 import sys
 import tempfile
 
-from run_speed import BENCH, ensure_abc, median
+from run_speed import BENCH, ensure_abc, timed
+
+
+def least_of_both(first, second, repeat):
+    """The least CPU time of each command over repeat runs, taking turns."""
+    a, b = [], []
+    for _ in range(repeat):
+        a.append(timed(first, 600))
+        b.append(timed(second, 600))
+    return min(a), min(b)
 
 
 def main():
@@ -46,8 +56,8 @@ def main():
         for f in files:
             name = os.path.basename(f)[:-len(".blif")]
             size = os.path.getsize(f)
-            ql = median([q, f, "--random", "0", "--trace", trace], args.repeat, 600)
-            al = median(["berkeley-abc", "-c", "read_blif " + f], args.repeat, 600)
+            ql, al = least_of_both([q, f, "--random", "0", "--trace", trace],
+                                   ["berkeley-abc", "-c", "read_blif " + f], args.repeat)
             rows.append((ql / al, name, size, ql, al))
             print("%-14s %9d bytes  quillet %.3fs  ABC %.3fs" % (name, size, ql, al), file=sys.stderr, flush=True)
 
