@@ -136,7 +136,7 @@ class bddpp_manager {
   long variables_number;
   long arrays_size;  // capacity of the four per-variable arrays
   long next_global_id;
-  std::vector<std::string> var_names;      // by id
+  std::vector<std::string> var_names;      // by id, one per variable
   std::vector<bdd_node*> var_nodes;        // variable node of each id
   std::vector<long> index_of_id;
   std::vector<long> id_of_index;

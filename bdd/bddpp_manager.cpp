@@ -80,7 +80,7 @@ bddpp_manager::bddpp_manager()
     : variables_number(0),
       arrays_size(16),
       next_global_id(2),
-      var_names(16),
+      var_names(),
       var_nodes(16, nullptr),
       index_of_id(16, 0),
       id_of_index(16, 0),
@@ -99,7 +99,7 @@ bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
   if (variables_number >= arrays_size) {
     arrays_size *= 2;
     const auto size = static_cast<std::size_t>(arrays_size);
-    var_names.resize(size);
+    var_names.reserve(size);  // names are appended as the variables come
     var_nodes.resize(size, nullptr);
     index_of_id.resize(size, 0);
     id_of_index.resize(size, 0);
@@ -108,7 +108,7 @@ bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
   if (found >= 0) return var_nodes[static_cast<std::size_t>(found)];
   const long n = variables_number;
   const auto un = static_cast<std::size_t>(n);
-  var_names[un] = name;
+  var_names.push_back(name);
   names_map.insert(name, n);
   creating_ = true;
   var_nodes[un] = new (arena_->alloc()) bdd_node(this, next_global_id, n, -1, node_one, node_one);

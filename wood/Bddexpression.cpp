@@ -2,6 +2,7 @@
 #include "wood/Bddexpression.h"
 
 #include <iostream>
+#include <new>
 #include <utility>
 
 #include "util/fatal.h"
@@ -70,15 +71,31 @@ Bddexpressionwood::Bddexpressionwood(bddpp_manager* manager_)
 
 Bddexpressionwood::~Bddexpressionwood() {
   for (Bddexpression* e : owned_) delete e;
-  delete[] exp_table;
-  delete[] users;
-  delete[] late_date;
+  release_tables(exp_table, users, late_date, nb_bdd_vars);
 }
 
+// The tables' entries are made only up to nb_bdd_vars, as the variables
+// come: the capacity beyond them is allocated but not touched.
 void Bddexpressionwood::allocate_tables(long length) {
-  exp_table = new Bddexpression*[static_cast<std::size_t>(length)]();
-  users = new index_set[static_cast<std::size_t>(length)];
-  late_date = new long[static_cast<std::size_t>(length)]();
+  const auto n = static_cast<std::size_t>(length);
+  exp_table = new Bddexpression*[n];
+  users = static_cast<index_set*>(::operator new[](n * sizeof(index_set)));
+  late_date = new long[n];
+  for (long i = 0; i < nb_bdd_vars; ++i) {
+    exp_table[i] = nullptr;
+    new (&users[i]) index_set();
+    late_date[i] = 0;
+  }
+}
+
+void Bddexpressionwood::release_tables(Bddexpression** table, index_set* user_sets, long* dates,
+                                       long made) {
+  delete[] table;
+  if (user_sets != nullptr) {
+    for (long i = 0; i < made; ++i) user_sets[i].~index_set();
+    ::operator delete[](user_sets);
+  }
+  delete[] dates;
 }
 
 bdd Bddexpressionwood::New_var_last(const std::string& var_name) {
@@ -104,7 +121,7 @@ void Bddexpressionwood::update_bdd_vars() {
   }
   for (long i = nb_bdd_vars; i < v; ++i) {
     exp_table[i] = nullptr;
-    users[i].clear();
+    new (&users[i]) index_set();
     late_date[i] = 0;
   }
   nb_bdd_vars = v;
@@ -123,16 +140,17 @@ void Bddexpressionwood::grow_tables(long length) {
   Bddexpression** old_table = exp_table;
   index_set* old_users = users;
   long* old_late = late_date;
+  const long made = nb_bdd_vars;
+  nb_bdd_vars = 0;  // the new tables' entries are all moved in below
   allocate_tables(length);
+  nb_bdd_vars = made;
   arrays_length = length;
-  for (long i = 0; i < nb_bdd_vars; ++i) {
+  for (long i = 0; i < made; ++i) {
     exp_table[i] = old_table[i];
-    users[i] = std::move(old_users[i]);
+    new (&users[i]) index_set(std::move(old_users[i]));
     late_date[i] = old_late[i];
   }
-  delete[] old_table;
-  delete[] old_users;
-  delete[] old_late;
+  release_tables(old_table, old_users, old_late, made);
   for (long i = 0; i < nb_bdd_vars; ++i)
     if (exp_table[i] != nullptr) exp_table[i]->internal_build_dependances();
 }

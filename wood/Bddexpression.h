@@ -115,6 +115,7 @@ class Bddexpressionwood {
 
  private:
   void allocate_tables(long length);
+  static void release_tables(Bddexpression** table, index_set* user_sets, long* dates, long made);
   void grow_tables(long length);
   bool dates_all_zero() const;
   bool date_acyclic();
