@@ -220,17 +220,18 @@ bool b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table
   const narrow_step* const steps = steps_.data();
   const int32_t* const out = out_.data();
   const std::size_t count = out_.size();
+  auto narrow = [&](std::size_t j) {
+    const narrow_step& s = steps[j];
+    const uint8_t r = decide(s.table, keeps.keep16[0][slot[s.in[0]]] & keeps.keep16[1][slot[s.in[1]]] &
+                                          keeps.keep16[2][slot[s.in[2]]] & keeps.keep16[3][slot[s.in[3]]]);
+    slot[j] = r;
+    if (store_at_once) next[out[j]] = r - 1;
+  };
   std::size_t j = 0;
   for (const special_step& special : specials_) {
     // The narrow steps up to the special one, then the special one.
     const auto end = static_cast<std::size_t>(special.position);
-    for (; j < end; ++j) {
-      const narrow_step& s = steps[j];
-      const uint8_t r = decide(s.table, keeps.keep16[0][slot[s.in[0]]] & keeps.keep16[1][slot[s.in[1]]] &
-                                            keeps.keep16[2][slot[s.in[2]]] & keeps.keep16[3][slot[s.in[3]]]);
-      slot[j] = r;
-      if (store_at_once) next[out[j]] = r - 1;
-    }
+    for (; j < end; ++j) narrow(j);
     uint8_t r;
     if (special.wide >= 0) {
       const wide_step& w = wide_[static_cast<std::size_t>(special.wide)];
@@ -244,13 +245,7 @@ bool b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table
     if (store_at_once) next[out[j]] = r - 1;
     ++j;
   }
-  for (; j < count; ++j) {
-    const narrow_step& s = steps[j];
-    const uint8_t r = decide(s.table, keeps.keep16[0][slot[s.in[0]]] & keeps.keep16[1][slot[s.in[1]]] &
-                                          keeps.keep16[2][slot[s.in[2]]] & keeps.keep16[3][slot[s.in[3]]]);
-    slot[j] = r;
-    if (store_at_once) next[out[j]] = r - 1;
-  }
+  for (; j < count; ++j) narrow(j);
   // An unknown result (both bits) fails the reaction, unless in a copy slot.
   unsigned unknown = 0;
   for (const load& st : stores_) {

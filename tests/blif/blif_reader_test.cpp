@@ -303,17 +303,31 @@ TEST(BlifReaderDeathTest, RegisterThatIsAlsoAnInput) {
                       "preparsing of blif file failed ! aborting ...\n"));
 }
 
+// The driver's sequence with the given streams: the scanner on `in` and
+// `trace`, the preparse of the named file, then the parse. Nothing is
+// released (the program ends inside it in the tests below).
+void read_from(const std::string& file_name, std::istream* in, std::ostream* trace) {
+  auto* reader = new class_blif_parser();
+  reader->lexer = new blifFlexLexer(in, trace);
+  reader->preparse(file_name.c_str());
+  reader->lexer->yyrestart(in);
+  reader->parse(trace, 1);
+}
+
+std::string file_text(const std::string& name) {
+  std::ifstream in(name);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
 TEST(BlifReaderDeathTest, PreparseThatCannotOpenItsFile) {
   auto run = [] {
     std::string name = write_blif_file(".model m\n.end\n");
     auto* in = new std::ifstream(name);
     auto* trace = new std::ostringstream;
     std::remove(name.c_str());
-    auto* reader = new class_blif_parser();
-    reader->lexer = new blifFlexLexer(in, trace);
-    reader->preparse(name.c_str());
-    reader->lexer->yyrestart(in);
-    reader->parse(trace, 1);
+    read_from(name, in, trace);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
               "^PARSING ERROR: cannot read file .*quillet_blif_.*\\.blif !\n"
@@ -333,17 +347,10 @@ TEST(BlifReaderDeathTest, TraceLogIsCompleteWhenTheProgramEndsDuringTheParse) {
     std::string name = write_blif_file(".model m\n.names y\n1\n.names a y\n1 1\n0 0\n.end\n");
     auto* in = new std::ifstream(name);
     auto* trace = new std::ofstream(log_name);  // never closed, as in the program
-    auto* reader = new class_blif_parser();
-    reader->lexer = new blifFlexLexer(in, trace);
-    reader->preparse(name.c_str());
-    reader->lexer->yyrestart(in);
-    reader->parse(trace, 1);
+    read_from(name, in, trace);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "its cover mixes");
-  std::ifstream log(log_name);
-  std::stringstream content;
-  content << log.rdbuf();
-  EXPECT_EQ(content.str(),
+  EXPECT_EQ(file_text(log_name),
             "6 --> m\n19 --> nom circuit\n2 --> definition nom declaration\n"
             "3 --> definition liste inputs vide\n4 --> definition liste output vide\n"
             "7 --> equation booleenne gen seule\n6 --> y\n5 --> creation liste ident\n"
@@ -381,17 +388,10 @@ TEST(BlifReaderDeathTest, TraceLogIsCompleteWhenTheScannerFails) {
     std::string name = write_blif_file(text + ".end\n");
     auto* in = new std::istream(new failing_after_text(text));
     auto* trace = new std::ofstream(log_name);
-    auto* reader = new class_blif_parser();
-    reader->lexer = new blifFlexLexer(in, trace);
-    reader->preparse(name.c_str());
-    reader->lexer->yyrestart(in);
-    reader->parse(trace, 1);
+    read_from(name, in, trace);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "input in flex scanner failed");
-  std::ifstream log(log_name);
-  std::stringstream content;
-  content << log.rdbuf();
-  EXPECT_EQ(content.str(),
+  EXPECT_EQ(file_text(log_name),
             "6 --> m\n19 --> nom circuit\n2 --> definition nom declaration\n6 --> a\n"
             "5 --> creation liste ident\n");
   std::remove(log_name.c_str());

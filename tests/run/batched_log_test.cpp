@@ -11,26 +11,16 @@
 #include <iostream>
 #include <iterator>
 
+#include "tests/run/temp_dir_test.h"
 #include "util/fatal.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class BatchedLog : public testing::Test {
+class BatchedLog : public temp_dir_test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/batched_log_test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  static std::string read(const fs::path& p) { return read_file(p); }
 };
 
 TEST_F(BatchedLog, SameBytesAsAFileStreamAndFlushDefersTheWrite) {

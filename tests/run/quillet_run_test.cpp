@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/run/temp_dir_test.h"
 #include "tests/run/vcd_reader.h"
 
 namespace fs = std::filesystem;
@@ -45,24 +46,15 @@ struct result {
   std::string out, err;
 };
 
-class QuilletRun : public testing::Test {
+class QuilletRun : public temp_dir_test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quillet_run_test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string write(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ / name) << text;
     return path(name);
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string read(const std::string& name) const { return read_file(dir_ / name); }
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
@@ -83,8 +75,6 @@ class QuilletRun : public testing::Test {
     fs::remove(dir_ / "stderr.txt");
     return r;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(QuilletRun, CounterFromVectorsWithReactionLogAndWaveform) {

@@ -13,26 +13,17 @@
 #include <iostream>
 #include <iterator>
 
+#include "tests/run/temp_dir_test.h"
 #include "util/fatal.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class StagedFile : public testing::Test {
+class StagedFile : public temp_dir_test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/staged_file_test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   int entries() const { return static_cast<int>(std::distance(fs::directory_iterator(dir_), {})); }
-  std::string read(const fs::path& p) const {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  fs::path dir_;
+  static std::string read(const fs::path& p) { return read_file(p); }
 };
 
 TEST_F(StagedFile, AppearsUnderItsNameOnlyWhenCommitted) {

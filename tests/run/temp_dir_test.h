@@ -1,0 +1,29 @@
+// A test fixture owning a fresh temporary folder, removed after each test,
+// and reading a whole file back as text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+class temp_dir_test : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quillet_run_tests-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path dir_;
+};
