@@ -121,13 +121,9 @@ void blif_trace_line(int a, int b, const char* msg, std::ostream* os) {
   // in one write, its number prefix built once per pair of numbers.
   static std::string prefixes[20][4];
   static std::string line;
-  std::string* prefix = nullptr;
   std::string other;
-  if (a >= 0 && a < 20 && b >= 0 && b < 4) {
-    prefix = &prefixes[a][b];
-  } else {
-    prefix = &other;
-  }
+  const bool kept = a >= 0 && a < 20 && b >= 0 && b < 4;
+  std::string* prefix = kept ? &prefixes[a][b] : &other;
   if (prefix->empty()) {
     *prefix = std::to_string(a);
     if (b != 1) *prefix += ',' + std::to_string(b);
