@@ -1,6 +1,6 @@
 // The wood's index sets against std::set<long>: the same contents, order,
 // counts and removals under random insertions (in and out of order, with
-// repetitions) and removals.
+// repetitions) and removals, small sets and large ones, copied and moved.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -42,6 +42,14 @@ TEST(IndexSet, BehavesAsAnOrderedSet) {
       ASSERT_EQ(actual.empty(), expected.empty());
     }
     ASSERT_EQ(contents(actual), contents(expected));
+    // Copies and moves keep the contents, whether held inline or on the heap.
+    index_set copy = actual;
+    index_set moved = std::move(copy);
+    index_set assigned{99};
+    assigned = moved;
+    ASSERT_EQ(contents(moved), contents(expected));
+    ASSERT_EQ(contents(assigned), contents(expected));
+    EXPECT_TRUE(assigned == actual);
     actual.clear();
     EXPECT_TRUE(actual.empty());
     EXPECT_EQ(actual.size(), 0U);
