@@ -10,6 +10,9 @@ using std::endl;
 
 namespace {
 const void* addr(const void* p) { return p; }
+bool is_variable_node(const bdd_node* n) {
+  return n->then_node != nullptr && n->then_node == n->else_node && n->then_node->then_node == nullptr;
+}
 }  // namespace
 
 bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_link, int else_link,
@@ -44,7 +47,6 @@ bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_link, int 
   bdd_node* n = new (arena_->alloc()) bdd_node(this, next_global_id, var, e, then, else_);
   creating_ = false;
   ++next_global_id;
-  if (memoisation) computed_->fit(next_global_id);
   return n;
 }
 
@@ -78,7 +80,10 @@ bdd_node* bddpp_manager::Bdd_apply(bool is_or, int a, bdd_node* x, int b, bdd_no
     return node_one;
   }
   const auto op = is_or ? bdd_computed_table::op_or : bdd_computed_table::op_and;
-  if (memoisation) {
+  // Two variable nodes (the gates of most circuits) give a result in one
+  // step: remembering it would cost more than computing it again.
+  const bool memo = memoisation && !(is_variable_node(x) && is_variable_node(y));
+  if (memo) {
     if (bdd_node* hit = computed_->find(op, a, x, b, y, link)) return hit;
   }
   const long ix = bdd_node_index(x);
@@ -143,7 +148,7 @@ bdd_node* bddpp_manager::Bdd_apply(bool is_or, int a, bdd_node* x, int b, bdd_no
       fatal_exit(1);
     }
   }
-  if (memoisation) computed_->insert(op, a, x, b, y, result, link);
+  if (memo) computed_->insert(op, a, x, b, y, result, link);
   return result;
 }
 

@@ -269,14 +269,15 @@ void bdd_computed_table::insert(op_code op, int lx, const bdd_node* x, int ly, c
   uintptr_t a, b;
   key(op, lx, x, ly, y, a, b);
   entries_[slot(a, b)] = {a, b, reinterpret_cast<uintptr_t>(r) | (link < 0 ? 1u : 0u)};
+  // Once the table has been written over four times, it doubles (up to
+  // 2^20 entries).
+  constexpr std::size_t kMax = std::size_t{1} << 20;
+  if (++inserts_ >= 4 * entries_.size() && entries_.size() < kMax) grow();
 }
 
-void bdd_computed_table::fit(long nodes) {
-  constexpr std::size_t kMax = std::size_t{1} << 20;
-  std::size_t want = entries_.size();
-  while (want < kMax && static_cast<long>(want) < nodes / 4) want *= 2;
-  if (want == entries_.size()) return;
-  std::vector<entry> old(want, entry{0, 0, 0});
+void bdd_computed_table::grow() {
+  inserts_ = 0;
+  std::vector<entry> old(entries_.size() * 2, entry{0, 0, 0});
   old.swap(entries_);
   mask_ = entries_.size() - 1;
   for (const entry& e : old)

@@ -102,15 +102,16 @@ class bdd_computed_table {
   enum op_code { op_and = 0, op_or = 1 };
   bdd_computed_table();
   bdd_node* find(op_code op, int lx, const bdd_node* x, int ly, const bdd_node* y, int& link) const;
+  // Stores a result; the table grows with the number of results stored.
   void insert(op_code op, int lx, const bdd_node* x, int ly, const bdd_node* y, bdd_node* r, int link);
-  // Grows the table with the node population.
-  void fit(long nodes);
   std::size_t bytes() const { return entries_.size() * sizeof(entry); }
 
  private:
   struct entry {
     uintptr_t a, b, r;
   };
+  void grow();
+  std::size_t inserts_ = 0;  // since the last growth
   std::size_t slot(uintptr_t a, uintptr_t b) const;
   static void key(op_code op, int lx, const bdd_node* x, int ly, const bdd_node* y, uintptr_t& a,
                   uintptr_t& b);
