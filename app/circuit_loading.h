@@ -15,6 +15,7 @@ struct circuit_session {
   std::ofstream* trace_log;
   int reaction_log_flag;
   std::ofstream* reaction_log;
+  std::string reaction_log_name;
   IOsharemem_client* client;  // null unless linked to a peer
 };
 

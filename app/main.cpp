@@ -12,6 +12,7 @@
 #include "app/circuit_loading.h"
 #include "app/texts.h"
 #include "ioshare/IOshare.h"
+#include "ui/display.h"
 #include "ui/message_windows.h"
 #include "util/Stringpp.h"
 
@@ -22,10 +23,17 @@ namespace {
   std::exit(1);
 }
 
+// The shared block's refusals are already on standard error; without a
+// display the box is left out.
+void linked_failure_box(const char* line1, const char* line2, const char* line3) {
+  if (display_available()) fl_show_message(line1, line2, line3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   fl_message_title_default("blif simulator: message");
+  set_ioshare_message_box(linked_failure_box);
 
   std::string blif_file_name;
   std::string trace_log_name;
@@ -36,15 +44,10 @@ int main(int argc, char** argv) {
 
   if (argc > 1) {
     const std::string first = argv[1];
-    if (first == "-h") {
-      const std::string text = help_text();
-      fl_show_Smessages(text);
-      std::cerr << text << std::endl;
-      std::exit(0);
-    }
-    if (first == "-v") {
-      const std::string text = version_text();
-      fl_show_Smessages(text);
+    if (first == "-h" || first == "-v") {
+      // Both go to the box and to standard error; without a display, once.
+      const std::string text = first == "-h" ? help_text() : version_text();
+      if (display_available()) fl_show_Smessages(text);
       std::cerr << text << std::endl;
       std::exit(0);
     }
@@ -67,6 +70,10 @@ int main(int argc, char** argv) {
       }
     }
   } else {
+    if (!display_available()) {
+      std::cerr << no_display_text << std::endl;
+      std::exit(1);
+    }
     const char* chosen = fl_show_file_selector("load blif file", "", "*.blif", "");
     if (chosen == nullptr) {
       fl_show_Smessages("file not selected : abortion ...");
@@ -84,5 +91,5 @@ int main(int argc, char** argv) {
   }
 
   load_circuit_and_run(circuit_session{argc, argv, blif_file_name, blif_stream, trace_log,
-                                       reaction_log_flag, reaction_log, client});
+                                       reaction_log_flag, reaction_log, reaction_log_name, client});
 }

@@ -1,7 +1,11 @@
 #include "app/reaction_loop.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <utility>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -23,6 +27,32 @@ void write_result_block(std::ofstream& log, b_automaton* automaton, const int* n
     log << "- Output: " << automaton->nom_output(i) << "= " << next[out + i] << std::endl;
   log << "-----------------------------\n" << std::flush;
 }
+
+// Watches the reaction log for writes that fail (a full disk, a file size
+// limit). A log that could not be created at all stays silent; one that
+// stops taking text is reported once with the system's reason, and the
+// program then ends with status 1 instead of 0.
+class reaction_log_watch {
+ public:
+  reaction_log_watch(const std::ofstream& log, std::string name)
+      : log_(log), name_(std::move(name)), watched_(log.is_open() && log.good()) {}
+
+  // Called right after each write, while errno still holds its cause.
+  void check() {
+    if (!watched_ || failed_ || log_.good()) return;
+    const int cause = errno;
+    failed_ = true;
+    std::cerr << "cannot write the reaction log " << name_ << ": "
+              << (cause != 0 ? std::strerror(cause) : "write error") << std::endl;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  const std::ofstream& log_;
+  std::string name_;
+  bool watched_;
+  bool failed_ = false;
+};
 
 }  // namespace
 
@@ -61,6 +91,7 @@ void run_reaction_loop(reaction_loop_args args) {
   int quit = 0;
   IOsharemem_client* client = args.client;
   std::ofstream& log = *args.reaction_log;
+  reaction_log_watch log_watch(log, args.reaction_log_name);
 
   while (true) {
     outputs->eval(current + OUT);
@@ -81,6 +112,7 @@ void run_reaction_loop(reaction_loop_args args) {
           current[IN + i] = client->input_is_set(name);
           if (args.reaction_log_flag) log << "- Input: " << name << "= " << current[IN + i] << std::endl;
         }
+        if (args.reaction_log_flag) log_watch.check();
         input_panel->eval(&quit, current + IN);
         init = 0;
         due = true;
@@ -98,7 +130,10 @@ void run_reaction_loop(reaction_loop_args args) {
 
     if (due || init != 0 || quit != 0) {
       if (automaton->evaluation_etat_suivant(current, 0, next) != 0) {
-        if (args.reaction_log_flag) write_result_block(log, automaton, next, OUT);
+        if (args.reaction_log_flag) {
+          write_result_block(log, automaton, next, OUT);
+          log_watch.check();
+        }
         std::swap(current, next);
       }
     }
@@ -113,6 +148,9 @@ void run_reaction_loop(reaction_loop_args args) {
   delete args.undefined_names;
   delete args.reader;
   args.trace_log->close();
-  if (args.reaction_log_flag) args.reaction_log->close();
-  std::exit(0);
+  if (args.reaction_log_flag) {
+    args.reaction_log->close();
+    log_watch.check();
+  }
+  std::exit(log_watch.failed() ? 1 : 0);
 }

@@ -11,12 +11,30 @@
 #include <FL/forms.H>
 
 #include <fstream>
+#include <iostream>
 
 #include "ui/browser_line.h"
+#include "ui/display.h"
 #include "util/Stringpp.h"
 #include "util/g_time.h"
 
+namespace {
+
+// Where no window can be shown, the text goes to standard error whole,
+// ending with one newline.
+void write_to_error_stream(const std::string& text) {
+  std::cerr << text;
+  if (text.empty() || text.back() != '\n') std::cerr << '\n';
+  std::cerr.flush();
+}
+
+}  // namespace
+
 void fl_show_Smessages(const std::string& text) {
+  if (!display_available()) {
+    write_to_error_stream(text);
+    return;
+  }
   char* message = Stoa(text);
   fl_message("%s", message);
   delete[] message;
@@ -45,6 +63,10 @@ void save_message(const std::string& text) {
 }  // namespace
 
 void fl_show_Sbigmessages(const std::string& text, int width) {
+  if (!display_available()) {
+    write_to_error_stream(text);
+    return;
+  }
   Fl_Window* window = new Fl_Window(6 * width + 10, 570, "Messages");
   Fl_Multi_Browser* list = new Fl_Multi_Browser(5, 10, 6 * width, 500);
   Fl_Button* quit = new Fl_Button(250, 530, 50, 30, "Quit");

@@ -1,7 +1,8 @@
 // Message windows of the simulator: the toolkit's plain message box for short
 // texts, and a scrolling window with a save button for long reports.
 // Both take the text as a byte string, show it literally (never as a format)
-// and block the caller until the user dismisses them.
+// and block the caller until the user dismisses them. Without a display
+// (see ui/display.h) both write the text to standard error instead.
 #pragma once
 #include <string>
 #include <vector>

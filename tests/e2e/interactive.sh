@@ -70,3 +70,18 @@ wait_exit 5
 expect_status 0 "window closed"
 wait_blocks 2 freerun_chrono.log
 pass "closing the window performs one last reaction and exits 0"
+
+# A reaction log whose writes fail (a full disk: /dev/full behind the name)
+# is reported once with the system's reason; QUIT then ends with status 1.
+ln -sf /dev/full counter_chrono.log
+start_quillet counter -chrono
+w=$(wait_window '^blif simulator$') || fail "no simulator window"
+xdotool mousemove --window "$w" 210 108 click 1
+wait_pixel "$w" 892 40 $YELLOW
+xdotool mousemove --window "$w" 210 108 click 1
+xdotool mousemove --window "$w" 360 108 click 1
+wait_exit
+expect_status 1 "QUIT after the reaction log failed"
+n=$(grep -cxF 'cannot write the reaction log counter_chrono.log: No space left on device' "$WORK/err" || true)
+[ "$n" = 1 ] || fail "the failing reaction log is reported $n times: $(cat "$WORK/err")"
+pass "a reaction log that stops taking text is reported once and QUIT ends with status 1"

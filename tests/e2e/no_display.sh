@@ -1,0 +1,36 @@
+# The real program where no display can be opened: every text meant for a
+# message box reaches standard error once, with the usual status; a circuit
+# that loads still needs the window and says so.
+source "$(dirname "$0")/lib.sh"
+HERE=$(cd "$(dirname "$0")" && pwd)
+cp "$QUILLET_SOURCE/examples/counter.blif" "$HERE"/circuits/{loop,syntax,undefined}.blif "$WORK"
+cd "$WORK"
+
+no_display='no display: the simulator window cannot be opened; quillet-run runs circuits without one'
+version_text='quillet : simulator of blif format files: version  0.19.0 (bdd version 4.6) '
+
+# args | status | a line standard error must hold | times it appears
+cases=(
+  "-h|0|      -h : this help|1"
+  "-v|0|$version_text|1"
+  "counter -x|1|parameter error in quillet!|1"
+  "missing|1|file missing.blif not found!|1"
+  "syntax|1|parse error in file syntax.blif|1"
+  "loop|1|ERROR DEPENDANCE LOOP DETECTED!|1"
+  "undefined|1|   - z|1"
+  "undefined|1|$no_display|1"
+  "counter|1|$no_display|1"
+  "|1|$no_display|1"
+  "counter -automemlink 1|1|message Windows: Could not map view of file 2|1"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r args want line times <<<"$c"
+  # shellcheck disable=SC2086
+  status=0; env -u DISPLAY "$QUILLET" $args >out 2>err </dev/null || status=$?
+  [ "$status" = "$want" ] || fail "'$args': status $status, expected $want ($(head -c 300 err))"
+  [ ! -s out ] || fail "'$args' wrote to standard output"
+  grep -q "open display" err && fail "'$args': the toolkit's own complaint reached the user"
+  n=$(grep -cxF -- "$line" err || true)
+  [ "$n" = "$times" ] || fail "'$args': '$line' appears $n times on standard error: $(head -c 300 err)"
+  pass "no display: '$args' ends with status $want and says '$line'"
+done
