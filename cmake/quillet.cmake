@@ -1,9 +1,13 @@
 # Shared build helpers: warnings for our own code, FLTK, and test registration.
 
 # Strict warnings, as errors, on a target of ours (never on generated sources).
+# GCC before 13 reports a false -Wrestrict inside std::string's operator+
+# at -O3 (for example on "v" + std::to_string(i)); the warning is off there
+# rather than the expressions bent around it.
 function(quillet_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
-                         -Wnon-virtual-dtor -Wno-unused-parameter -Werror)
+                         -Wnon-virtual-dtor -Wno-unused-parameter -Werror
+                         $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 endfunction()
 
 # FLTK with its Forms layer, as an imported target.

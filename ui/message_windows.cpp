@@ -10,6 +10,8 @@
 #include <FL/fl_ask.H>
 #include <FL/forms.H>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -50,14 +52,21 @@ std::vector<std::string> bigmessage_lines(const std::string& text) {
 
 namespace {
 
-// Asks for a file name and writes text to it byte for byte. A cancel, or a
-// file that cannot be written, leaves things as they are.
+// Asks for a file name and writes text to it byte for byte. A cancel does
+// nothing; a file that cannot be written keeps the window open for another
+// try, and the failure with its reason goes to standard error so that a
+// short file is never taken for a saved one.
 void save_message(const std::string& text) {
   const char* path = fl_show_file_selector("save message", "", "*.txt", "");
   if (path == nullptr || path[0] == '\0') return;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out) out.close();
+  if (!out) {
+    const int cause = errno;
+    std::cerr << "cannot save the message to " << path << ": "
+              << (cause != 0 ? std::strerror(cause) : "write error") << std::endl;
+  }
 }
 
 }  // namespace
