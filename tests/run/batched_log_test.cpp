@@ -51,6 +51,7 @@ TEST_F(BatchedLog, FatalExitWritesWhatWasBuffered) {
       {
         auto* b = new batched_ofstream();  // never destroyed, as the reader's trace log
         if (!b->open(path.string())) std::exit(3);
+        b->write_on_stop();
         *b << "1 --> model" << std::endl << "2 --> inputs" << std::endl;
         std::cerr << "syntax error" << std::endl;
         fatal_exit(1);

@@ -15,6 +15,7 @@
 
 #include "tests/run/temp_dir_test.h"
 #include "util/fatal.h"
+#include "util/stop_registry.h"
 
 namespace fs = std::filesystem;
 
@@ -83,7 +84,7 @@ TEST_F(StagedFile, InterruptRemovesTheTemporary) {
   const std::string target = (dir_ / "w.vcd").string();
   EXPECT_EXIT(
       {
-        remove_staged_files_on_signals();
+        stop_registry::install_handlers();
         auto* f = new staged_file();
         if (!f->open(target).empty()) std::exit(3);
         f->stream() << "half" << std::flush;
