@@ -29,16 +29,21 @@ std::string follow_links(const std::string& path) {
 
 output_target find_output_target(const std::string& path) {
   output_target t;
-  t.file = follow_links(path);
+  // Devices, FIFOs and sockets are opened by the name given: /dev/stdout
+  // leads through links of /proc that only the system can follow.
+  t.file = path;
   struct stat st {};
-  if (stat(t.file.c_str(), &st) != 0) {
-    if (errno == ENOENT) return t;  // created by the writer; a missing folder is reported then
+  if (stat(path.c_str(), &st) != 0) {
+    const int reason = errno;
+    t.file = follow_links(path);  // a dangling link: the file it names is created
+    if (reason == ENOENT) return t;  // created by the writer; a missing folder is reported then
     t.kind = output_target::refused;
-    t.error = "cannot write " + path + ": " + std::strerror(errno);
+    t.error = "cannot write " + path + ": " + std::strerror(reason);
     return t;
   }
   if (S_ISREG(st.st_mode)) {
     t.kind = output_target::regular;
+    t.file = follow_links(path);
   } else if (S_ISDIR(st.st_mode)) {
     t.kind = output_target::refused;
     t.error = "cannot write " + path + ": it is a folder";
