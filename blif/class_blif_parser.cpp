@@ -8,6 +8,7 @@
 
 #include "automaton/b_autom_dec.h"
 #include "parse_blif.hh"
+#include "util/stop_registry.h"
 
 class_blif_parser* pblif_parser = nullptr;
 
@@ -84,26 +85,22 @@ int class_blif_parser::preparse(const char* file_name) {
 namespace {
 
 // The trace log of the parse in progress. Its lines are flushed when the
-// program ends during the parse (every fatal exit goes through exit) and
-// once when the parse returns, so the log holds the same bytes at every
-// point where anyone can look at it as with a flush after each line, without
-// a system call per line.
-std::ostream* open_trace_log = nullptr;
-
-void flush_open_trace_log() {
-  if (open_trace_log != nullptr) open_trace_log->flush();
-}
+// program stops during the parse (the stop registry) and once when the
+// parse returns, so the log holds the same bytes at every point where anyone
+// can look at it as with a flush after each line, without a system call per
+// line.
+void flush_trace_log(void* log) { static_cast<std::ostream*>(log)->flush(); }
 
 struct trace_log_guard {
-  explicit trace_log_guard(std::ostream* log) {
-    static const bool registered = std::atexit(flush_open_trace_log) == 0;
-    (void)registered;
-    open_trace_log = log;
+  explicit trace_log_guard(std::ostream* log) : log_(log) {
+    if (log_ != nullptr) stop_registry::add_call(flush_trace_log, log_);
   }
   ~trace_log_guard() {
-    flush_open_trace_log();
-    open_trace_log = nullptr;
+    if (log_ == nullptr) return;
+    stop_registry::remove_call(flush_trace_log, log_);
+    log_->flush();
   }
+  std::ostream* log_;
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "util/stop_registry.h"
+
 namespace {
 fatal_hook g_hook = nullptr;
 }
@@ -14,5 +16,6 @@ void fatal_exit(int status) {
   std::cerr.flush();
   std::fflush(stderr);
   if (g_hook != nullptr) g_hook(status);
+  stop_registry::run();
   std::exit(status);
 }

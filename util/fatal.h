@@ -1,4 +1,5 @@
-// The one way the program ends on an error: flush the standard streams and
+// The one way the program ends on an error: flush the standard streams, do
+// what the stop registry holds (logs written out, temporaries removed) and
 // exit with the given status. Tests run it in a child process; the fuzz
 // build installs a hook that unwinds instead of exiting.
 #pragma once

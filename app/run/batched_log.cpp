@@ -3,87 +3,107 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <set>
 
-namespace {
-
-constexpr std::size_t block_size = 1 << 20;
-
-// Open buffers, drained when the program ends.
-std::set<batched_filebuf*>& open_buffers() {
-  static auto* buffers = new std::set<batched_filebuf*>();
-  return *buffers;
-}
-
-void drain_all() {
-  for (batched_filebuf* b : open_buffers()) b->drain();
-}
-
-}  // namespace
-
-batched_filebuf::batched_filebuf() : buffer_(block_size) {
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+batched_filebuf::batched_filebuf(std::size_t capacity) : buffer_(std::max<std::size_t>(capacity, 1)) {
+  pending_.data = buffer_.data();
+  // No put area: every character goes through xsputn or overflow, which keep
+  // the count that a stop reads.
+  setp(nullptr, nullptr);
 }
 
 batched_filebuf::~batched_filebuf() { close(); }
 
 bool batched_filebuf::open(const std::string& path) {
   close();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return false;
-  static const bool registered = [] {
-    std::atexit(drain_all);
-    return true;
-  }();
-  (void)registered;
-  open_buffers().insert(this);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  adopt(fd);
   return true;
 }
 
-void batched_filebuf::drain() {
-  const char* p = pbase();
-  std::size_t left = static_cast<std::size_t>(pptr() - pbase());
-  while (fd_ >= 0 && left > 0) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a failing trace log loses its text, as a file stream's would
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+void batched_filebuf::adopt(int fd) {
+  close();
+  error_ = 0;
+  pending_.used.store(0);
+  pending_.fd = fd;
 }
 
-void batched_filebuf::close() {
-  if (fd_ < 0) return;
+void batched_filebuf::write_on_stop() {
+  if (is_open() && !on_stop_) on_stop_ = stop_registry::add_buffer(&pending_);
+}
+
+void batched_filebuf::write_out(const char* p, std::size_t n) {
+  while (error_ == 0 && n > 0) {
+    const ssize_t w = ::write(pending_.fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      error_ = w < 0 ? errno : EIO;
+      break;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void batched_filebuf::drain() {
+  if (!is_open()) return;
+  stop_registry::stop_signal_block block;
+  write_out(buffer_.data(), pending_.used.load());
+  pending_.used.store(0);
+}
+
+void batched_filebuf::make_room() {
+  stop_registry::stop_signal_block block;
+  const std::size_t used = pending_.used.load();
+  const char* data = buffer_.data();
+  const void* last = memrchr(data, '\n', used);
+  // Whole lines only, so that the file always ends with one; a line longer
+  // than the block goes out as it is.
+  const std::size_t lines = last == nullptr ? used : static_cast<std::size_t>(static_cast<const char*>(last) - data) + 1;
+  write_out(data, lines);
+  std::memmove(buffer_.data(), data + lines, used - lines);
+  pending_.used.store(used - lines);
+}
+
+bool batched_filebuf::close() {
+  if (!is_open()) return error_ == 0;
   drain();
-  ::close(fd_);
-  fd_ = -1;
-  open_buffers().erase(this);
+  if (on_stop_) stop_registry::remove_buffer(&pending_);
+  on_stop_ = false;
+  if (::close(pending_.fd) != 0 && error_ == 0 && errno != EINTR) error_ = errno;
+  pending_.fd = -1;
+  return error_ == 0;
 }
 
 batched_filebuf::int_type batched_filebuf::overflow(int_type c) {
-  drain();
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
+  const char ch = traits_type::to_char_type(c);
+  xsputn(&ch, 1);
   return c;
 }
 
 std::streamsize batched_filebuf::xsputn(const char* s, std::streamsize n) {
-  std::streamsize done = 0;
-  while (done < n) {
-    const std::streamsize room = epptr() - pptr();
+  // Text written to a closed file, or after a failed write, is discarded.
+  if (!is_open() || error_ != 0) return n;
+  std::size_t left = static_cast<std::size_t>(n);
+  while (left > 0) {
+    const std::size_t used = pending_.used.load(std::memory_order_relaxed);
+    const std::size_t room = buffer_.size() - used;
     if (room == 0) {
-      drain();
+      make_room();
+      if (error_ != 0) break;
       continue;
     }
-    const std::streamsize take = std::min(room, n - done);
-    std::memcpy(pptr(), s + done, static_cast<std::size_t>(take));
-    pbump(static_cast<int>(take));
-    done += take;
+    const std::size_t take = std::min(room, left);
+    std::memcpy(buffer_.data() + used, s, take);
+    // The bytes are in place before a stop can count them.
+    std::atomic_signal_fence(std::memory_order_release);
+    pending_.used.store(used + take, std::memory_order_relaxed);
+    s += take;
+    left -= take;
   }
   return n;
 }

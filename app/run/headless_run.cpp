@@ -1,6 +1,10 @@
 #include "app/run/headless_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -11,6 +15,7 @@
 #include "app/circuit_checks.h"
 #include "app/texts.h"
 #include "app/run/batched_log.h"
+#include "app/run/file_identity.h"
 #include "app/run/run_options.h"
 #include "app/run/staged_file.h"
 #include "app/run/vcd_writer.h"
@@ -27,6 +32,13 @@ constexpr const char* program = "quillet-run: ";
 [[noreturn]] void fail(const std::string& message) {
   std::cerr << program << message << std::endl;
   fatal_exit(1);
+}
+
+// Called as soon as a write to standard output fails, while errno still
+// tells why.
+[[noreturn]] void fail_standard_output() {
+  const int reason = errno;
+  fail(std::string("cannot write the standard output: ") + (reason != 0 ? std::strerror(reason) : "write error"));
 }
 
 std::string base_name(const std::string& path) {
@@ -107,13 +119,64 @@ int run_headless(const run_options& options) {
   const std::string base = supress_filename_extension(options.circuit);
   const std::string blif_file_name = base + ".blif";
   const std::string trace_log_name = options.trace_file.empty() ? base + ".log" : options.trace_file;
+  const bool vectors_from_file = !options.random && !options.vectors_file.empty() && options.vectors_file != "-";
+  const bool writes_outputs = !options.list_signals;
+
+  // Nothing is opened before every name is known to be safe to write.
+  {
+    std::vector<file_role> inputs = {{"the circuit", blif_file_name, identify_file(blif_file_name)}};
+    if (vectors_from_file)
+      inputs.push_back({"--vectors", options.vectors_file, identify_file(options.vectors_file)});
+    else if (!options.random && writes_outputs)
+      inputs.push_back({"standard input", "", identify_descriptor(STDIN_FILENO)});
+    std::vector<file_role> outputs = {
+        {options.trace_file.empty() ? "the trace log" : "--trace", trace_log_name, identify_file(trace_log_name)},
+        {"standard output", "", identify_descriptor(STDOUT_FILENO)}};
+    if (!options.vcd_file.empty()) outputs.push_back({"--vcd", options.vcd_file, identify_file(options.vcd_file)});
+    if (!options.chrono_file.empty())
+      outputs.push_back({"--chrono", options.chrono_file, identify_file(options.chrono_file)});
+    const std::string clash = find_file_clash(inputs, outputs);
+    if (!clash.empty()) fail(clash);
+    for (const auto& name : {trace_log_name, options.vcd_file, options.chrono_file}) {
+      if (name.empty()) continue;
+      const output_target target = find_output_target(name);
+      if (target.kind == output_target::refused) fail(target.error);
+    }
+  }
+
+  // The waveform and the reaction log first: their temporaries go away if
+  // anything after them fails.
+  staged_file vcd_file;
+  staged_file chrono_file;
+  if (writes_outputs && !options.vcd_file.empty()) {
+    const std::string error = vcd_file.open(options.vcd_file);
+    if (!error.empty()) fail(error);
+  }
+  if (writes_outputs && !options.chrono_file.empty()) {
+    const std::string error = chrono_file.open(options.chrono_file);
+    if (!error.empty()) fail(error);
+  }
 
   // The same streams, order and messages as the window program, with the
-  // message boxes' texts on standard error.
-  auto* blif_stream = new std::ifstream(blif_file_name);
-  // The trace log's text is the window program's; only its writing is batched.
+  // message boxes' texts on standard error. The trace log's text is the
+  // window program's; only its writing is batched, and a stop writes it out.
   auto* trace_log = new batched_ofstream();
-  trace_log->open(trace_log_name);
+  const output_target trace_target = find_output_target(trace_log_name);
+  bool trace_open = false;
+  if (trace_target.kind == output_target::in_place) {
+    const int fd = open_in_place(trace_target.file);
+    if (fd >= 0) trace_log->adopt(fd);
+    trace_open = fd >= 0;
+  } else {
+    trace_open = trace_log->open(trace_log_name);
+  }
+  // A trace log asked for by name must be written; the usual one, like the
+  // window program's, is left out when it cannot be created.
+  if (!trace_open && !options.trace_file.empty())
+    fail("cannot create " + trace_log_name + ": " + std::strerror(errno));
+  trace_log->write_on_stop();
+
+  auto* blif_stream = new std::ifstream(blif_file_name);
   if (!*blif_stream) {
     std::cerr << "file " << blif_file_name << " not found!" << std::endl;
     fatal_exit(1);
@@ -132,7 +195,7 @@ int run_headless(const run_options& options) {
   }
   const std::list<std::string> undefined = automaton->identify_undef_variables();
   if (!undefined.empty()) std::cerr << undefined_signals_text(undefined) << std::flush;
-  trace_log->close();
+  if (!trace_log->close()) fail("cannot write " + trace_log_name + ": " + std::strerror(trace_log->error()));
 
   const layout l(automaton);
   if (options.list_signals) {
@@ -149,22 +212,11 @@ int run_headless(const run_options& options) {
       error = vectors.read(std::cin, "standard input", l.nI);
     } else {
       std::ifstream file(options.vectors_file);
-      if (!file) fail("cannot read vector file " + options.vectors_file);
+      if (!file) fail("cannot read vector file " + options.vectors_file + ": " + std::strerror(errno));
       error = vectors.read(file, options.vectors_file, l.nI);
     }
     if (!error.empty()) fail(error);
     reactions = vectors.count();
-  }
-
-  staged_file vcd_file;
-  staged_file chrono_file;
-  if (!options.vcd_file.empty()) {
-    const std::string error = vcd_file.open(options.vcd_file);
-    if (!error.empty()) fail(error);
-  }
-  if (!options.chrono_file.empty()) {
-    const std::string error = chrono_file.open(options.chrono_file);
-    if (!error.empty()) fail(error);
   }
 
   const bool waveform = !options.vcd_file.empty();
@@ -212,18 +264,23 @@ int run_headless(const run_options& options) {
     if (ok == 0) line += l.nO == 0 ? "# unknown: state kept" : " # unknown: state kept";
     line.push_back('\n');
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    if (!out) fail_standard_output();
 
     if (waveform) {
       for (std::size_t w = 0; w < wires.size(); ++w)
         sample[w] = wires[w].is_register ? current[wires[w].slot] : next[wires[w].slot];
       vcd.step(r, sample.data());
     }
+    // A full disk stops the run at once: the outputs could not be complete.
+    if (vcd_file.error() != 0) fail(vcd_file.error_text());
+    if (chrono_file.error() != 0) fail(chrono_file.error_text());
     if (ok != 0) {
       if (!options.chrono_file.empty()) write_result_block(chrono_file.stream(), automaton, next, l);
       std::swap(current, next);
     }
   }
   out.flush();
+  if (!out) fail_standard_output();
 
   if (waveform) {
     // A last step with the registers the run ended in.
@@ -237,6 +294,5 @@ int run_headless(const run_options& options) {
     const std::string error = chrono_file.commit();
     if (!error.empty()) fail(error);
   }
-  if (!out) fail("cannot write the standard output");
   return 0;
 }

@@ -2,12 +2,14 @@
 // random inputs, writing one line of outputs per reaction on standard
 // output and, on request, a waveform and the reaction log.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/run/headless_run.h"
 #include "app/run/run_options.h"
-#include "app/run/staged_file.h"
+#include "util/fatal.h"
+#include "util/stop_registry.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -22,6 +24,13 @@ int main(int argc, char** argv) {
     std::cerr << "quillet-run: " << error << "\n(quillet-run --help shows the usage)" << std::endl;
     return 1;
   }
-  remove_staged_files_on_signals();
-  return run_headless(options);
+  stop_registry::install_handlers();
+  try {
+    return run_headless(options);
+  } catch (const std::bad_alloc&) {
+    // Nothing here allocates: the message is a literal and the stop writes
+    // the trace log from the buffer it already has.
+    std::cerr << "quillet-run: out of memory" << std::endl;
+    fatal_exit(1);
+  }
 }

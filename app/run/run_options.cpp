@@ -82,8 +82,6 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
   if (options.circuit.empty()) return "no circuit given";
   if (vectors_given && options.random) return "--vectors and --random exclude each other";
   if (seed_given && !options.random) return "--seed goes with --random";
-  if (!options.vcd_file.empty() && options.vcd_file == options.chrono_file)
-    return "--vcd and --chrono name the same file";
   return "";
 }
 
@@ -136,8 +134,13 @@ order (the outputs sorted by name), separated by blanks, as quillet-peer
 prints them: 0, 1, or 2 for unknown. A reaction that cannot be computed
 (some value stays unknown) leaves the state as it was, as in the window,
 and its line ends with " # unknown: state kept".
-The VCD and the reaction log are written under a temporary name and
-renamed when the run is complete.
+files: no output may be an input or another output, however it is
+spelled (refused before anything is written). The VCD and the reaction
+log are written under a temporary name and renamed over the file when
+the run is complete (over the file a symlink names); a device, FIFO or
+socket (--vcd /dev/null) is written in place. A run stopped by a signal
+or an error removes the temporaries and leaves the trace log holding
+whole lines. A write that fails (full disk) is reported with its reason.
 exit status: 0 when every reaction ran (computed or not), 1 on an error.
 )";
 }

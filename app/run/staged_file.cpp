@@ -1,128 +1,137 @@
 #include "app/run/staged_file.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <set>
 #include <vector>
 
-namespace {
+#include "util/stop_registry.h"
 
-// The same names in fixed slots that a signal handler may read.
-constexpr int signal_slots = 8;
-constexpr std::size_t slot_size = 4096;
-char signal_names[signal_slots][slot_size];
-volatile sig_atomic_t signal_used[signal_slots];
-
-void set_signal_slot(const std::string& name, bool used) {
-  for (int i = 0; i < signal_slots; ++i) {
-    if (used && signal_used[i] == 0 && name.size() < slot_size) {
-      std::memcpy(signal_names[i], name.c_str(), name.size() + 1);
-      signal_used[i] = 1;
-      return;
-    }
-    if (!used && signal_used[i] != 0 && name == signal_names[i]) {
-      signal_used[i] = 0;
-      return;
-    }
+std::string follow_links(const std::string& path) {
+  std::string name = path;
+  for (int step = 0; step < 40; ++step) {
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = readlink(name.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return name;
+    const std::string link(target.data(), static_cast<std::size_t>(n));
+    const auto slash = name.find_last_of('/');
+    name = link[0] == '/' || slash == std::string::npos ? link : name.substr(0, slash + 1) + link;
   }
+  return name;
 }
 
-void remove_on_signal(int sig) {
-  for (int i = 0; i < signal_slots; ++i)
-    if (signal_used[i] != 0) unlink(signal_names[i]);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-// Temporaries not yet committed, removed at exit (fatal_exit included).
-std::set<std::string>& pending() {
-  static auto* names = new std::set<std::string>();
-  return *names;
-}
-
-void remove_pending() {
-  for (const auto& name : pending()) {
-    std::remove(name.c_str());
-    set_signal_slot(name, false);
+output_target find_output_target(const std::string& path) {
+  output_target t;
+  // Devices, FIFOs and sockets are opened by the name given: /dev/stdout
+  // leads through links of /proc that only the system can follow.
+  t.file = path;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    const int reason = errno;
+    t.file = follow_links(path);  // a dangling link: the file it names is created
+    if (reason == ENOENT) return t;  // created by the writer; a missing folder is reported then
+    t.kind = output_target::refused;
+    t.error = "cannot write " + path + ": " + std::strerror(reason);
+    return t;
   }
-  pending().clear();
+  if (S_ISREG(st.st_mode)) {
+    t.kind = output_target::regular;
+    t.file = follow_links(path);
+  } else if (S_ISDIR(st.st_mode)) {
+    t.kind = output_target::refused;
+    t.error = "cannot write " + path + ": it is a folder";
+  } else if (S_ISBLK(st.st_mode)) {
+    t.kind = output_target::refused;
+    t.error = "cannot write " + path + ": it is a block device";
+  } else {
+    t.kind = output_target::in_place;
+  }
+  return t;
 }
 
-void register_pending(const std::string& name) {
-  static const bool registered = [] {
-    std::atexit(remove_pending);
-    return true;
-  }();
-  (void)registered;
-  pending().insert(name);
-  set_signal_slot(name, true);
+int open_in_place(const std::string& file) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (file.size() >= sizeof address.sun_path) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    std::memcpy(address.sun_path, file.c_str(), file.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      const int reason = errno;
+      ::close(fd);
+      errno = reason;
+      return -1;
+    }
+    return fd;
+  }
+  return ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
 }
-
-void forget_pending(const std::string& name) {
-  pending().erase(name);
-  set_signal_slot(name, false);
-}
-
-}  // namespace
 
 staged_file::~staged_file() { abandon(); }
 
 std::string staged_file::open(const std::string& path) {
   abandon();
   path_ = path;
-  std::string pattern = path + ".partial-XXXXXX";
+  const output_target target = find_output_target(path);
+  if (target.kind == output_target::refused) return target.error;
+  file_ = target.file;
+  if (target.kind == output_target::in_place) {
+    const int fd = open_in_place(file_);
+    if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+    out_.adopt(fd);
+    return "";
+  }
+  std::string pattern = file_ + ".partial-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const int fd = mkstemp(buffer.data());
+  const int fd = mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return "cannot create " + path + ": " + std::strerror(errno);
+  temp_ = buffer.data();
+  stop_registry::add_file(temp_.c_str());
   // mkstemp makes the file private; the final file gets the usual mode.
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
-  close(fd);
-  temp_ = buffer.data();
-  register_pending(temp_);
-  out_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out_) {
-    abandon();
-    return "cannot write " + path;
-  }
+  out_.adopt(fd);
   return "";
 }
 
+std::string staged_file::error_text() const { return "cannot write " + path_ + ": " + std::strerror(out_.error()); }
+
 std::string staged_file::commit() {
-  if (temp_.empty()) return "nothing to write for " + path_;
-  out_.flush();
-  const bool written = static_cast<bool>(out_);
-  out_.close();
-  if (!written || out_.fail()) {
+  if (!out_.is_open()) return "cannot write " + path_ + ": not open";
+  if (!out_.close()) {
+    const std::string error = error_text();
     abandon();
-    return "cannot write " + path_;
+    return error;
   }
-  if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+  if (temp_.empty()) return "";
+  if (std::rename(temp_.c_str(), file_.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     abandon();
     return "cannot rename the finished file to " + path_ + ": " + reason;
   }
-  forget_pending(temp_);
+  stop_registry::remove_file(temp_.c_str());
   temp_.clear();
   return "";
 }
 
 void staged_file::abandon() {
-  if (out_.is_open()) out_.close();
+  out_.close();
   if (temp_.empty()) return;
-  std::remove(temp_.c_str());
-  forget_pending(temp_);
+  ::unlink(temp_.c_str());
+  stop_registry::remove_file(temp_.c_str());
   temp_.clear();
-}
-
-void remove_staged_files_on_signals() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, remove_on_signal);
 }

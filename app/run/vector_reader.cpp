@@ -1,5 +1,9 @@
 #include "app/run/vector_reader.h"
 
+#include <ios>
+#include <new>
+#include <system_error>
+
 std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out,
                               bool& is_vector) {
   const std::size_t start = out.size();
@@ -40,22 +44,43 @@ std::string input_vectors::read(std::istream& in, const std::string& source_name
   values_.clear();
   std::string line;
   std::int64_t number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    bool is_vector = false;
-    const std::string reason = parse_vector_line(line, width, values_, is_vector);
-    if (!reason.empty()) {
-      values_.clear();
-      count_ = 0;
-      return source_name + ":" + std::to_string(number) + ": " + reason;
-    }
-    if (is_vector) ++count_;
-  }
-  if (in.bad()) {
+  auto refuse = [&](const std::string& reason) {
     values_.clear();
+    values_.shrink_to_fit();
     count_ = 0;
-    return source_name + ": read error after line " + std::to_string(number);
+    return source_name + ":" + std::to_string(number) + ": " + reason;
+  };
+  // The stream rethrows what stopped it, so that running out of memory on
+  // a long line and a failing read are told apart from a line that ends.
+  const auto mask = in.exceptions();
+  in.exceptions(std::ios::badbit);
+  try {
+    while (std::getline(in, line)) {
+      ++number;
+      bool is_vector = false;
+      const std::string reason = parse_vector_line(line, width, values_, is_vector);
+      if (!reason.empty()) {
+        in.exceptions(mask);
+        return refuse(reason);
+      }
+      if (is_vector) ++count_;
+    }
+  } catch (const std::bad_alloc&) {
+    ++number;
+    const std::size_t reached = line.size();
+    line = std::string();
+    in.clear();
+    in.exceptions(mask);
+    return refuse("out of memory reading this line (" + std::to_string(reached) + " bytes read)");
+  } catch (const std::ios_base::failure& e) {
+    in.clear();
+    in.exceptions(mask);
+    const std::string cause = e.code().category() == std::generic_category() || e.code().category() == std::system_category()
+                                  ? e.code().message()
+                                  : std::string("read error");
+    return source_name + ": read error after line " + std::to_string(number) + ": " + cause;
   }
+  in.exceptions(mask);
   return "";
 }
 

@@ -21,7 +21,9 @@ class input_vectors {
   }
 
   // Reads the whole stream. Returns an empty string on success, otherwise
-  // "SOURCE:LINE: reason" for the first bad line (nothing is kept then).
+  // "SOURCE:LINE: reason" for the first bad line, a line that memory cannot
+  // hold included, or "SOURCE: read error after line N: reason" (nothing is
+  // kept then).
   std::string read(std::istream& in, const std::string& source_name, int width);
 
  private:

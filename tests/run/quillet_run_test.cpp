@@ -3,10 +3,17 @@
 // line, and no output file left behind).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iostream>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +48,24 @@ const char* const counter_blif = R"(.model counter
 .end
 )";
 
+// A circuit whose reading takes a while and writes a long trace log: a
+// register and n gates in a chain.
+std::string chain_circuit(int n) {
+  std::string text = ".model chain\n.inputs a\n.outputs y\n.latch g" + std::to_string(n) + " r 0\n";
+  text += ".names a r g0\n11 1\n00 1\n";
+  for (int i = 1; i <= n; ++i)
+    text += ".names g" + std::to_string(i - 1) + " a g" + std::to_string(i) + "\n10 1\n01 1\n";
+  return text + ".names g" + std::to_string(n) + " y\n1 1\n.end\n";
+}
+
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return false;
+#endif
+}
+
 struct result {
   int status;
   std::string out, err;
@@ -62,12 +87,15 @@ class QuilletRun : public temp_dir_test {
     return names;
   }
 
-  // Runs the program in the test's folder, standard input from a file.
-  result run(const std::vector<std::string>& args, const std::string& input = "") const {
-    std::string command = "cd '" + dir_.string() + "' && '" QUILLET_RUN_PATH "'";
+  // Runs the program in the test's folder, standard input from a file;
+  // shell runs first in the same shell (limits), output replaces the
+  // standard output's file.
+  result run(const std::vector<std::string>& args, const std::string& input = "", const std::string& shell = "",
+             const std::string& output = "stdout.txt") const {
+    std::string command = "cd '" + dir_.string() + "' && " + shell + " '" QUILLET_RUN_PATH "'";
     for (const auto& a : args) command += " '" + a + "'";
     write("stdin.txt", input);
-    command += " <stdin.txt >stdout.txt 2>stderr.txt";
+    command += " <stdin.txt >" + output + " 2>stderr.txt";
     const int raw = std::system(command.c_str());
     result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout.txt"), read("stderr.txt")};
     fs::remove(dir_ / "stdin.txt");
@@ -220,6 +248,204 @@ TEST_F(QuilletRun, RefusesBadInputAndLeavesNoOutputFile) {
   const result help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage:"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
+  write("c.blif", counter_blif);
+  write("v.vec", "1\n0\n");
+  fs::create_hard_link(dir_ / "c.blif", dir_ / "hard.blif");
+  fs::create_symlink("v.vec", dir_ / "link.vec");
+  // The usual trace log of circuit d is a link to the circuit itself.
+  write("d.blif", counter_blif);
+  fs::create_symlink("d.blif", dir_ / "d.log");
+  struct clash {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<clash> cases = {
+      {{"c", "--random", "3", "--trace", "c.blif"}, "--trace c.blif and the circuit c.blif are the same file"},
+      {{"c", "--random", "3", "--vcd", "./c.blif"}, "--vcd ./c.blif and the circuit c.blif are the same file"},
+      {{"c", "--random", "3", "--chrono", "hard.blif"}, "--chrono hard.blif and the circuit c.blif are the same file"},
+      {{"c", "--vectors", "v.vec", "--chrono", "v.vec"}, "--chrono v.vec and --vectors v.vec are the same file"},
+      {{"c", "--vectors", "v.vec", "--trace", "link.vec"}, "--trace link.vec and --vectors v.vec are the same file"},
+      {{"c", "--random", "3", "--vcd", "a.vcd", "--chrono", "./a.vcd"},
+       "--chrono ./a.vcd and --vcd a.vcd are the same file"},
+      {{"c", "--random", "3", "--vcd", "c.log"}, "--vcd c.log and the trace log c.log are the same file"},
+      {{"c", "--random", "3", "--vcd", "stdout.txt"}, "--vcd stdout.txt and standard output are the same file"},
+      {{"c", "--chrono", "stdin.txt"}, "--chrono stdin.txt and standard input are the same file"},
+      {{"d", "--random", "3"}, "the trace log d.log and the circuit d.blif are the same file"},
+  };
+  const std::vector<std::string> before = entries();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const result r = run(c.args, "1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quillet-run: " + c.message + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(entries(), before) << "not even the trace log is created";
+    EXPECT_EQ(read("c.blif"), counter_blif);
+    EXPECT_EQ(read("v.vec"), "1\n0\n");
+  }
+  // Two outputs may share a device: nothing is replaced there.
+  const result shared = run({"c", "--random", "3", "--vcd", "/dev/null", "--chrono", "/dev/null"});
+  EXPECT_EQ(shared.status, 0) << shared.err;
+}
+
+TEST_F(QuilletRun, DevicesFifosAndLinksAreWrittenThroughAndFoldersRefused) {
+  write("c.blif", counter_blif);
+  const result null = run({"c", "--random", "3", "--vcd", "/dev/null", "--chrono", "/dev/null", "--trace", "/dev/null"});
+  EXPECT_EQ(null.status, 0) << null.err;
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still the device";
+
+  // The VCD through a FIFO to its reader, and through a link to its file.
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  const result fifo = run({"c", "--random", "3", "--vcd", "pipe"}, "", "(cat pipe > piped.vcd &);");
+  EXPECT_EQ(fifo.status, 0) << fifo.err;
+  for (int i = 0; i < 200 && read("piped.vcd").find("#3") == std::string::npos; ++i) usleep(10000);
+  EXPECT_NE(read("piped.vcd").find("$enddefinitions $end\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
+  fs::create_directory(dir_ / "keep");
+  write("keep/w.vcd", "old");
+  fs::create_symlink("keep/w.vcd", dir_ / "w.vcd");
+  ASSERT_EQ(run({"c", "--random", "3", "--vcd", "w.vcd"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "w.vcd"));
+  EXPECT_NE(read("keep/w.vcd").find("$enddefinitions"), std::string::npos);
+
+  fs::create_directory(dir_ / "folder");
+  for (const char* option : {"--vcd", "--chrono", "--trace"}) {
+    SCOPED_TRACE(option);
+    const result r = run({"c", "--random", "3", option, "folder"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quillet-run: cannot write folder: it is a folder\n");
+    EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+  }
+
+  // A device node made here: it stays a device (a private null device).
+  if (geteuid() != 0) {
+    std::cout << "[ skipped ] device node: mknod needs root\n";
+    return;
+  }
+  ASSERT_EQ(mknod(path("fakenull").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const result dev = run({"c", "--random", "2", "--vcd", "fakenull", "--chrono", "fakenull"});
+  EXPECT_EQ(dev.status, 0) << dev.err;
+  ASSERT_EQ(stat(path("fakenull").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST_F(QuilletRun, AWriteThatFailsEndsTheRunWithTheFileAndTheReason) {
+  write("c.blif", counter_blif);
+  write("chain.blif", chain_circuit(200));
+  struct failing {
+    std::vector<std::string> args;
+    std::string shell, output;
+    std::string message;
+  };
+  const std::string file_limit = "ulimit -f 4; trap '' XFSZ;";  // 4 KiB, the signal ignored
+  const std::vector<failing> cases = {
+      {{"c", "--random", "3", "--trace", "/dev/full"}, "", "stdout.txt", "cannot write /dev/full: No space left on device"},
+      {{"c", "--random", "3", "--vcd", "/dev/full"}, "", "stdout.txt", "cannot write /dev/full: No space left on device"},
+      {{"c", "--random", "3", "--chrono", "/dev/full"}, "", "stdout.txt", "cannot write /dev/full: No space left on device"},
+      {{"c", "--random", "3"}, "", "/dev/full", "cannot write the standard output: No space left on device"},
+      {{"chain", "--random", "0"}, file_limit, "stdout.txt", "cannot write chain.log: File too large"},
+      {{"c", "--random", "3000", "--vcd", "w.vcd", "--trace", "/dev/null"}, file_limit, "/dev/null", "cannot write w.vcd: File too large"},
+      {{"c", "--random", "3", "--trace", "nowhere/t.log"}, "", "stdout.txt",
+       "cannot create nowhere/t.log: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + " > " + c.output);
+    const result r = run(c.args, "", c.shell, c.output);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quillet-run: " + c.message + "\n"), std::string::npos) << r.err;
+    for (const auto& name : entries())
+      EXPECT_TRUE(name == "c.blif" || name == "c.log" || name == "chain.blif" || name == "chain.log") << name;
+  }
+}
+
+// Starts the program in the test's folder and returns its process id.
+pid_t start(const fs::path& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {QUILLET_RUN_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string here = fs::current_path();
+  fs::current_path(dir);
+  pid_t pid = -1;
+  posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  fs::current_path(here);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+TEST_F(QuilletRun, AStopBySignalLeavesTheTraceLogWithWholeLinesAndNoTemporary) {
+  write("chain.blif", chain_circuit(40000));
+  ASSERT_EQ(run({"chain", "--random", "0"}).status, 0);
+  const std::string full = read("chain.log");
+  fs::remove(dir_ / "chain.log");
+  ASSERT_GT(full.size(), 1000000U);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const pid_t pid = start(dir_, {"chain", "--random", "5", "--vcd", "w.vcd", "--chrono", "c.log"});
+    ASSERT_GT(pid, 0);
+    // Stopped once the reader has written part of its log.
+    for (int i = 0; i < 2000 && (!fs::exists(dir_ / "chain.log") || fs::file_size(dir_ / "chain.log") == 0); ++i)
+      usleep(1000);
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    const std::string log = read("chain.log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_LT(log.size(), full.size()) << "stopped too late to show anything";
+    EXPECT_EQ(log.back(), '\n');
+    EXPECT_EQ(full.compare(0, log.size(), log), 0) << "the log is what the reader wrote, in order";
+    EXPECT_EQ(entries(), (std::vector<std::string>{"chain.blif", "chain.log"})) << "temporaries removed";
+    fs::remove(dir_ / "chain.log");
+  }
+}
+
+TEST_F(QuilletRun, RunningOutOfMemorySaysSoAndKeepsTheTraceLog) {
+  if (sanitized()) GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a memory limit";
+  write("c.blif", counter_blif);
+  const result line = run({"c", "--vectors", "/dev/zero"}, "", "ulimit -v 400000;");
+  EXPECT_EQ(line.status, 1);
+  EXPECT_NE(line.err.find("quillet-run: /dev/zero:1: out of memory reading this line ("), std::string::npos)
+      << line.err;
+
+  // The reader runs out of memory part way: the limit is searched for.
+  write("chain.blif", chain_circuit(40000));
+  ASSERT_EQ(run({"chain", "--random", "0"}).status, 0);
+  const std::string full = read("chain.log");
+  long low = 1000, high = 4000000;  // KiB
+  bool seen = false;
+  for (int step = 0; step < 16 && !seen; ++step) {
+    const long limit = (low + high) / 2;
+    fs::remove(dir_ / "chain.log");
+    const result r = run({"chain", "--random", "0"}, "", "ulimit -v " + std::to_string(limit) + ";");
+    const std::string log = read("chain.log");
+    if (r.status == 0) {
+      high = limit;
+    } else if (log.empty()) {
+      low = limit;
+    } else {
+      seen = true;
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
+      EXPECT_EQ(log.back(), '\n');
+      EXPECT_EQ(full.compare(0, log.size(), log), 0);
+    }
+  }
+  EXPECT_TRUE(seen) << "no memory limit stopped the reader part way";
 }
 
 }  // namespace

@@ -62,7 +62,6 @@ TEST(RunOptions, RefusesBadCommandLines) {
       {{"c", "--random", "5", "--seed", "1x"}, "--seed needs an unsigned decimal number, not 1x"},
       {{"c", "--seed", "3"}, "--seed goes with --random"},
       {{"c", "--random", "5", "--vectors", "v"}, "--vectors and --random exclude each other"},
-      {{"c", "--vcd", "x", "--chrono", "x"}, "--vcd and --chrono name the same file"},
   };
   for (const auto& c : cases) {
     run_options o;

@@ -1,0 +1,70 @@
+#include "app/run/file_identity.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/run/staged_file.h"
+
+namespace {
+
+file_identity from_stat(const struct stat& st) {
+  file_identity id;
+  if (!S_ISREG(st.st_mode)) return id;
+  id.kind = file_identity::existing;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  return id;
+}
+
+std::string absolute_folder(const std::string& folder) {
+  char resolved[PATH_MAX];
+  if (realpath(folder.c_str(), resolved) != nullptr) return resolved;
+  // A folder that does not exist: opening will fail, but the spelling still
+  // tells two such names apart.
+  if (!folder.empty() && folder[0] == '/') return folder;
+  char here[PATH_MAX];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + folder : folder;
+}
+
+}  // namespace
+
+bool file_identity::same_as(const file_identity& other) const {
+  if (kind == special || kind != other.kind) return false;
+  if (kind == existing) return device == other.device && inode == other.inode;
+  return path == other.path;
+}
+
+file_identity identify_file(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) == 0) return from_stat(st);
+  file_identity id;
+  id.kind = file_identity::absent;
+  const std::string target = follow_links(name);
+  const auto slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string last = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string base = absolute_folder(folder);
+  id.path = base == "/" ? "/" + last : base + "/" + last;
+  return id;
+}
+
+file_identity identify_descriptor(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 ? from_stat(st) : file_identity{};
+}
+
+std::string find_file_clash(const std::vector<file_role>& inputs, const std::vector<file_role>& outputs) {
+  auto shown = [](const file_role& f) { return f.name.empty() ? f.role : f.role + " " + f.name; };
+  auto clash = [&](const file_role& out, const file_role& other) {
+    return shown(out) + " and " + shown(other) + " are the same file";
+  };
+  for (std::size_t o = 0; o < outputs.size(); ++o) {
+    for (const auto& in : inputs)
+      if (outputs[o].id.same_as(in.id)) return clash(outputs[o], in);
+    for (std::size_t e = 0; e < o; ++e)
+      if (outputs[o].id.same_as(outputs[e].id)) return clash(outputs[o], outputs[e]);
+  }
+  return "";
+}

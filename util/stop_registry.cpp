@@ -1,0 +1,182 @@
+#include "util/stop_registry.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace stop_registry {
+namespace {
+
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// A few slots of each kind: a program has a handful of outputs.
+constexpr int slots = 16;
+constexpr std::size_t path_size = 4096;
+
+std::atomic<stop_buffer*> buffers[slots];
+
+struct file_slot {
+  std::atomic<bool> used{false};
+  char path[path_size];
+};
+file_slot files[slots];
+
+struct call_slot {
+  void (*call)(void*) = nullptr;
+  void* context = nullptr;
+};
+call_slot calls[slots];
+
+static_assert(std::atomic<stop_buffer*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<std::size_t>::is_always_lock_free,
+              "a signal handler reads these");
+
+void run_at_exit() { run(); }
+
+void register_at_exit() {
+  static const bool registered = std::atexit(run_at_exit) == 0;
+  (void)registered;
+}
+
+// write(2) until done or failed; nothing else, so a signal handler may use it.
+void write_all(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void on_stop_signal(int sig) {
+  const int saved = errno;
+  for (auto& slot : buffers) {
+    stop_buffer* b = slot.load();
+    if (b == nullptr) continue;
+    std::size_t n = b->used.load();
+    std::atomic_signal_fence(std::memory_order_acquire);
+    while (n > 0 && b->data[n - 1] != '\n') --n;  // whole lines only
+    write_all(b->fd, b->data, n);
+  }
+  for (auto& f : files)
+    if (f.used.load()) ::unlink(f.path);
+  // The signal is held back while its handler runs: raised again with the
+  // default action, it ends the program as soon as the handler returns.
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(sig, &plain, nullptr);
+  raise(sig);
+  errno = saved;
+}
+
+std::terminate_handler previous_terminate = nullptr;
+
+void on_terminate() {
+  run();
+  if (previous_terminate != nullptr) previous_terminate();
+  std::abort();
+}
+
+}  // namespace
+
+bool add_buffer(stop_buffer* buffer) {
+  register_at_exit();
+  for (auto& slot : buffers) {
+    stop_buffer* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, buffer)) return true;
+  }
+  return false;
+}
+
+void remove_buffer(stop_buffer* buffer) {
+  for (auto& slot : buffers) {
+    stop_buffer* expected = buffer;
+    slot.compare_exchange_strong(expected, nullptr);
+  }
+}
+
+bool add_file(const char* path) {
+  register_at_exit();
+  const std::size_t length = std::strlen(path);
+  if (length >= path_size) return false;
+  for (auto& f : files) {
+    if (f.used.load()) continue;
+    std::memcpy(f.path, path, length + 1);
+    f.used.store(true);  // published only once the name is complete
+    return true;
+  }
+  return false;
+}
+
+void remove_file(const char* path) {
+  for (auto& f : files)
+    if (f.used.load() && std::strcmp(f.path, path) == 0) {
+      f.used.store(false);
+      return;
+    }
+}
+
+bool add_call(void (*call)(void*), void* context) {
+  register_at_exit();
+  for (auto& c : calls)
+    if (c.call == nullptr) {
+      c = {call, context};
+      return true;
+    }
+  return false;
+}
+
+void remove_call(void (*call)(void*), void* context) {
+  for (auto& c : calls)
+    if (c.call == call && c.context == context) {
+      c = {};
+      return;
+    }
+}
+
+void run() {
+  stop_signal_block block;
+  for (auto& c : calls) {
+    const call_slot taken = c;
+    c = {};
+    if (taken.call != nullptr) taken.call(taken.context);
+  }
+  for (auto& slot : buffers) {
+    stop_buffer* b = slot.exchange(nullptr);
+    if (b == nullptr) continue;
+    write_all(b->fd, b->data, b->used.load());
+    b->used.store(0);
+  }
+  for (auto& f : files)
+    if (f.used.exchange(false)) ::unlink(f.path);
+}
+
+void install_handlers() {
+  register_at_exit();
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : stop_signals) sigaddset(&action.sa_mask, sig);  // one handler at a time
+  for (int sig : stop_signals) sigaction(sig, &action, nullptr);
+  static const bool terminate_set = [] {
+    previous_terminate = std::set_terminate(on_terminate);
+    return true;
+  }();
+  (void)terminate_set;
+}
+
+stop_signal_block::stop_signal_block() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : stop_signals) sigaddset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+stop_signal_block::~stop_signal_block() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+}  // namespace stop_registry

@@ -1,0 +1,66 @@
+// Everything that must be written out or removed when the program stops
+// before its normal end, in one place: a fatal exit, exit() called from
+// anywhere, an exception nobody catches (running out of memory included),
+// and, once the handlers are installed, SIGINT, SIGTERM, SIGHUP and SIGPIPE.
+//
+// Three kinds of entries:
+//  - the buffer of an output file (stop_buffer): on a signal its text up to
+//    the last line end is written with write(2) and nothing else, so the
+//    file ends with a whole line; on the other stops all of it is written;
+//  - a file to remove (the temporary of an output that is not complete);
+//  - a function to call on the stops other than signals (a stream to flush).
+//
+// A signal handler may only read memory that is ready at every instant: the
+// entries live in fixed slots, and the owner of a buffer moves or writes its
+// text only inside a stop_signal_block. A SIGKILL cannot be caught: what is
+// still in a buffer then is lost, so buffers are kept small.
+#pragma once
+#include <signal.h>
+
+#include <atomic>
+#include <cstddef>
+
+// An output's text not yet in its file: data[0, used) goes to fd. The owner
+// fills data and then raises used; it lowers used (after writing or moving
+// the text) only with the stop signals blocked.
+struct stop_buffer {
+  int fd = -1;
+  const char* data = nullptr;
+  std::atomic<std::size_t> used{0};
+};
+
+namespace stop_registry {
+
+// Each returns false when the fixed slots are full (or the path is longer
+// than a path can be); the entry is then not handled at a stop.
+bool add_buffer(stop_buffer* buffer);
+bool add_file(const char* path);
+bool add_call(void (*call)(void* context), void* context);
+// Forget an entry (a closed file, a renamed temporary, a finished stream).
+void remove_buffer(stop_buffer* buffer);
+void remove_file(const char* path);
+void remove_call(void (*call)(void* context), void* context);
+
+// Does everything now: writes every buffer whole, removes every file, makes
+// every call, and forgets them all. Not for signal handlers.
+void run();
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE do the signal part (buffers up
+// to their last line end, files removed) and then end the program by that
+// signal; makes std::terminate run() before it aborts.
+void install_handlers();
+
+// Holds the stop signals back while a buffer's text is written or moved;
+// one that arrives meanwhile is delivered at the end of the block.
+class stop_signal_block {
+ public:
+  stop_signal_block();
+  ~stop_signal_block();
+  stop_signal_block(const stop_signal_block&) = delete;
+  stop_signal_block& operator=(const stop_signal_block&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace stop_registry
