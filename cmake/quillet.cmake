@@ -82,16 +82,11 @@ function(quillet_e2e_test name script)
 endfunction()
 
 # The shared benchmark circuits live beside the project (../shared/bench),
-# never inside it. A checkout elsewhere falls back to the workplace copy;
-# tests that need them run what they can without when neither exists.
+# never inside it; QUILLET_SHARED_BENCH_DIR points elsewhere. Tests that need
+# them run what they can without when the folder is missing.
 set(QUILLET_SHARED_BENCH_DIR "" CACHE PATH "Folder of the shared benchmark .blif circuits")
-if(NOT QUILLET_SHARED_BENCH_DIR)
-  foreach(candidate ${PROJECT_SOURCE_DIR}/../shared/bench/blif /work/shared/bench/blif)
-    if(IS_DIRECTORY ${candidate})
-      get_filename_component(QUILLET_SHARED_BENCH_DIR ${candidate} ABSOLUTE)
-      break()
-    endif()
-  endforeach()
+if(NOT QUILLET_SHARED_BENCH_DIR AND IS_DIRECTORY ${PROJECT_SOURCE_DIR}/../shared/bench/blif)
+  get_filename_component(QUILLET_SHARED_BENCH_DIR ${PROJECT_SOURCE_DIR}/../shared/bench/blif ABSOLUTE)
 endif()
 if(QUILLET_SHARED_BENCH_DIR)
   message(STATUS "Benchmark circuits: ${QUILLET_SHARED_BENCH_DIR}")

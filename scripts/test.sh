@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds quillet twice (normal, then AddressSanitizer + UBSan) and runs every
-# test in both; windows are tested under private virtual X servers.
+# Builds quillet three times (normal, Release, AddressSanitizer + UBSan) and
+# runs every test in the normal and the sanitizer build; the Release build is
+# only compiled. Windows are tested under private virtual X servers.
 # Ends with CTest's summary of the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,11 @@ run_config() {
 }
 
 run_config build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BENCH=ON
+
+# Release is the benchmarks' build type: it must keep compiling with
+# warnings as errors (the optimiser brings warnings of its own).
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON >/dev/null
+cmake --build build-release -j "$jobs" || status=1
 
 # The whole reader under libFuzzer (clang, ASan+UBSan) for a bounded time,
 # seeded with the examples and the crashes found before.
