@@ -7,13 +7,15 @@ const char* const no_display_text =
     "no display: the simulator window cannot be opened; quillet-run runs circuits without one";
 
 bool display_available() {
-  // The toolkit opens the display the same way but treats a failure as
-  // fatal; opening it here and handing it over keeps one connection.
+  // The toolkit treats a display it cannot open as fatal, so a probe
+  // connection asks first. The toolkit then opens its own: only its opening
+  // without arguments installs its X error handlers and locale settings.
   static const bool available = [] {
     if (fl_display != nullptr) return true;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
-    fl_open_display(display);
+    Display* probe = XOpenDisplay(nullptr);
+    if (probe == nullptr) return false;
+    XCloseDisplay(probe);
+    fl_open_display();
     return true;
   }();
   return available;
