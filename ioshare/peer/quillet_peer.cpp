@@ -59,9 +59,9 @@ const char* const help_text =
     "the peer sets the input clock to -1 (the simulator goes back to its own\n"
     "input panel) and removes the block.\n"
     "\n"
-    "While it runs, the peer holds a lock on the block (bytes 8 to 11 of the\n"
-    "object, the simulator's lock covers bytes 4 to 7), so that a second peer\n"
-    "can tell that the block is served and a stale one that is not.\n"
+    "While it runs, the peer holds an advisory lock on bytes 8 to 11 of the\n"
+    "block, and the simulator one on bytes 4 to 7: a second peer is told that\n"
+    "the block is served, and a second simulator is refused.\n"
     "\n"
     "Options:\n"
     "  --timeout SECONDS          longest wait for an answer (default 10)\n"
@@ -73,9 +73,9 @@ const char* const help_text =
     "  --help                     this text\n"
     "\n"
     "Exit status: 0 when every vector was answered; 1 on an error (bad vector\n"
-    "line, unreadable file, block already present or cut, no answer in time); 2 on a\n"
-    "bad command line or bad names; 128+N on signal N. Every error is reported\n"
-    "on standard error, and no block is left behind.\n";
+    "line, unreadable file, block already present or cut, no answer in time);\n"
+    "2 on a bad command line or bad names; 128+N on signal N. Every error is\n"
+    "reported on standard error, and no block is left behind.\n";
 
 volatile sig_atomic_t g_signal = 0;
 
