@@ -360,6 +360,8 @@ TEST(QuilletPeer, LeavesABlockItDidNotMakeAlone) {
             std::string::npos)
       << second.err();
   EXPECT_TRUE(block_exists(name));
+  first.close_input();
+  EXPECT_EQ(first.exit_code(), 0) << first.err();
 
   // A symlink in the name's place is neither followed nor removed.
   const std::string target = temp_path("link_target");
