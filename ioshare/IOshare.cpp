@@ -2,6 +2,7 @@
 
 #include <FL/forms.H>
 #include <fcntl.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -108,7 +109,16 @@ void install_bus_handler() {
 // unwinding, and the program ends with the cut-block report.
 template <class Access>
 void guarded(unsigned char* block, const std::string& name, int fd, Access access) {
-  if (sigsetjmp(t_fault_return, 1) != 0) block_cut(name, fd);
+  // The signal mask is not saved, which would cost a system call per access:
+  // after the jump SIGBUS is still blocked as in the handler, and is unblocked
+  // here, on the one path that comes back.
+  if (sigsetjmp(t_fault_return, 0) != 0) {
+    sigset_t bus;
+    sigemptyset(&bus);
+    sigaddset(&bus, SIGBUS);
+    pthread_sigmask(SIG_UNBLOCK, &bus, nullptr);
+    block_cut(name, fd);
+  }
   t_guarded.store(block);
   access();
   t_guarded.store(nullptr);

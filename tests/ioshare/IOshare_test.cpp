@@ -308,12 +308,14 @@ TEST_F(IOshareClientDeathTest, ABlockCutWhileInUseEndsTheProgramWithAReport) {
 
 TEST_F(IOshareClientDeathTest, AFaultElsewhereStillEndsTheProcess) {
   test_block b({"a"}, {"y"});
-  EXPECT_EXIT(
+  // Killed by SIGBUS, silently; in a sanitizer build its own handler, which
+  // was there before the client's, reports the signal instead.
+  EXPECT_DEATH(
       {
         IOsharemem_client client(7, b.name.c_str());
         raise(SIGBUS);
       },
-      ::testing::KilledBySignal(SIGBUS), "");
+      "^$|AddressSanitizer: BUS");
 }
 
 namespace {
