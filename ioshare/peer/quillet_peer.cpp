@@ -226,7 +226,9 @@ class line_reader {
 // stays open while the peer runs: it holds the peer's claim.
 struct shared_block {
   std::string name;
-  std::string cut_message;  // made before the block is mapped, for the fault handler
+  // Made before the block is mapped, for the fault handler, which may not allocate.
+  std::string path;
+  std::string cut_message;
   unsigned char* view = nullptr;
   int fd = -1;
   bool created = false;
@@ -258,7 +260,7 @@ void on_bus_error(int) {
   if (write(STDERR_FILENO, m.data(), m.size()) < 0) {
     // Nothing more can be said.
   }
-  if (g_block.created) unlink(ioshare::block_path(g_block.name).c_str());
+  if (g_block.created) unlink(g_block.path.c_str());
   _exit(1);
 }
 
@@ -305,6 +307,7 @@ void create_block(const std::vector<std::string>& inputs, const std::vector<std:
     fail("cannot claim shared block " + g_block.name + ": " + std::strerror(errno));
   if (ftruncate(fd, static_cast<off_t>(ioshare::block_size)) != 0)
     fail("cannot size shared block " + g_block.name + ": " + std::strerror(errno));
+  g_block.path = ioshare::block_path(g_block.name);
   g_block.cut_message = "quillet-peer: shared block " + g_block.name +
                         " was cut while in use; its name is removed\n";
   struct sigaction action {};
