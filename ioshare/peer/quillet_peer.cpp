@@ -438,8 +438,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   create_block(inputs, outputs);
-  std::cerr << "quillet-peer: shared block " << g_block.name << " ready, " << inputs.size()
-            << " inputs, " << outputs.size() << " outputs\n";
+  // One write: whoever waits for "ready" reads the whole line.
+  std::cerr << "quillet-peer: shared block " + g_block.name + " ready, " +
+                   std::to_string(inputs.size()) + " inputs, " + std::to_string(outputs.size()) +
+                   " outputs\n";
   std::cerr.flush();
 
   line_reader reader(fd);
