@@ -104,13 +104,17 @@ void run_reaction_loop(reaction_loop_args args) {
       client->outputs_refresh();
       const int received = client->receive();
       if (received == -1) {
+        // The peer ended the sharing, or the block's name went away.
         client = nullptr;
       } else if (received == 1) {
-        if (args.reaction_log_flag) log << "REQUEST REACTION WITH" << std::endl;
-        for (int i = 0; i < nI; ++i) {
-          const std::string name = automaton->nom_input(i);
-          current[IN + i] = client->input_is_set(name);
-          if (args.reaction_log_flag) log << "- Input: " << name << "= " << current[IN + i] << std::endl;
+        // Every read of the block comes before the request's lines: a block
+        // cut under the simulator ends the program there, and the reaction
+        // log then ends with a whole reaction.
+        for (int i = 0; i < nI; ++i) current[IN + i] = client->input_is_set(automaton->nom_input(i));
+        if (args.reaction_log_flag) {
+          log << "REQUEST REACTION WITH" << std::endl;
+          for (int i = 0; i < nI; ++i)
+            log << "- Input: " << automaton->nom_input(i) << "= " << current[IN + i] << std::endl;
         }
         if (args.reaction_log_flag) log_watch.check();
         input_panel->eval(&quit, current + IN);

@@ -3,8 +3,11 @@
 // input values and advances the input clock; the client takes the inputs when
 // that clock moves and writes outputs by name, then advances the output clock.
 // The client connects in its constructor (or ends the program) and is kept
-// until the process ends.
+// until the process ends; its descriptor holds the simulator's claim on the
+// block (ioshare/IOshare_claim.h) for as long.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -13,8 +16,9 @@ class IOsharemem_client {
  public:
   // Opens the block "/Global_IOshare" (see ioshare/IOshare_block.h). mem_ident
   // is accepted and not used: every client meets the same block. A missing,
-  // short or malformed block is reported in a message box and ends the
-  // program with status 1.
+  // short or malformed block, one that another user owns or may write, and
+  // one that another simulator already serves are reported in a message box
+  // and end the program with status 1.
   explicit IOsharemem_client(int mem_ident);
   // The same on a block of another POSIX name, so that tests running side by
   // side never meet each other's blocks.
@@ -24,7 +28,10 @@ class IOsharemem_client {
   IOsharemem_client& operator=(const IOsharemem_client&) = delete;
 
   // 1: the input clock moved and its values are taken; 0: nothing new, after
-  // a pause of g_time::usleep(10000); -1: the peer has ended the sharing.
+  // a pause of g_time::usleep(10000); -1: the peer has ended the sharing, or
+  // the block's name was removed (reported once in the message box).
+  // A block cut shorter while mapped is reported by any of the calls below,
+  // which then end the program with status 1 instead of dying of SIGBUS.
   int receive();
   // Advances the output clock by one, once all outputs are written.
   void outputs_refresh();
@@ -40,6 +47,16 @@ class IOsharemem_client {
   int mapping = -1;                // descriptor of the shared-memory object
   std::vector<int> input_values;   // one per input, all 0 at connection
   int last_input_clock = 0;
+
+ private:
+  // On a turn with nothing new: false (after the report) when the name no
+  // longer refers to this block; a block cut shorter ends the program.
+  bool block_still_ours();
+
+  std::string name_;  // the block's POSIX name, for the checks and messages
+  dev_t device_ = 0;  // the object's identity at connection
+  ino_t inode_ = 0;
+  bool removed_ = false;
 };
 
 // The message box through which the client reports a block it cannot use:

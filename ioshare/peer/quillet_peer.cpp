@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ioshare/IOshare_block.h"
+#include "ioshare/IOshare_claim.h"
 
 namespace {
 
@@ -58,6 +59,10 @@ const char* const help_text =
     "the peer sets the input clock to -1 (the simulator goes back to its own\n"
     "input panel) and removes the block.\n"
     "\n"
+    "While it runs, the peer holds an advisory lock on bytes 8 to 11 of the\n"
+    "block, and the simulator one on bytes 4 to 7: a second peer is told that\n"
+    "the block is served, and a second simulator is refused.\n"
+    "\n"
     "Options:\n"
     "  --timeout SECONDS          longest wait for an answer (default 10)\n"
     "  --connect-timeout SECONDS  longest wait for the first answer, while the\n"
@@ -68,9 +73,9 @@ const char* const help_text =
     "  --help                     this text\n"
     "\n"
     "Exit status: 0 when every vector was answered; 1 on an error (bad vector\n"
-    "line, unreadable file, block already present, no answer in time); 2 on a\n"
-    "bad command line or bad names; 128+N on signal N. Every error is reported\n"
-    "on standard error, and no block is left behind.\n";
+    "line, unreadable file, block already present or cut, no answer in time);\n"
+    "2 on a bad command line or bad names; 128+N on signal N. Every error is\n"
+    "reported on standard error, and no block is left behind.\n";
 
 volatile sig_atomic_t g_signal = 0;
 
@@ -98,11 +103,16 @@ std::vector<std::string> split_names(const std::string& list) {
 // The names of the .inputs and .outputs lines of a BLIF file, each once, in
 // ascending byte order: the simulator's own order of its inputs and outputs,
 // as its panels and quillet-run list them. Comments run from '#' to the line
-// end; a backslash before the line end continues the line.
-bool read_blif_names(const std::string& path, std::vector<std::string>& inputs,
+// end; a backslash before the line end continues the line. A folder, a file
+// that cannot be read and a file that declares no name at all are refused:
+// a block without names would drive nothing.
+void read_blif_names(const std::string& path, std::vector<std::string>& inputs,
                      std::vector<std::string>& outputs) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    usage_error("--from needs a BLIF file, and " + path + " is a folder");
   std::ifstream in(path);
-  if (!in) return false;
+  if (!in) usage_error("cannot read " + path + ": " + std::strerror(errno));
   std::string text, line;
   while (std::getline(in, line)) {
     if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -128,21 +138,39 @@ bool read_blif_names(const std::string& path, std::vector<std::string>& inputs,
     if (target == nullptr) continue;
     while (words >> word) target->insert(word);
   }
+  if (in.bad()) usage_error("cannot read " + path);
+  if (input_set.empty() && output_set.empty())
+    usage_error(path + " declares no name on .inputs or .outputs lines: is it a BLIF circuit?");
   inputs.assign(input_set.begin(), input_set.end());
   outputs.assign(output_set.begin(), output_set.end());
-  return true;
 }
 
 void check_names(const std::vector<std::string>& names, const char* what) {
   if (names.size() > static_cast<std::size_t>(ioshare::name_slots))
     usage_error(std::to_string(names.size()) + " " + what + " declared; the block holds at most " +
                 std::to_string(ioshare::name_slots));
+  std::set<std::string> seen;
   for (const std::string& n : names) {
     if (n.empty()) usage_error(std::string("an empty name in the ") + what);
     if (n.size() > ioshare::max_name_length)
       usage_error(std::string(what) + " name '" + n + "' has " + std::to_string(n.size()) +
                   " bytes; a name holds at most " + std::to_string(ioshare::max_name_length));
+    // The simulator answers a name from its last slot only: a second slot
+    // would shift every later value of the vector lines.
+    if (!seen.insert(n).second)
+      usage_error(std::string(what) + " name '" + n + "' is given twice");
   }
+}
+
+// A byte as the error stream can show it: printable ASCII as itself, any
+// other byte (control, or part of a multi-byte character) as \xHH.
+std::string shown_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte == '\\') return "\\\\";
+  if (byte >= 0x20 && byte < 0x7f) return std::string(1, c);
+  char text[5];
+  std::snprintf(text, sizeof text, "\\x%02x", byte);
+  return text;
 }
 
 double parse_seconds(const std::string& text, const char* option) {
@@ -194,10 +222,15 @@ class line_reader {
   bool eof_ = false;
 };
 
-// The block this peer created; removed on every way out.
+// The block this peer created; removed on every way out. The descriptor
+// stays open while the peer runs: it holds the peer's claim.
 struct shared_block {
   std::string name;
+  // Made before the block is mapped, for the fault handler, which may not allocate.
+  std::string path;
+  std::string cut_message;
   unsigned char* view = nullptr;
+  int fd = -1;
   bool created = false;
 
   void end_sharing_and_remove() {
@@ -210,10 +243,26 @@ struct shared_block {
       shm_unlink(name.c_str());
       created = false;
     }
+    if (fd >= 0) {
+      close(fd);
+      fd = -1;
+    }
   }
 };
 
 shared_block g_block;
+
+// A fault on the mapped block: someone cut the object shorter than its
+// layout. The peer can no longer end the sharing in it; it says so, removes
+// the name and ends, with calls that are safe in a signal handler.
+void on_bus_error(int) {
+  const std::string& m = g_block.cut_message;
+  if (write(STDERR_FILENO, m.data(), m.size()) < 0) {
+    // Nothing more can be said.
+  }
+  if (g_block.created) unlink(g_block.path.c_str());
+  _exit(1);
+}
 
 [[noreturn]] void fail(const std::string& message) {
   g_block.end_sharing_and_remove();
@@ -228,28 +277,46 @@ shared_block g_block;
   std::exit(128 + sig);
 }
 
+// Says why a block of that name is already there: another peer serves it
+// (it holds the peer's claim), or nobody does.
+[[noreturn]] void refuse_existing_block() {
+  const std::string path = ioshare::block_path(g_block.name);
+  // Opened without following a link and without waiting on a FIFO; only to
+  // look at the claim, which needs no write access.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const bool served = fd >= 0 && ioshare::claim_held(fd, ioshare::claimant::peer);
+  if (fd >= 0) close(fd);
+  if (served) fail("shared block " + g_block.name + " is served by another peer; wait until it ends");
+  fail("shared block " + g_block.name +
+       " already exists and no peer serves it: one was killed, or another program made it; "
+       "remove it (rm " + path + ") and start again");
+}
+
 void create_block(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+  // O_EXCL with the owner's permissions only: the block is this peer's own,
+  // never one that someone else prepared, and shm_open follows no link.
   const int fd = shm_open(g_block.name.c_str(), O_RDWR | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
   if (fd < 0) {
     const int error = errno;
-    if (error == EEXIST)
-      fail("shared block " + g_block.name +
-           " already exists: another peer is running, or one was killed; if no peer runs, "
-           "remove /dev/shm" +
-           g_block.name);
+    if (error == EEXIST) refuse_existing_block();
     fail("cannot create shared block " + g_block.name + ": " + std::strerror(error));
   }
   g_block.created = true;
-  if (ftruncate(fd, static_cast<off_t>(ioshare::block_size)) != 0) {
-    const int error = errno;
-    close(fd);
-    fail("cannot size shared block " + g_block.name + ": " + std::strerror(error));
-  }
+  g_block.fd = fd;
+  if (!ioshare::take_claim(fd, ioshare::claimant::peer))
+    fail("cannot claim shared block " + g_block.name + ": " + std::strerror(errno));
+  if (ftruncate(fd, static_cast<off_t>(ioshare::block_size)) != 0)
+    fail("cannot size shared block " + g_block.name + ": " + std::strerror(errno));
+  g_block.path = ioshare::block_path(g_block.name);
+  g_block.cut_message = "quillet-peer: shared block " + g_block.name +
+                        " was cut while in use; its name is removed\n";
+  struct sigaction action {};
+  action.sa_handler = on_bus_error;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGBUS, &action, nullptr);
   void* view = mmap(nullptr, ioshare::block_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  const int error = errno;
-  close(fd);
   if (view == MAP_FAILED)
-    fail("cannot map shared block " + g_block.name + ": " + std::strerror(error));
+    fail("cannot map shared block " + g_block.name + ": " + std::strerror(errno));
   unsigned char* b = static_cast<unsigned char*>(view);
   std::memset(b, 0, ioshare::block_size);
   ioshare::word_at(b, ioshare::nb_inputs_offset).store(static_cast<int>(inputs.size()));
@@ -276,7 +343,7 @@ bool parse_vector(const std::string& line, std::size_t width, long line_number,
     } else if (c == '-' && width == 0 && !dash) {
       dash = true;
     } else {
-      fail("line " + std::to_string(line_number) + ": unexpected character '" + std::string(1, c) +
+      fail("line " + std::to_string(line_number) + ": unexpected character '" + shown_byte(c) +
            "'; a vector holds one 0 or 1 per input" +
            (width == 0 ? " (\"-\" with no inputs)" : ""));
     }
@@ -350,7 +417,7 @@ int main(int argc, char** argv) {
     usage_error("--from cannot be combined with --inputs or --outputs");
   if (from.empty() && !have_inputs && !have_outputs)
     usage_error("give the names with --inputs and --outputs, or with --from");
-  if (!from.empty() && !read_blif_names(from, inputs, outputs)) usage_error("cannot read " + from);
+  if (!from.empty()) read_blif_names(from, inputs, outputs);
   check_names(inputs, "inputs");
   check_names(outputs, "outputs");
 
@@ -371,8 +438,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   create_block(inputs, outputs);
-  std::cerr << "quillet-peer: shared block " << g_block.name << " ready, " << inputs.size()
-            << " inputs, " << outputs.size() << " outputs\n";
+  // One write: whoever waits for "ready" reads the whole line.
+  std::cerr << "quillet-peer: shared block " + g_block.name + " ready, " +
+                   std::to_string(inputs.size()) + " inputs, " + std::to_string(outputs.size()) +
+                   " outputs\n";
   std::cerr.flush();
 
   line_reader reader(fd);

@@ -205,3 +205,157 @@ TEST_F(IOshareClient, ReadsStayInsideSlotsThePeerOverwritesLater) {
   client.setreset_output(full, 1);
   EXPECT_EQ(ioshare::output_value(b.view, 0).load(), 0);
 }
+
+namespace {
+
+// The owner's permissions and ownership of a test block, changed by path.
+void set_mode(const test_block& b, mode_t mode) {
+  ASSERT_EQ(chmod(ioshare::block_path(b.name).c_str(), mode), 0);
+}
+
+}  // namespace
+
+TEST_F(IOshareClientDeathTest, RefusesABlockThatOthersMayDrive) {
+  struct refusal {
+    const char* what;
+    mode_t mode;
+    uid_t owner;  // 0: the test's own user
+    const char* message;
+  };
+  const refusal cases[] = {
+      {"group may write", 0620, 0, "may be written by other users \\(mode 0620\\)"},
+      {"others may write", 0602, 0, "may be written by other users \\(mode 0602\\)"},
+      {"everyone may write", 0666, 0, "may be written by other users \\(mode 0666\\)"},
+      {"another owner", 0600, 65534, "belongs to user 65534, not to this user \\(0\\)"},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != 0 && geteuid() != 0) {
+      std::fprintf(stderr, "skipped '%s': only root can give a block away\n", c.what);
+      continue;
+    }
+    test_block b({"a"}, {"y"});
+    b.set_word(ioshare::output_clock_offset, 77);
+    set_mode(b, c.mode);
+    if (c.owner != 0) {
+      ASSERT_EQ(chown(ioshare::block_path(b.name).c_str(), c.owner, 0), 0);
+    }
+    const std::string text = "shared block " + b.name + " " + c.message;
+    EXPECT_EXIT(IOsharemem_client(7, b.name.c_str()), ::testing::ExitedWithCode(1),
+                text + "\n.*remove it \\(rm /dev/shm" + b.name + "\\)[^\n]*\nbox\\[" + text +
+                    "\\|\\|.*rm /dev/shm" + b.name);
+    // Refused before anything was written.
+    EXPECT_EQ(b.word(ioshare::output_clock_offset), 77);
+  }
+  // Others may read: only writing lets them drive the simulator.
+  test_block b({"a"}, {"y"});
+  set_mode(b, 0644);
+  IOsharemem_client client(7, b.name.c_str());
+  EXPECT_EQ(client.nb_inputs, 1);
+}
+
+TEST_F(IOshareClientDeathTest, OneSimulatorServesABlockAtATime) {
+  test_block b({"a"}, {"y"});
+  // A peer's claim is another range: it never keeps the simulator out.
+  const int peer_fd = shm_open(b.name.c_str(), O_RDWR, 0);
+  ASSERT_TRUE(ioshare::take_claim(peer_fd, ioshare::claimant::peer));
+  {
+    IOsharemem_client first(7, b.name.c_str());
+    b.set_word(ioshare::output_clock_offset, 5);
+    EXPECT_EXIT(IOsharemem_client(7, b.name.c_str()), ::testing::ExitedWithCode(1),
+                "another simulator already serves the shared block " + b.name + "\n");
+    EXPECT_EQ(b.word(ioshare::output_clock_offset), 5);
+    // The first one goes on serving.
+    b.publish({1}, 1);
+    EXPECT_EQ(first.receive(), 1);
+    EXPECT_EQ(first.input_is_set("a"), 1);
+  }
+  // The claim ends with the client that held it.
+  IOsharemem_client next(7, b.name.c_str());
+  EXPECT_EQ(b.word(ioshare::output_clock_offset), 0);
+  close(peer_fd);
+}
+
+TEST_F(IOshareClientDeathTest, ABlockCutWhileInUseEndsTheProgramWithAReport) {
+  struct cut {
+    const char* what;
+    off_t size;
+    void (*access)(IOsharemem_client&);
+  };
+  const cut cases[] = {
+      {"setreset_output", 0, [](IOsharemem_client& c) { c.setreset_output("y", 1); }},
+      {"outputs_refresh", 0, [](IOsharemem_client& c) { c.outputs_refresh(); }},
+      {"input_is_set", 0, [](IOsharemem_client& c) { (void)c.input_is_set("a"); }},
+      {"receive", 0, [](IOsharemem_client& c) { (void)c.receive(); }},
+      // Short of the layout, yet every page the client touches is still there:
+      // the polling turn sees it.
+      {"receive, nothing faults", 4520, [](IOsharemem_client& c) { (void)c.receive(); }},
+  };
+  for (const cut& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_block b({"a"}, {"y"});
+    EXPECT_EXIT(
+        {
+          IOsharemem_client client(7, b.name.c_str());
+          b.cut_to(c.size);
+          c.access(client);
+        },
+        ::testing::ExitedWithCode(1),
+        "shared block " + b.name + " was cut or removed while in use: it holds " +
+            std::to_string(c.size) + " bytes of the 4521 of its layout\n");
+  }
+}
+
+TEST_F(IOshareClientDeathTest, AFaultElsewhereStillEndsTheProcess) {
+  test_block b({"a"}, {"y"});
+  // Killed by SIGBUS, silently; in a sanitizer build its own handler, which
+  // was there before the client's, reports the signal instead.
+  EXPECT_DEATH(
+      {
+        IOsharemem_client client(7, b.name.c_str());
+        raise(SIGBUS);
+      },
+      "^$|AddressSanitizer: BUS");
+}
+
+namespace {
+
+std::vector<std::string> g_boxes;
+void recording_box(const char* line1, const char*, const char*) { g_boxes.push_back(line1); }
+
+}  // namespace
+
+TEST_F(IOshareClient, ABlockRemovedWhileInUseEndsTheLinkWithAReport) {
+  set_ioshare_message_box(recording_box);
+  struct removal {
+    const char* what;
+    bool end_sharing_first, replace;
+    std::size_t boxes;
+  };
+  const removal cases[] = {
+      {"removed", false, false, 1},
+      {"replaced by another block", false, true, 1},
+      // The peer's own way out: nothing to report.
+      {"sharing ended, then removed", true, false, 0},
+  };
+  for (const removal& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_boxes.clear();
+    test_block b({"a"}, {"y"});
+    IOsharemem_client client(7, b.name.c_str());
+    b.publish({1}, 1);
+    ASSERT_EQ(client.receive(), 1);
+    EXPECT_EQ(client.receive(), 0);
+    if (c.end_sharing_first) b.publish({0}, -1);
+    shm_unlink(b.name.c_str());
+    if (c.replace) close(shm_open(b.name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
+    EXPECT_EQ(client.receive(), -1);
+    EXPECT_EQ(client.receive(), -1);
+    ASSERT_EQ(g_boxes.size(), c.boxes);
+    if (c.boxes > 0) {
+      EXPECT_EQ(g_boxes[0], "shared block " + b.name + " was removed or replaced while in use");
+    }
+    // The values taken before stay.
+    EXPECT_EQ(client.input_is_set("a"), 1);
+  }
+}

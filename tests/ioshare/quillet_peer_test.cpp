@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,11 @@ class peer_run {
     return s >= 0 && WIFEXITED(s) ? WEXITSTATUS(s) : -1;
   }
   void signal(int sig) { kill(pid_, sig); }
+  // Ends the standard input that the test kept open.
+  void close_input() {
+    close(stdin_);
+    stdin_ = -1;
+  }
   std::string out() const { return read_file(out_); }
   std::string err() const { return read_file(err_); }
 
@@ -271,6 +277,22 @@ TEST(QuilletPeer, RefusesBadNamesAndVectorsLeavingNoBlock) {
        2,
        "--timeout needs a number of seconds above 0"},
       {"missing blif", {"--from", "/nonexistent/x.blif"}, "", 2, "cannot read /nonexistent/x.blif"},
+      {"folder as blif", {"--from", "/tmp"}, "", 2, "--from needs a BLIF file, and /tmp is a folder"},
+      {"blif without names",
+       {"--from", "/dev/null"},
+       "",
+       2,
+       "/dev/null declares no name on .inputs or .outputs lines"},
+      {"input given twice",
+       {"--inputs", "a,b,a", "--outputs", "y"},
+       "",
+       2,
+       "inputs name 'a' is given twice"},
+      {"output given twice",
+       {"--inputs", "a", "--outputs", "y,y"},
+       "",
+       2,
+       "outputs name 'y' is given twice"},
       {"missing vectors",
        {"--inputs", "a", "/nonexistent/v.txt"},
        "",
@@ -291,6 +313,16 @@ TEST(QuilletPeer, RefusesBadNamesAndVectorsLeavingNoBlock) {
        "1x\n",
        1,
        "line 1: unexpected character 'x'"},
+      {"control character",
+       {"--inputs", "a,b", "--outputs", "y"},
+       "1\x01\n",
+       1,
+       "line 1: unexpected character '\\x01'"},
+      {"byte of a multi-byte character",
+       {"--inputs", "a,b", "--outputs", "y"},
+       "1\xc3\xa9\n",
+       1,
+       "line 1: unexpected character '\\xc3'"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.what);
@@ -305,13 +337,61 @@ TEST(QuilletPeer, RefusesBadNamesAndVectorsLeavingNoBlock) {
   }
 }
 
-TEST(QuilletPeer, LeavesAnotherPeersBlockAlone) {
-  test_block other({"a"}, {"y"});
-  peer_run peer({"--block", other.name, "--inputs", "a", "--outputs", "y"}, "1\n");
+TEST(QuilletPeer, LeavesABlockItDidNotMakeAlone) {
+  // A block nobody serves, as a killed peer leaves it.
+  test_block stale({"a"}, {"y"});
+  peer_run peer({"--block", stale.name, "--inputs", "a", "--outputs", "y"}, "1\n");
   EXPECT_EQ(peer.exit_code(), 1);
-  EXPECT_NE(peer.err().find("already exists"), std::string::npos) << peer.err();
-  EXPECT_TRUE(block_exists(other.name));
-  EXPECT_EQ(other.word(ioshare::input_clock_offset), 0);
+  EXPECT_NE(peer.err().find("already exists and no peer serves it: one was killed, or another "
+                            "program made it; remove it (rm /dev/shm" +
+                            stale.name + ")"),
+            std::string::npos)
+      << peer.err();
+  EXPECT_TRUE(block_exists(stale.name));
+  EXPECT_EQ(stale.word(ioshare::input_clock_offset), 0);
+
+  // A block another peer serves.
+  const std::string name = unique_block_name();
+  peer_run first({"--block", name, "--inputs", "a", "--outputs", "y"}, "", true);
+  ASSERT_TRUE(first.wait_ready()) << first.err();
+  peer_run second({"--block", name, "--inputs", "b", "--outputs", "z"}, "1\n");
+  EXPECT_EQ(second.exit_code(), 1);
+  EXPECT_NE(second.err().find("shared block " + name + " is served by another peer"),
+            std::string::npos)
+      << second.err();
+  EXPECT_TRUE(block_exists(name));
+  first.close_input();
+  EXPECT_EQ(first.exit_code(), 0) << first.err();
+
+  // A symlink in the name's place is neither followed nor removed.
+  const std::string target = temp_path("link_target");
+  std::ofstream(target) << "keep";
+  const std::string link_name = unique_block_name();
+  ASSERT_EQ(symlink(target.c_str(), ioshare::block_path(link_name).c_str()), 0);
+  peer_run linked({"--block", link_name, "--inputs", "a", "--outputs", "y"}, "1\n");
+  EXPECT_EQ(linked.exit_code(), 1);
+  EXPECT_NE(linked.err().find("already exists"), std::string::npos) << linked.err();
+  EXPECT_EQ(read_file(target), "keep");
+  struct stat info {};
+  EXPECT_EQ(lstat(ioshare::block_path(link_name).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  unlink(ioshare::block_path(link_name).c_str());
+  unlink(target.c_str());
+}
+
+TEST(QuilletPeer, ABlockCutUnderThePeerEndsItAndRemovesTheName) {
+  const std::string name = unique_block_name();
+  peer_run peer({"--block", name, "--inputs", "a", "--outputs", "y"}, "", true);
+  ASSERT_TRUE(peer.wait_ready()) << peer.err();
+  ASSERT_EQ(truncate(ioshare::block_path(name).c_str(), 0), 0);
+  // At the end of its input the peer ends the sharing in the block: the cut page faults.
+  peer.close_input();
+  EXPECT_EQ(peer.exit_code(), 1);
+  EXPECT_NE(peer.err().find("quillet-peer: shared block " + name +
+                            " was cut while in use; its name is removed"),
+            std::string::npos)
+      << peer.err();
+  EXPECT_FALSE(block_exists(name));
 }
 
 TEST(QuilletPeer, HelpDocumentsTheProtocol) {

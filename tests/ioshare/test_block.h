@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ioshare/IOshare_block.h"
+#include "ioshare/IOshare_claim.h"
 
 // "/quillet_test_<pid>_<n>": unique per process and per call.
 inline std::string unique_block_name() {
@@ -59,6 +61,12 @@ class test_block {
   }
   test_block(const test_block&) = delete;
   test_block& operator=(const test_block&) = delete;
+
+  // Cuts the object to size bytes under every mapping, as a faulty peer
+  // would; the test's own view is not read after a cut.
+  void cut_to(off_t size) {
+    if (truncate(ioshare::block_path(name).c_str(), size) != 0) throw std::runtime_error("truncate");
+  }
 
   int word(std::size_t offset) { return ioshare::word_at(view, offset).load(); }
   void set_word(std::size_t offset, int value) { ioshare::word_at(view, offset).store(value); }
