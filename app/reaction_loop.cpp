@@ -115,8 +115,8 @@ void run_reaction_loop(reaction_loop_args args) {
           log << "REQUEST REACTION WITH" << std::endl;
           for (int i = 0; i < nI; ++i)
             log << "- Input: " << automaton->nom_input(i) << "= " << current[IN + i] << std::endl;
+          log_watch.check();
         }
-        if (args.reaction_log_flag) log_watch.check();
         input_panel->eval(&quit, current + IN);
         init = 0;
         due = true;
