@@ -1,5 +1,6 @@
 #include "blif/class_equation_blif.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -29,30 +30,45 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
   // The input columns' variables, looked up once per block (the lookup has
   // no side effect, so this is the same as looking up at every use).
   std::vector<bdd> columns;
+  std::vector<long> indices;
   columns.reserve(n - 1);
-  for (auto name = vars.begin(); columns.size() + 1 < n; ++name)
+  indices.reserve(n - 1);
+  for (auto name = vars.begin(); columns.size() + 1 < n; ++name) {
     columns.push_back(manager->Bdd_var_by_name(*name));
+    indices.push_back(manager->Index_var_by_name(*name));
+  }
+  // A row's product is the AND of its literals, which is the same function
+  // and so the same node in whatever order they are taken. Taken in column
+  // order, a literal whose variable comes after those of the product so far
+  // rebuilds the whole product: a row of n literals in the variable order
+  // costs n*n/2 nodes. Taken from the last variable of the order to the
+  // first, each literal puts one node on top of the product.
+  std::vector<std::size_t> bottom_up(columns.size());
+  for (std::size_t i = 0; i < bottom_up.size(); ++i) bottom_up[i] = i;
+  std::stable_sort(bottom_up.begin(), bottom_up.end(),
+                   [&indices](std::size_t a, std::size_t b) { return indices[a] > indices[b]; });
 
   std::vector<bdd> products;
   products.reserve(pla.size());
+  std::vector<int> values;
   bool on_rows = false;
   bool off_rows = false;
   for (const std::list<int>& row : pla) {
+    if (row.size() > n) {
+      std::cerr << "error in blif definition about " << defined << " variable" << std::endl;
+      fatal_exit(1);
+    }
+    values.assign(row.begin(), row.end());
+    // The input values of the row; a short row covers its leading columns.
+    const std::size_t inputs = std::min(values.size(), columns.size());
     bdd p = manager->Bdd_one();
-    std::size_t i = 0;
-    for (int value : row) {
-      if (i >= n) {
-        std::cerr << "error in blif definition about " << defined << " variable" << std::endl;
-        fatal_exit(1);
+    for (std::size_t i : bottom_up) {
+      if (i >= inputs) continue;
+      if (values[i] == 0) {
+        p = manager->Bdd_and(p, manager->Bdd_not(columns[i]));
+      } else if (values[i] == 1) {
+        p = manager->Bdd_and(p, columns[i]);
       }
-      if (i + 1 < n) {
-        if (value == 0) {
-          p = manager->Bdd_and(p, manager->Bdd_not(columns[i]));
-        } else if (value == 1) {
-          p = manager->Bdd_and(p, columns[i]);
-        }
-      }
-      ++i;
     }
     // A row without an output value (fewer values than names) is an ON row.
     if (row.size() == n && row.back() == 0) {
