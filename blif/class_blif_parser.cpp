@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 
 #include "automaton/b_autom_dec.h"
@@ -69,6 +70,7 @@ std::istream* class_blif_parser::second_pass() {
 void class_blif_parser::declare(const char* file_name, int words, blif_names& names,
                                 const blif_text_copy* copy) {
   const std::string file = file_name != nullptr ? file_name : "";
+  if (copy != nullptr && copy->out_of_memory()) throw std::bad_alloc();
   if (copy != nullptr && copy->over_limit()) {
     std::cerr << "PARSING ERROR: " << file << " is not a regular file and holds more than "
               << blif_max_copy_bytes << " bytes !" << std::endl;

@@ -181,7 +181,7 @@ int run_headless(const run_options& options) {
     // A circuit read once into memory (a pipe) is read again from there.
     std::unique_ptr<std::istream> model_stream;
     if (reader->text_copy != nullptr)
-      model_stream = std::make_unique<memory_istream>(reader->text_copy->text());
+      model_stream = reader->text_copy->reread();
     else
       model_stream = std::make_unique<std::ifstream>(blif_file_name);
     std::string model = blif_model_name(*model_stream);
