@@ -5,6 +5,11 @@
 // (blanks: space, tab, line feed, vertical tab, form feed, carriage return),
 // but read in large blocks; the class of every name seen so far is kept in
 // one hash table, and the ordered sets are built once at the end.
+//
+// The loop is also where the file is first met, so it refuses what the
+// later passes could not hold or would read otherwise: a word, a line or a
+// run of blanks past the limits of input_limits.h (the reading stops
+// there), and a declared name that the scanner would cut differently.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
