@@ -89,6 +89,7 @@ TEST_F(QuilletRunInput, WordsLinesAndStreamsThatNeverEndAreRefused) {
   while (long_line.size() <= (1u << 24) + 16) long_line += " a b c d e f g h";
   write("long_line.blif", long_line + "\n.end\n");
   write("line_ends.blif", ".model m\n" + std::string((1u << 24) + 2, '\n') + ".end\n");
+  write("word.txt", std::string(4000, 'w'));  // long words make the endless pipe quick to read
   const endless_case cases[] = {
       {"a link to /dev/zero", "ln -s /dev/zero c.blif;",
        "PARSING ERROR: c.blif, line 1: a word longer than 1048576 bytes !\n"},
@@ -98,7 +99,7 @@ TEST_F(QuilletRunInput, WordsLinesAndStreamsThatNeverEndAreRefused) {
        "PARSING ERROR: c.blif, line 2: a line longer than 16777216 bytes !\n"},
       {"16 MiB of line ends", "mv line_ends.blif c.blif;",
        "a run of blanks and line ends longer than 16777216 bytes !\n"},
-      {"a pipe that never closes", "ln -s /dev/stdin c.blif; yes .model m |",
+      {"a pipe that never closes", "ln -s /dev/stdin c.blif; yes \"$(cat word.txt)\" |",
        "PARSING ERROR: c.blif is not a regular file and holds more than 268435456 bytes !\n"},
   };
   const std::string limit = memory_limits_work ? "ulimit -v 600000; " : "";
