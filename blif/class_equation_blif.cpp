@@ -29,28 +29,32 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
 
   // The input columns' variables, looked up once per block (the lookup has
   // no side effect, so this is the same as looking up at every use).
-  std::vector<bdd> columns;
-  std::vector<long> indices;
-  columns.reserve(n - 1);
-  indices.reserve(n - 1);
-  for (auto name = vars.begin(); columns.size() + 1 < n; ++name) {
-    columns.push_back(manager->Bdd_var_by_name(*name));
-    indices.push_back(manager->Index_var_by_name(*name));
-  }
+  //
   // A row's product is the AND of its literals, which is the same function
   // and so the same node in whatever order they are taken. Taken in column
   // order, a literal whose variable comes after those of the product so far
   // rebuilds the whole product: a row of n literals in the variable order
   // costs n*n/2 nodes. Taken from the last variable of the order to the
   // first, each literal puts one node on top of the product.
-  std::vector<std::size_t> bottom_up(columns.size());
-  for (std::size_t i = 0; i < bottom_up.size(); ++i) bottom_up[i] = i;
-  std::stable_sort(bottom_up.begin(), bottom_up.end(),
-                   [&indices](std::size_t a, std::size_t b) { return indices[a] > indices[b]; });
+  struct column {
+    bdd variable;
+    long index;  // in the variable order; -1 for a name that is no variable
+    std::size_t position;
+  };
+  std::vector<column> bottom_up;
+  bottom_up.reserve(n - 1);
+  for (auto name = vars.begin(); bottom_up.size() + 1 < n; ++name) {
+    const bdd v = manager->Bdd_var_by_name(*name);
+    bottom_up.push_back(column{v, manager->Bdd_if_index(v), bottom_up.size()});
+  }
+  std::sort(bottom_up.begin(), bottom_up.end(), [](const column& a, const column& b) {
+    return a.index != b.index ? a.index > b.index : a.position < b.position;
+  });
 
   std::vector<bdd> products;
   products.reserve(pla.size());
   std::vector<int> values;
+  values.reserve(n);
   bool on_rows = false;
   bool off_rows = false;
   for (const std::list<int>& row : pla) {
@@ -59,15 +63,14 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
       fatal_exit(1);
     }
     values.assign(row.begin(), row.end());
-    // The input values of the row; a short row covers its leading columns.
-    const std::size_t inputs = std::min(values.size(), columns.size());
+    // A short row covers its leading columns only.
     bdd p = manager->Bdd_one();
-    for (std::size_t i : bottom_up) {
-      if (i >= inputs) continue;
-      if (values[i] == 0) {
-        p = manager->Bdd_and(p, manager->Bdd_not(columns[i]));
-      } else if (values[i] == 1) {
-        p = manager->Bdd_and(p, columns[i]);
+    for (const column& c : bottom_up) {
+      if (c.position >= values.size()) continue;
+      if (values[c.position] == 0) {
+        p = manager->Bdd_and(p, manager->Bdd_not(c.variable));
+      } else if (values[c.position] == 1) {
+        p = manager->Bdd_and(p, c.variable);
       }
     }
     // A row without an output value (fewer values than names) is an ON row.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <set>
 #include <string>
@@ -31,7 +32,8 @@ bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // The words of a stream, as string extraction gives them: at the end of the
 // stream the word keeps its previous value; a read error is final. Each
 // word comes with its line and whether the scanner sees it inside a
-// comment (a "#" earlier on its line, or at its start). A word, a line or a
+// comment (a "#" earlier on its line, or at its start: the scanner reads a
+// line from its first "#" on as a comment). A word, a line or a
 // run of blanks longer than the limits stops the reading for good, with
 // refusal() saying which and where.
 class word_reader {
@@ -40,7 +42,16 @@ class word_reader {
 
   bool at_end() const { return at_end_; }
   long line() const { return word_line_; }
-  bool in_comment() const { return word_in_comment_; }
+  // Whether the scanner reads the last word as part of a comment. Asked
+  // only for declared names, so the line is searched for a "#" only then:
+  // in the block in hand, and through hash_at_ in the blocks before.
+  bool in_comment() const {
+    if (hash_at_ <= word_from_) return true;
+    if (word_from_ < buffer_from_) return false;
+    const std::size_t from = std::max(line_from_, buffer_from_) - buffer_from_;
+    const std::size_t to = word_from_ - buffer_from_ + 1;  // the word's first byte too
+    return from < to && std::memchr(buffer_.data() + from, '#', to - from) != nullptr;
+  }
   const std::string& refusal() const { return refusal_; }
 
   // The next word into word; false on a read error or a refusal.
@@ -55,7 +66,7 @@ class word_reader {
       if (c == '\n') {
         ++line_;
         line_from_ = offset() + 1;
-        comment_ = false;
+        hash_at_ = no_hash;
       }
       ++pos_;
     }
@@ -63,7 +74,7 @@ class word_reader {
     if (offset() - blanks_from_ > blif_max_line_bytes)
       return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, line_);
     word_line_ = line_;
-    word_in_comment_ = comment_ || buffer_[pos_] == '#';
+    word_from_ = offset();
     word.clear();
     for (;;) {
       const std::size_t start = pos_;
@@ -76,8 +87,6 @@ class word_reader {
         break;
       }
     }
-    // The scanner reads the rest of the line from a "#" on as a comment.
-    if (!comment_ && word.find('#') != std::string::npos) comment_ = true;
     if (offset() - line_from_ > blif_max_line_bytes) return refuse("a line longer than", blif_max_line_bytes, line_);
     return !bad_ && refusal_.empty();
   }
@@ -91,6 +100,12 @@ class word_reader {
     if (offset() - line_from_ > blif_max_line_bytes) return refuse("a line longer than", blif_max_line_bytes, line_);
     if (in_blanks_ && offset() - blanks_from_ > blif_max_line_bytes)
       return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, line_);
+    // The first "#" of the current line in the block about to go.
+    if (hash_at_ == no_hash && line_from_ < buffer_from_ + len_) {
+      const std::size_t from = std::max(line_from_, buffer_from_) - buffer_from_;
+      if (const void* hash = std::memchr(buffer_.data() + from, '#', len_ - from))
+        hash_at_ = buffer_from_ + static_cast<std::size_t>(static_cast<const char*>(hash) - buffer_.data());
+    }
     buffer_from_ += len_;
     in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     len_ = static_cast<std::size_t>(in_.gcount());
@@ -122,9 +137,10 @@ class word_reader {
   std::size_t blanks_from_ = 0;  // offset of the current run of blanks
   bool in_blanks_ = false;
   long line_ = 1;
-  bool comment_ = false;  // a "#" stood earlier on the current line
+  static constexpr std::size_t no_hash = static_cast<std::size_t>(-1);
+  std::size_t hash_at_ = no_hash;  // the current line's first "#" in the blocks gone
   long word_line_ = 1;
-  bool word_in_comment_ = false;
+  std::size_t word_from_ = 0;  // offset of the last word
   std::string refusal_;
   bool at_end_ = false;
   bool drained_ = false;
