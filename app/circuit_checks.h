@@ -28,8 +28,11 @@ std::string undefined_signals_text(const std::list<std::string>& names);
 class class_blif_parser;
 
 // Reads a circuit with the BLIF reader: scanner on the circuit stream with
-// the trace log as its echo, preparse, then the grammar in trace mode.
-// Returns the reader, whose automaton field holds the circuit, or null when
-// the parse failed (the reader's own fatal errors end the program inside).
+// the trace log as its echo, preparse, then the grammar in trace mode. A
+// circuit that is not a regular file (a pipe, a device) is read once, into
+// memory, for both passes. Returns the reader, whose automaton field holds
+// the circuit, or null with the text for the user in failure: the parse
+// failed, or memory ran out while reading. The reader's own fatal errors
+// end the program inside.
 class_blif_parser* read_circuit(const std::string& blif_file_name, std::istream* blif_stream,
-                                std::ostream* trace_log);
+                                std::ostream* trace_log, std::string& failure);

@@ -13,9 +13,10 @@
 #include "util/fatal.h"
 
 void load_circuit_and_run(circuit_session s) {
-  class_blif_parser* reader = read_circuit(s.blif_file_name, s.blif_stream, s.trace_log);
+  std::string failure;
+  class_blif_parser* reader = read_circuit(s.blif_file_name, s.blif_stream, s.trace_log, failure);
   if (reader == nullptr) {
-    fl_show_Smessages("parse error in file " + s.blif_file_name + "\n");
+    fl_show_Smessages(failure);
     fatal_exit(1);
   }
   b_automaton* automaton = reader->automaton;

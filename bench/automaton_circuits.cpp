@@ -28,7 +28,8 @@ b_automaton* circuit(const std::string& name) {
   auto* trace = new std::ofstream("/dev/null");
   b_automaton* a = nullptr;
   if (*in) {
-    class_blif_parser* reader = read_circuit(path, in, trace);
+    std::string failure;
+    class_blif_parser* reader = read_circuit(path, in, trace, failure);
     if (reader != nullptr && reader->automaton->sort().empty()) {
       reader->automaton->identify_undef_variables();
       a = reader->automaton;

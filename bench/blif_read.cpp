@@ -3,6 +3,7 @@
 // passes alone, on the benchmark circuits and on generated files of growing
 // size (time should grow linearly with the size).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automaton/b_autom_dec.h"
@@ -101,6 +103,39 @@ std::string generated_file(long lines) {
   return name;
 }
 
+// One .names block over `width` inputs with `rows` rows, every value 1 in
+// the single-row case and random 0, 1, - otherwise: the reader's cost for a
+// wide cover should grow with the file's size, not with the square of the
+// width.
+std::string wide_cover_file(long width, long rows) {
+  const std::string name = temp_name("wide_" + std::to_string(width) + "x" + std::to_string(rows) + ".blif");
+  std::ofstream out(name);
+  std::string names;
+  for (long i = 0; i < width; ++i) names += " x" + std::to_string(i);
+  out << ".model wide\n.inputs" << names << "\n.outputs y\n.names" << names << " y\n";
+  unsigned state = 12345;
+  for (long r = 0; r < rows; ++r) {
+    std::string row(static_cast<std::size_t>(width), '1');
+    if (rows > 1)
+      for (char& c : row) {
+        state = state * 1103515245u + 12345u;
+        c = "01-"[(state >> 16) % 3];
+      }
+    out << row << " 1\n";
+  }
+  out << ".end\n";
+  return name;
+}
+
+// The whole read of a wide cover, with the peak of memory the process has
+// reached so far (a reader that went quadratic would show it there too).
+void BM_read_wide_cover(benchmark::State& state, const std::string& file) {
+  BM_read_file(state, file, 1);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +162,14 @@ int main(int argc, char** argv) {
     generated.push_back(file);
     benchmark::RegisterBenchmark(("read_generated/" + std::to_string(lines) + "_lines").c_str(),
                                  BM_read_file, file, 1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const auto& [width, rows] : {std::pair<long, long>{1000, 1}, {10000, 1}, {100000, 1}, {1000, 100}}) {
+    const std::string file = wide_cover_file(width, rows);
+    generated.push_back(file);
+    benchmark::RegisterBenchmark(("read_wide_cover/" + std::to_string(width) + "_literals_x" +
+                                  std::to_string(rows) + "_rows").c_str(),
+                                 BM_read_wide_cover, file)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -4,9 +4,12 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 
 #include "automaton/b_autom_dec.h"
+#include "blif/blif_text_copy.h"
+#include "blif/input_limits.h"
 #include "parse_blif.hh"
 #include "util/stop_registry.h"
 
@@ -19,7 +22,8 @@ class_blif_parser::class_blif_parser()
       lexer(nullptr),
       declarations(nullptr),
       automaton(nullptr),
-      initial_values(nullptr) {
+      initial_values(nullptr),
+      text_copy(nullptr) {
   pblif_parser = this;
 }
 
@@ -46,19 +50,48 @@ int class_blif_parser::preparse(const char* file_name) {
   preparse_ok = 0;
   blif_names names;
   std::ifstream in(file_name != nullptr ? file_name : "");
-  if (!in.is_open() || blif_preparse_words(in, names) == 0) {
-    std::cerr << "PARSING ERROR: cannot read file " << (file_name != nullptr ? file_name : "")
-              << " !" << std::endl;
-    return 1;
+  const int words = in.is_open() ? blif_preparse_words(in, names) : 0;
+  declare(file_name, words, names, nullptr);
+  return 1;
+}
+
+int class_blif_parser::preparse_once(std::istream& source, const char* file_name) {
+  preparse_ok = 0;
+  blif_names names;
+  text_copy = new blif_text_copy(source, blif_max_copy_bytes);
+  const int words = blif_preparse_words(text_copy->first_pass(), names);
+  declare(file_name, words, names, text_copy);
+  return 1;
+}
+
+std::istream* class_blif_parser::second_pass() {
+  return text_copy != nullptr ? &text_copy->second_pass() : nullptr;
+}
+
+void class_blif_parser::declare(const char* file_name, int words, blif_names& names,
+                                const blif_text_copy* copy) {
+  const std::string file = file_name != nullptr ? file_name : "";
+  if (copy != nullptr && copy->out_of_memory()) throw std::bad_alloc();
+  if (copy != nullptr && copy->over_limit()) {
+    std::cerr << "PARSING ERROR: " << file << " is not a regular file and holds more than "
+              << blif_max_copy_bytes << " bytes !" << std::endl;
+    return;
   }
-  in.close();
+  if (!names.refusal.empty()) {
+    std::cerr << "PARSING ERROR: " << file << ", " << names.refusal << " !" << std::endl;
+    return;
+  }
+  if (words == 0) {
+    std::cerr << "PARSING ERROR: cannot read file " << file << " !" << std::endl;
+    return;
+  }
 
   std::set<std::string> in_and_out;
   std::set_intersection(names.inputs.begin(), names.inputs.end(), names.outputs.begin(),
                         names.outputs.end(), std::inserter(in_and_out, in_and_out.end()));
   if (!in_and_out.empty()) {
     report_names("sets of inputs and outputs are not exclusive", in_and_out);
-    return 1;
+    return;
   }
 
   // A register needs one place in the state and one initial value: refuse
@@ -73,13 +106,12 @@ int class_blif_parser::preparse(const char* file_name) {
                         names.inputs.end(), std::inserter(register_inputs, register_inputs.end()));
   if (!repeated.empty()) report_names("registers given by more than one .latch line", repeated);
   if (!register_inputs.empty()) report_names("registers that are also inputs", register_inputs);
-  if (!repeated.empty() || !register_inputs.empty()) return 1;
+  if (!repeated.empty() || !register_inputs.empty()) return;
 
   pblif_parser->declarations = new b_autom_dec(names.register_list, names.next_state_list,
                                                names.inputs, names.outputs, names.locals);
   pblif_parser->initial_values = new int[names.registers.size()]();
   pblif_parser->preparse_ok = 1;
-  return 1;
 }
 
 namespace {

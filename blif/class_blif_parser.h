@@ -18,6 +18,8 @@
 
 class b_autom_dec;
 class b_automaton;
+class blif_text_copy;
+struct blif_names;
 
 class class_blif_parser {
  public:
@@ -37,9 +39,25 @@ class class_blif_parser {
   // preparse_ok (1 when the declarations were created).
   int preparse(const char* file_name);
 
+  // The same first pass over a circuit that cannot be read twice (a pipe,
+  // a device): `source` is read once into memory, at most
+  // blif_max_copy_bytes of it, and the scanner is to read that copy from
+  // second_pass() (yyrestart) instead of the source.
+  int preparse_once(std::istream& source, const char* file_name);
+  std::istream* second_pass();
+  // The copy made by preparse_once; null otherwise. Never released: the
+  // scanner may read it until the program ends.
+  blif_text_copy* text_copy;
+
   // Second pass, from the scanner in `lexer`: 0 when the file was accepted,
   // 1 after a syntax error, 2 when the parser ran out of stack.
   int parse(std::ostream* log, int trace_mode);
+
+ private:
+  // The checks and the declarations after the word loop; copy is the
+  // in-memory copy the words were read through, if any.
+  void declare(const char* file_name, int words, blif_names& names,
+               const blif_text_copy* copy);
 };
 
 extern class_blif_parser* pblif_parser;
@@ -68,11 +86,18 @@ struct blif_names {
   std::set<std::string> locals;
   std::list<std::string> register_list;
   std::list<std::string> next_state_list;
+  // Why the file cannot be read, starting with its line ("line 3: ..."):
+  // a word, a line or a run of blanks past the limits of input_limits.h,
+  // or a declared name that the scanner would cut differently. Empty when
+  // the words can be used.
+  std::string refusal;
 };
 
 // The preparse's word loop over a whole stream, then the removal of
 // registers and next-state names from the locals. Returns 0 when the stream
-// failed before its end (a read error), 1 otherwise.
+// failed before its end (a read error), 2 when a limit stopped the reading
+// (refusal says which), 1 otherwise (refusal may still name a declared name
+// that the scanner cuts differently).
 int blif_preparse_words(std::istream& in, blif_names& names);
 
 // The grammar's trace writer: with mode 1, one line "a[,b] --> msg" on os,

@@ -5,15 +5,22 @@
 // (blanks: space, tab, line feed, vertical tab, form feed, carriage return),
 // but read in large blocks; the class of every name seen so far is kept in
 // one hash table, and the ordered sets are built once at the end.
+//
+// The loop is also where the file is first met, so it refuses what the
+// later passes could not hold or would read otherwise: a word, a line or a
+// run of blanks past the limits of input_limits.h (the reading stops
+// there), and a declared name that the scanner would cut differently.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "blif/class_blif_parser.h"
+#include "blif/input_limits.h"
 #include "util/name_index.h"
 
 namespace {
@@ -23,34 +30,83 @@ enum preparse_state { BEFORE_MODEL, IN_MODEL, IN_INPUTS, IN_OUTPUTS, IN_NAMES, I
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The words of a stream, as string extraction gives them: at the end of the
-// stream the word keeps its previous value; a read error is final.
+// stream the word keeps its previous value; a read error is final. Each
+// word comes with its line and whether the scanner sees it inside a
+// comment (a "#" earlier on its line, or at its start: the scanner reads a
+// line from its first "#" on as a comment). A word, a line or a
+// run of blanks longer than the limits stops the reading for good, with
+// refusal() saying which and where.
 class word_reader {
  public:
   explicit word_reader(std::istream& in) : in_(in), buffer_(std::size_t{1} << 16) {}
 
   bool at_end() const { return at_end_; }
+  long line() const { return word_line_; }
+  // Whether the scanner reads the last word as part of a comment. Asked
+  // only for declared names, so the line is searched for a "#" only then:
+  // in the block in hand, and through hash_at_ in the blocks before.
+  bool in_comment() const {
+    if (hash_at_ <= word_from_) return true;
+    if (word_from_ < buffer_from_) return false;
+    const std::size_t from = std::max(line_from_, buffer_from_) - buffer_from_;
+    const std::size_t to = word_from_ - buffer_from_ + 1;  // the word's first byte too
+    return from < to && std::memchr(buffer_.data() + from, '#', to - from) != nullptr;
+  }
+  const std::string& refusal() const { return refusal_; }
 
-  // The next word into word; false on a read error.
+  // The next word into word; false on a read error or a refusal.
   bool extract(std::string& word) {
-    if (at_end_) return !bad_;
+    if (at_end_) return !bad_ && refusal_.empty();
+    blanks_from_ = offset();
+    in_blanks_ = true;
     for (;;) {
       if (pos_ == len_ && !fill()) return end_of_stream();
-      if (!is_blank(buffer_[pos_])) break;
+      const char c = buffer_[pos_];
+      if (!is_blank(c)) break;
+      if (c == '\n') {
+        ++line_;
+        line_from_ = offset() + 1;
+        hash_at_ = no_hash;
+      }
       ++pos_;
     }
+    in_blanks_ = false;
+    if (offset() - blanks_from_ > blif_max_line_bytes)
+      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, line_);
+    word_line_ = line_;
+    word_from_ = offset();
     word.clear();
     for (;;) {
       const std::size_t start = pos_;
       while (pos_ < len_ && !is_blank(buffer_[pos_])) ++pos_;
       word.append(buffer_.data() + start, pos_ - start);
-      if (pos_ < len_) return true;
-      if (!fill()) return end_of_stream();
+      if (word.size() > blif_max_word_bytes) return refuse("a word longer than", blif_max_word_bytes, word_line_);
+      if (pos_ < len_) break;
+      if (!fill()) {
+        end_of_stream();
+        break;
+      }
     }
+    if (offset() - line_from_ > blif_max_line_bytes) return refuse("a line longer than", blif_max_line_bytes, line_);
+    return !bad_ && refusal_.empty();
   }
 
  private:
+  std::size_t offset() const { return buffer_from_ + pos_; }
   bool fill() {
-    if (bad_ || drained_) return false;
+    if (bad_ || drained_ || !refusal_.empty()) return false;
+    // A line or a run of blanks that goes on past a block is checked here,
+    // so that neither is read far beyond its limit.
+    if (offset() - line_from_ > blif_max_line_bytes) return refuse("a line longer than", blif_max_line_bytes, line_);
+    if (in_blanks_ && offset() - blanks_from_ > blif_max_line_bytes)
+      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, line_);
+    // The first "#" of the current line in the block about to go.
+    if (hash_at_ == no_hash && line_from_ < buffer_from_ + len_) {
+      const std::size_t from = std::max(line_from_, buffer_from_) - buffer_from_;
+      if (const void* hash = std::memchr(buffer_.data() + from, '#', len_ - from))
+        hash_at_ = buffer_from_ + static_cast<std::size_t>(static_cast<const char*>(hash) - buffer_.data());
+    }
+    buffer_from_ += len_;
     in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     len_ = static_cast<std::size_t>(in_.gcount());
     pos_ = 0;
@@ -63,17 +119,78 @@ class word_reader {
   }
   bool end_of_stream() {
     at_end_ = true;
-    return !bad_;
+    return !bad_ && refusal_.empty();
+  }
+  bool refuse(const char* what, std::size_t limit, long line) {
+    if (refusal_.empty())
+      refusal_ = "line " + std::to_string(line) + ": " + what + " " + std::to_string(limit) + " bytes";
+    at_end_ = true;
+    return false;
   }
 
   std::istream& in_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+  std::size_t buffer_from_ = 0;  // offset in the stream of buffer_[0]
+  std::size_t line_from_ = 0;    // offset of the current line's first byte
+  std::size_t blanks_from_ = 0;  // offset of the current run of blanks
+  bool in_blanks_ = false;
+  long line_ = 1;
+  static constexpr std::size_t no_hash = static_cast<std::size_t>(-1);
+  std::size_t hash_at_ = no_hash;  // the current line's first "#" in the blocks gone
+  long word_line_ = 1;
+  std::size_t word_from_ = 0;  // offset of the last word
+  std::string refusal_;
   bool at_end_ = false;
   bool drained_ = false;
   bool bad_ = false;
 };
+
+// The signal names' characters, as the scanner reads them.
+bool starts_name(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@' || c == '_';
+}
+bool in_name(unsigned char c) { return starts_name(c) || (c >= '0' && c <= '9'); }
+
+// Where the scanner would stop reading the declared name `word` short of its
+// end, or npos when it reads the word as that one name. Left to the grammar,
+// which refuses them with a syntax error, are the words that the scanner
+// takes as a directive or a cover value where the grammar needs a name.
+std::size_t scanner_cut(const std::string& word) {
+  static const char* const directives[] = {".model", ".inputs", ".outputs", ".latch", ".names", ".end"};
+  if (word.empty() || word[0] == '0' || word[0] == '1' || word[0] == '-') return std::string::npos;
+  for (const char* d : directives)
+    if (word == d) return std::string::npos;
+  if (!starts_name(static_cast<unsigned char>(word[0]))) return 0;
+  for (std::size_t i = 1; i < word.size(); ++i)
+    if (!in_name(static_cast<unsigned char>(word[i]))) return i;
+  return std::string::npos;
+}
+
+// The character of text at `at` for a message: itself when printable, a
+// whole UTF-8 sequence as it stands, any other byte as \xNN.
+std::string shown_character(const std::string& text, std::size_t at) {
+  const auto c = static_cast<unsigned char>(text[at]);
+  if (c >= 0x20 && c < 0x7f) return std::string(1, static_cast<char>(c));
+  const std::size_t length = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 1;
+  bool sequence = length > 1 && at + length <= text.size();
+  for (std::size_t i = 1; sequence && i < length; ++i)
+    sequence = (static_cast<unsigned char>(text[at + i]) & 0xc0) == 0x80;
+  if (sequence) return text.substr(at, length);
+  static const char digits[] = "0123456789abcdef";
+  return std::string("\\x") + digits[c >> 4] + digits[c & 15];
+}
+
+// The name for a message: control bytes as \xNN.
+std::string shown_name(const std::string& name) {
+  std::string shown;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    shown += c < 0x20 || c == 0x7f ? shown_character(name, i) : std::string(1, name[i]);
+  }
+  return shown;
+}
 
 // Classes a name has been given so far.
 enum name_class : unsigned char {
@@ -147,12 +264,30 @@ int blif_preparse_words(std::istream& in, blif_names& names) {
   name_classes classes;
   auto add = [&classes](const std::string& word, unsigned char bit) { classes.add(word, bit); };
   auto has = [&classes](const std::string& word, unsigned char bits) { return classes.has(word, bits); };
+  // A declared name goes into the declarations as the preparse cuts it; the
+  // equations reach it through the scanner. Where the two would cut it
+  // differently the circuit would be wired to other signals: refused. A
+  // word the scanner sees inside a comment is a name of the preparse only.
+  auto declare = [&](const std::string& word, unsigned char bit, const char* what) {
+    add(word, bit);
+    if (!names.refusal.empty() || words.in_comment()) return;
+    const std::size_t at = scanner_cut(word);
+    if (at == std::string::npos) return;
+    names.refusal = "line " + std::to_string(words.line()) + ": " + what + " " + shown_name(word) +
+                    " holds the character '" + shown_character(word, at) +
+                    "', which names may not hold (letters, digits, @ and _, not a digit first)";
+  };
+  auto stop = [&words, &names]() {
+    if (words.refusal().empty()) return 0;
+    names.refusal = words.refusal();
+    return 2;
+  };
 
   preparse_state state = BEFORE_MODEL;
   std::string word;
   while (!words.at_end()) {
-    if (!words.extract(word)) return 0;
-    if (word == "\\" && !words.extract(word)) return 0;
+    if (!words.extract(word)) return stop();
+    if (word == "\\" && !words.extract(word)) return stop();
     switch (state) {
       case BEFORE_MODEL:
         if (word == ".model") state = IN_MODEL;
@@ -169,13 +304,13 @@ int blif_preparse_words(std::istream& in, blif_names& names) {
         else if (word == ".names") state = IN_NAMES;
         else if (word == ".latch") state = IN_LATCH;
         else if (word == ".end") state = AFTER_END;
-        else add(word, INPUT);
+        else declare(word, INPUT, "input");
         break;
       case IN_OUTPUTS:
         if (word == ".names") state = IN_NAMES;
         else if (word == ".latch") state = IN_LATCH;
         else if (word == ".end") state = AFTER_END;
-        else add(word, OUTPUT);
+        else declare(word, OUTPUT, "output");
         break;
       case IN_NAMES:
         if (word == ".end") {
@@ -195,12 +330,12 @@ int blif_preparse_words(std::istream& in, blif_names& names) {
         } else if (word == ".names") {
           state = IN_NAMES;
         } else {
-          add(word, NEXT_STATE);
+          declare(word, NEXT_STATE, "next-state name");
           names.next_state_list.push_back(word);
-          if (!words.extract(word)) return 0;
-          add(word, REGISTER);
+          if (!words.extract(word)) return stop();
+          declare(word, REGISTER, "register");
           names.register_list.push_back(word);
-          if (!words.extract(word)) return 0;  // the initial value, taken by the grammar
+          if (!words.extract(word)) return stop();  // the initial value, taken by the grammar
           state = IN_NAMES;
         }
         break;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <list>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "app/run/vcd_writer.h"
 #include "app/run/vector_reader.h"
 #include "automaton/b_automaton.h"
+#include "blif/blif_text_copy.h"
 #include "blif/class_blif_parser.h"
 #include "util/Stringpp.h"
 #include "util/fatal.h"
@@ -181,9 +183,10 @@ int run_headless(const run_options& options) {
     std::cerr << "file " << blif_file_name << " not found!" << std::endl;
     fatal_exit(1);
   }
-  class_blif_parser* reader = read_circuit(blif_file_name, blif_stream, trace_log);
+  std::string failure;
+  class_blif_parser* reader = read_circuit(blif_file_name, blif_stream, trace_log, failure);
   if (reader == nullptr) {
-    std::cerr << "parse error in file " << blif_file_name << std::endl;
+    std::cerr << failure << std::flush;
     fatal_exit(1);
   }
   b_automaton* automaton = reader->automaton;
@@ -227,8 +230,13 @@ int run_headless(const run_options& options) {
     wires = waveform_wires(automaton, l);
     std::vector<std::string> names;
     for (const auto& w : wires) names.push_back(w.name);
-    std::ifstream model_stream(blif_file_name);
-    std::string model = blif_model_name(model_stream);
+    // A circuit read once into memory (a pipe) is read again from there.
+    std::unique_ptr<std::istream> model_stream;
+    if (reader->text_copy != nullptr)
+      model_stream = reader->text_copy->reread();
+    else
+      model_stream = std::make_unique<std::ifstream>(blif_file_name);
+    std::string model = blif_model_name(*model_stream);
     if (model.empty()) model = base_name(base);
     vcd.begin(vcd_file.stream(), model, names, date_text(), std::string("quillet-run ") + quillet_version);
     sample.resize(wires.size());

@@ -47,7 +47,8 @@ b_automaton* read_inline(const std::string& text) {
   std::ofstream(name) << text;
   auto* in = new std::ifstream(name);
   auto* trace = new std::ofstream(name + ".log");
-  class_blif_parser* reader = read_circuit(name, in, trace);
+  std::string failure;
+  class_blif_parser* reader = read_circuit(name, in, trace, failure);
   keep->push_back({in, trace, reader});
   return reader != nullptr ? reader->automaton : nullptr;
 }

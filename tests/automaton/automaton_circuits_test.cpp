@@ -28,7 +28,8 @@ b_automaton* read_bench(const std::string& name) {
   auto* in = new std::ifstream(path);
   auto* trace = new std::ofstream(::testing::TempDir() + "program_" + name + ".log");
   ::testing::internal::CaptureStderr();
-  class_blif_parser* reader = read_circuit(path, in, trace);
+  std::string failure;
+  class_blif_parser* reader = read_circuit(path, in, trace, failure);
   ::testing::internal::GetCapturedStderr();
   keep->push_back({in, trace, reader});
   if (reader == nullptr) return nullptr;

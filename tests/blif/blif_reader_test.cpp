@@ -334,11 +334,61 @@ TEST(BlifReaderDeathTest, PreparseThatCannotOpenItsFile) {
               "preparsing of blif file failed ! aborting \\.\\.\\.\n$");
 }
 
-TEST(BlifReaderDeathTest, LatchOnANameTheScannerCutsDifferently) {
-  // The preparse takes r[0] as the register; the scanner reads r, then 0.
-  EXPECT_EXIT(read_blif_text(".model m\n.inputs a\n.latch a r[0] 1\n.end\n", 1, false),
+struct declared_name_case {
+  const char* declarations;  // between .model and .end
+  const char* refusal;       // after "PARSING ERROR: FILE, "; empty: accepted
+};
+
+// A declared name that the scanner would read as another name (or as two)
+// would wire the circuit to other signals: refused by the preparse, with the
+// name and the character. Words in comments and characters dropped outside
+// names stay as they are; words the grammar refuses with a syntax error are
+// left to it.
+TEST(BlifReaderDeathTest, DeclaredNamesTheScannerCutsDifferently) {
+  const declared_name_case cases[] = {
+      {".inputs a b a.b\n.outputs y\n.names a.b y\n1 1\n", "line 2: input a.b holds the character '.'"},
+      {".inputs a a\xc3\xa9\n.outputs y\n.names a\xc3\xa9 y\n1 1\n",
+       "line 2: input a\xc3\xa9 holds the character '\xc3\xa9'"},
+      {".inputs a\n.outputs y[0]\n", "line 3: output y[0] holds the character '['"},
+      {".inputs a\n.latch a r[0] 1\n", "line 3: register r[0] holds the character '['"},
+      {".inputs a\n.latch a.b r 1\n", "line 3: next-state name a.b holds the character '.'"},
+      {".inputs a b\\\n c\n", "line 2: input b\\ holds the character '\\'"},
+      {".inputs a 2b\n", "line 2: input 2b holds the character '2'"},
+      {".inputs a#b c\n", "line 2: input a#b holds the character '#'"},
+      {".inputs a\x01z\n", "line 2: input a\\x01z holds the character '\\x01'"},
+      {".inputs a\xff\n", "line 2: input a\xff holds the character '\\xff'"},
+      // Kept as they are: words in comments, carriage returns.
+      {".inputs a # the inputs, a.b and r[0]\n.outputs y\n.names a y\n1 1\n", ""},
+      {"# .inputs x.y\n.inputs a b\r\n.outputs y\r\n.names a b y\r\n11 1\r\n", ""},
+      {".inputs _x @y z9\n.outputs w\n.names _x @y z9 w\n111 1\n", ""},
+  };
+  for (const declared_name_case& c : cases) {
+    SCOPED_TRACE(c.declarations);
+    const std::string text = std::string(".model m\n") + c.declarations + ".end\n";
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(read_blif_text(text).status, 0);
+      continue;
+    }
+    std::string expected = std::string(c.refusal) +
+                           ", which names may not hold (letters, digits, @ and _, not a digit first) !\n"
+                           "preparsing of blif file failed ! aborting ...\n";
+    for (std::size_t at = 0; (at = expected.find_first_of("\\[].()", at)) != std::string::npos; at += 2)
+      expected.insert(at, "\\");
+    EXPECT_EXIT(read_blif_text(text, 1, false), ::testing::ExitedWithCode(1),
+                "^preparsing file \\.\\.\\.\nPARSING ERROR: [^ ]*\\.blif, " + expected + "$");
+  }
+  // Left to the grammar: a cover value or a directive where a name stands.
+  EXPECT_EQ(read_blif_text(".model m\n.inputs a 1b\n.end\n").status, 1);
+  EXPECT_EQ(read_blif_text(".model m\n.latch n\n.end\n").status, 1);
+}
+
+// The register check of the grammar stays for a register that the
+// scanner meets in another place than the preparse (here the preparse
+// takes "#" as the register; the scanner skips the comment).
+TEST(BlifReaderDeathTest, LatchOnANameTheScannerReadsElsewhere) {
+  EXPECT_EXIT(read_blif_text(".model m\n.inputs a x\n.latch a # r\nx 0\n.end\n", 1, false),
               ::testing::ExitedWithCode(1),
-              "error in blif definition about r latch: not a declared register\n$");
+              "error in blif definition about x latch: not a declared register\n$");
 }
 
 TEST(BlifReaderDeathTest, TraceLogIsCompleteWhenTheProgramEndsDuringTheParse) {

@@ -1,0 +1,189 @@
+// quillet-run on circuits that a reader must not trust: words, lines and
+// streams that never end, memory that runs out, covers of thousands of
+// inputs, circuits that can be read only once (a pipe), and declared names
+// that the scanner would read as other signals. The program runs from a
+// shell in a temporary folder, so that pipes, links and memory limits are
+// set up as a user would.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/run/temp_dir_test.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime reserves terabytes of address space: no limit on
+// it can stand for a limit on memory.
+constexpr bool memory_limits_work = false;
+#else
+constexpr bool memory_limits_work = true;
+#endif
+
+const char* const counter_blif = R"(.model counter
+.inputs en
+.outputs q0 q1 carry
+.latch n0 r0 0
+.latch n1 r1 0
+.names en r0 n0
+10 1
+01 1
+.names en r0 r1 n1
+0-1 1
+-01 1
+110 1
+.names r0 q0
+1 1
+.names r1 q1
+1 1
+.names en r0 r1 carry
+111 1
+.end
+)";
+
+struct result {
+  int status;
+  std::string out, err;
+};
+
+class QuilletRunInput : public temp_dir_test {
+ protected:
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return (dir_ / name).string();
+  }
+  std::string read(const std::string& name) const { return read_file(dir_ / name); }
+
+  // Runs a shell command line in the test's folder, with $Q naming the
+  // program; every run is stopped after a minute, so that a reader that
+  // waits for ever fails the test instead of hanging it.
+  result sh(const std::string& line) const {
+    const std::string command = "cd '" + dir_.string() + "' && Q='" QUILLET_RUN_PATH "' timeout 60 sh -c '" +
+                                line + "' >stdout.txt 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout.txt"), read("stderr.txt")};
+    std::filesystem::remove(dir_ / "stdout.txt");
+    std::filesystem::remove(dir_ / "stderr.txt");
+    return r;
+  }
+};
+
+struct endless_case {
+  const char* what;
+  const char* setup;    // shell commands that make c.blif, and a separator
+  const char* message;  // what standard error must hold
+};
+
+// A word, a line or a stream that never ends is refused where it passes
+// the reader's limit, with the file and the line, status 1; the reader's
+// memory stays near the limit (checked under a memory limit where one can
+// be set).
+TEST_F(QuilletRunInput, WordsLinesAndStreamsThatNeverEndAreRefused) {
+  const std::string long_name = ".model m\n.inputs a " + std::string((1u << 20) + 1, 'x') + "\n.end\n";
+  write("long_name.blif", long_name);
+  std::string long_line = ".model m\n.inputs";
+  while (long_line.size() <= (1u << 24) + 16) long_line += " a b c d e f g h";
+  write("long_line.blif", long_line + "\n.end\n");
+  write("line_ends.blif", ".model m\n" + std::string((1u << 24) + 2, '\n') + ".end\n");
+  write("word.txt", std::string(4000, 'w'));  // long words make the endless pipe quick to read
+  const endless_case cases[] = {
+      {"a link to /dev/zero", "ln -s /dev/zero c.blif;",
+       "PARSING ERROR: c.blif, line 1: a word longer than 1048576 bytes !\n"},
+      {"a name of 1 MiB and a byte", "mv long_name.blif c.blif;",
+       "PARSING ERROR: c.blif, line 2: a word longer than 1048576 bytes !\n"},
+      {"a line of 16 MiB", "mv long_line.blif c.blif;",
+       "PARSING ERROR: c.blif, line 2: a line longer than 16777216 bytes !\n"},
+      {"16 MiB of line ends", "mv line_ends.blif c.blif;",
+       "a run of blanks and line ends longer than 16777216 bytes !\n"},
+      {"a pipe that never closes", "ln -s /dev/stdin c.blif; yes \"$(cat word.txt)\" |",
+       "PARSING ERROR: c.blif is not a regular file and holds more than 268435456 bytes !\n"},
+  };
+  const std::string limit = memory_limits_work ? "ulimit -v 600000; " : "";
+  for (const endless_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const result r = sh(limit + c.setup + " \"$Q\" c --random 1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string(c.message) + "preparsing of blif file failed ! aborting ...\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    std::filesystem::remove(dir_ / "c.blif");
+  }
+}
+
+// Memory that runs out while a circuit is read is reported with the file,
+// status 1, and the trace log holds whole lines.
+TEST_F(QuilletRunInput, OutOfMemoryWhileReadingIsReported) {
+  if (!memory_limits_work) GTEST_SKIP() << "no memory limit under the address sanitizer";
+  std::string text = ".model chain\n.inputs a\n.outputs y\n.names a s0\n1 1\n";
+  for (int i = 1; i < 300000; ++i)
+    text += ".names s" + std::to_string(i - 1) + " s" + std::to_string(i) + "\n1 1\n";
+  write("chain.blif", text + ".names s299999 y\n1 1\n.end\n");
+  const result r = sh("ulimit -v 200000; \"$Q\" chain --random 1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("out of memory while reading chain.blif\n"), std::string::npos) << r.err;
+  const std::string log = read("chain.log");
+  EXPECT_TRUE(log.empty() || log.back() == '\n');
+}
+
+// One row over 20,000 inputs: read in memory that grows with the file (the
+// square of the width is 400 million nodes), with the function it defines.
+TEST_F(QuilletRunInput, WideCoverIsReadInMemoryThatGrowsWithTheFile) {
+  const int width = 20000;
+  std::string names;
+  for (int i = 0; i < width; ++i) names += " x" + std::to_string(i);
+  write("wide.blif", ".model wide\n.inputs" + names + "\n.outputs y\n.names" + names + " y\n" +
+                         std::string(width, '1') + " 1\n.end\n");
+  std::string one_zero(width, '1');
+  one_zero[width / 2] = '0';
+  write("v.txt", std::string(width, '1') + "\n" + one_zero + "\n");
+  const std::string limit = memory_limits_work ? "ulimit -v 1000000; " : "";
+  const result r = sh(limit + "\"$Q\" wide --vectors v.txt");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n0\n");
+}
+
+struct once_case {
+  const char* what;
+  const char* line;  // makes c.blif and runs $Q on it
+};
+
+// A circuit that can be read only once gives what the same circuit gives
+// from a regular file: outputs, trace log and waveform.
+TEST_F(QuilletRunInput, CircuitsThatCanBeReadOnlyOnceGiveTheSameRun) {
+  write("counter.blif", counter_blif);
+  const result expected = sh("\"$Q\" counter --random 6 --seed 5 --vcd counter.vcd");
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  const once_case cases[] = {
+      {"a named pipe", "mkfifo c.blif; cat counter.blif > c.blif & \"$Q\" c --random 6 --seed 5 --vcd c.vcd"},
+      {"a link to a pipe", "ln -s /dev/stdin c.blif; cat counter.blif | \"$Q\" c --random 6 --seed 5 --vcd c.vcd"},
+  };
+  for (const once_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const result r = sh(c.line);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(r.err, expected.err);
+    EXPECT_EQ(read("c.log"), read("counter.log"));
+    const std::string vcd = read("c.vcd");
+    EXPECT_NE(vcd.find("$scope module counter $end"), std::string::npos) << vcd;
+    std::filesystem::remove(dir_ / "c.blif");
+  }
+}
+
+// A declared name that the scanner reads as two names is refused before
+// any reaction.
+TEST_F(QuilletRunInput, DeclaredNameTheScannerCutsIsRefused) {
+  write("dot.blif", ".model dot\n.inputs a b a.b\n.outputs y\n.names a.b y\n1 1\n.end\n");
+  const result r = sh("\"$Q\" dot --random 3");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("PARSING ERROR: dot.blif, line 2: input a.b holds the character '.'"), std::string::npos)
+      << r.err;
+}
+
+}  // namespace
