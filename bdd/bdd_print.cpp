@@ -68,8 +68,8 @@ void bddpp_manager::Chars(char ch, int count, std::ostream& out) {
 
 namespace {
 
-// Clears the marks of n and of the nodes below it, over the memo Memo
-// (which lets each node be walked once per call). The walk stops at the
+// Clears the marks of n and of the nodes below it, over the memo Memo (with
+// the manager's, each node is walked once per call). The walk stops at the
 // constant, at nodes without manager and at variables out of range.
 template <class Memo>
 class clear_marks_walk {

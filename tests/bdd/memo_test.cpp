@@ -116,12 +116,14 @@ struct oracle_engine {
     log << f.link_type << ':' << (f.node ? f.node->global_id : 0) << ' ';
     pool.push_back(f);
   }
+  // The cube of the literals, built as Literals_to_bdd builds it.
   bdd cube(const std::vector<int>& lits) {
     bdd c = m.Bdd_one();
-    for (long i = 0; i < m.variables_number; ++i)
-      if (lits[static_cast<std::size_t>(i)] != 2)
-        c = plain::apply(m, false, c, lits[static_cast<std::size_t>(i)] == 1 ? m.Bdd_var_by_index(i)
-                                                                             : m.Bdd_not(m.Bdd_var_by_index(i)));
+    for (long i = 0; i < m.variables_number; ++i) {
+      const int l = lits[static_cast<std::size_t>(i)];
+      const bdd v = m.Bdd_var_by_index(i);
+      if (l != 2) c = plain::apply(m, false, c, l == 1 ? v : m.Bdd_not(v));
+    }
     return c;
   }
   void step(int op, bdd f, bdd g, const std::vector<int>& lits) {
