@@ -66,22 +66,7 @@ std::string b_automaton::nom_local(int i) const {
 }
 
 std::list<long> b_automaton::sort() {
-  // Every equation in index order (exp(n) for each n), read from the table.
-  bddpp_manager* m = wood->manager;
-  for (long i = 0; i < wood->nb_bdd_vars; ++i) {
-    Bddexpression* e = wood->exp_table[i];
-    if (e == nullptr) continue;
-    e->early_date = 0;
-    if (e->wood == nullptr) {
-      std::cerr << "internal error in Bddexpression::setLateDate(): no wood found!" << std::endl;
-      continue;
-    }
-    if (e->left_member.manager != nullptr && e->left_member.node != nullptr) {
-      const long k = m->Bdd_if_index(e->left_member);
-      if (k >= 0 && k < wood->nb_bdd_vars) e->wood->late_date[k] = 0;
-    }
-  }
-  wood->dates_changed();
+  wood->reset_dates();
   nb_level = static_cast<int>(wood->compute_dates());
   return wood->loop_detection();
 }
@@ -112,12 +97,12 @@ int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
   const long v = m->variables_number;
   std::copy(current, current + v, next);
   // The order never changes once the wood is dated: it is kept by the wood
-  // and rebuilt only when equations or dates change.
+  // and rebuilt only when its serial changes.
   const std::vector<long>& order = wood->earliest_order();
   if (order.empty()) return 0;
   if (fast_evaluation) {
     if (program == nullptr) program = std::make_unique<b_reaction_program>();
-    if (!program->matches(m, wood, order)) program->compile(m, wood, order, copy_slots);
+    if (!program->matches(*wood)) program->compile(m, wood, order, copy_slots);
     if (program->run(m, wood->exp_table, next)) return 0;
     const long n = nb_state_vars_;
     for (long i = 0; i < n; ++i) next[i] = next[n + i];

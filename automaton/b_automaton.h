@@ -65,8 +65,8 @@ class b_automaton {
   int evaluation_etat_suivant(int* current, int flag, int* next);
 
   // The reaction runs the equations compiled into truth tables (see
-  // b_reaction_program.h), rebuilt whenever the wood's order, equations or
-  // the manager's nodes change; off, every equation is evaluated by the
+  // b_reaction_program.h), rebuilt whenever the wood's serial changes
+  // (its equations or dates); off, every equation is evaluated by the
   // manager's Bdd_eval_for_literal. Both give the same results; the switch
   // is there to check exactly that. On by default.
   void Set_fast_evaluation(bool on) { fast_evaluation = on; }

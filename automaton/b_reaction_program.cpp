@@ -193,24 +193,8 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood,
   auto by_variable = [](const load& a, const load& b) { return a.var < b.var; };
   std::sort(stores_.begin(), stores_.end(), by_variable);
   std::sort(copy_stores_.begin(), copy_stores_.end(), by_variable);
-  order_data_ = order.data();
-  order_size_ = order.size();
-  exp_table_ = wood->exp_table;
-  nb_bdd_vars_ = wood->nb_bdd_vars;
-  variables_number_ = m->variables_number;
-  next_global_id_ = m->next_global_id;
-  exp_count_ = wood->exp_ids.size();
-  nb_level_ = wood->nb_level;
-  node_one_ = m->node_one;
-}
-
-bool b_reaction_program::matches(const bddpp_manager* m, const Bddexpressionwood* wood,
-                                 const std::vector<long>& order) const {
-  return order_data_ == order.data() && order_size_ == order.size() &&
-         exp_table_ == wood->exp_table && nb_bdd_vars_ == wood->nb_bdd_vars &&
-         variables_number_ == m->variables_number && next_global_id_ == m->next_global_id &&
-         exp_count_ == wood->exp_ids.size() && nb_level_ == wood->nb_level &&
-         node_one_ == m->node_one;
+  serial_ = wood->serial();
+  ++compilations_;
 }
 
 template <bool store_at_once>

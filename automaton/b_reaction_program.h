@@ -37,14 +37,17 @@ class b_reaction_program {
  public:
   static constexpr int max_operands = 6;
 
-  // Compiles the equations of order (indexes into the wood's table).
-  // copy_slots: per variable index, nonzero for an equation whose unknown
-  // result does not fail a reaction.
+  // Compiles the equations of order, the wood's earliest_order() (indexes
+  // into its table), m being the wood's manager. copy_slots: per variable
+  // index, nonzero for an equation whose unknown result does not fail a
+  // reaction.
   void compile(bddpp_manager* m, Bddexpressionwood* wood, const std::vector<long>& order,
                const std::vector<char>& copy_slots);
-  // Whether the program was compiled from this very order and wood state.
-  bool matches(const bddpp_manager* m, const Bddexpressionwood* wood,
-               const std::vector<long>& order) const;
+  // Whether the program was compiled from the wood as it is: the program
+  // reads the wood's equations and order, both covered by its serial, and
+  // nothing of the manager that can change (variable indexes are never
+  // reassigned, nodes never change).
+  bool matches(const Bddexpressionwood& wood) const { return serial_ == wood.serial(); }
   // Evaluates every equation in order on next, storing each result at its
   // left member's index. Returns true when some equation that is not a copy
   // slot gave 2.
@@ -55,6 +58,8 @@ class b_reaction_program {
   std::size_t narrow_count() const { return out_.size() - specials_.size(); }
   std::size_t wide_count() const { return wide_.size(); }
   std::size_t plain_count() const { return plain_; }
+  // How many times the program was compiled.
+  std::size_t compilations() const { return compilations_; }
 
  private:
   // Slots hold a value as two bits: bit 0 "may be 0", bit 1 "may be 1"
@@ -100,14 +105,6 @@ class b_reaction_program {
   std::vector<load> copy_stores_;
   std::vector<uint8_t> slots_;
   std::size_t plain_ = 0;
-  // What the program was compiled from.
-  const long* order_data_ = nullptr;
-  std::size_t order_size_ = 0;
-  const void* exp_table_ = nullptr;
-  long nb_bdd_vars_ = -1;
-  long variables_number_ = -1;
-  long next_global_id_ = -1;
-  std::size_t exp_count_ = 0;
-  long nb_level_ = -1;
-  const bdd_node* node_one_ = nullptr;
+  unsigned long serial_ = 0;  // the wood's serial when compiled (0: never)
+  std::size_t compilations_ = 0;
 };

@@ -74,13 +74,63 @@ bdd bddpp_manager::Literals_to_bdd(int* values) {
 }
 
 namespace {
+
 [[noreturn]] void unknown_bdd_type() {
   std::cerr << "error in bddpp_manager::Bdd_eval(): unknown bdd type ..." << endl;
   fatal_exit(1);
 }
+
+// Three-valued evaluation of a node's own function (link 1), over the memo
+// Memo. In a diagram made only by the manager's own requests (regular) no
+// node can be rejected, so an unknown then branch settles the answer
+// without the else branch; otherwise the else branch is walked too, so that
+// a node there that must be rejected is.
+template <class Memo>
+class eval_walk {
+ public:
+  eval_walk(bddpp_manager& m, const int* values, bool regular, Memo& memo)
+      : m_(m), values_(values), regular_(regular), memo_(memo) {}
+
+  int operator()(bdd_node* n) {
+    // Terminal case.
+    if (n == m_.node_one) return 1;
+    const long i = bdd_node_index(n);
+    if (i < 0 || i >= m_.variables_number) unknown_bdd_type();
+    // Memo look-up.
+    bdd_node_memo::value known;
+    if (memo_.find(n, known)) return known.num;
+    // Cofactors and recursion: the branch the value selects, both when unknown.
+    const int v = values_[i];
+    int r;
+    if (v == 1) {
+      r = (*this)(n->then_node);
+    } else if (v != 2) {
+      r = else_value(n);
+    } else {
+      const int t = (*this)(n->then_node);
+      r = t == 2 && regular_ ? 2 : t == else_value(n) ? t : 2;
+    }
+    // Memo insert.
+    memo_.put(n, {nullptr, r});
+    return r;
+  }
+
+ private:
+  int else_value(bdd_node* n) {
+    const int e = (*this)(n->else_node);
+    return n->else_link_type == 1 ? e : negate_value(e);
+  }
+  bddpp_manager& m_;
+  const int* values_;
+  bool regular_;
+  Memo& memo_;
+};
+
 }  // namespace
 
 int bddpp_manager::Bdd_eval_for_literal(const bdd& f, int* values) {
+  // The path of the known values, down to the first unknown one: no node on
+  // it is met twice. The walk below settles both branches of that one.
   int k = f.link_type;
   bdd_node* n = f.node;
   for (;;) {
@@ -88,20 +138,7 @@ int bddpp_manager::Bdd_eval_for_literal(const bdd& f, int* values) {
     const long i = bdd_node_index(n);
     if (i < 0 || i >= variables_number) unknown_bdd_type();
     const int v = values[i];
-    if (v == 2) {
-      if (memoisation) {
-        // Each node is evaluated once per call; results for the node's own
-        // function, the link type applied on the way out. In a diagram made
-        // only by this manager's requests no node can be rejected, so an
-        // unknown then branch settles the answer without the else branch.
-        memo_->begin();
-        const int r = Eval_node(n, values, !irregular_ && n->manager == this);
-        return k == 1 ? r : negate_value(r);
-      }
-      const int t = Bdd_eval_for_literal(bdd(this, k, n->then_node), values);
-      const int e = Bdd_eval_for_literal(bdd(this, k * n->else_link_type, n->else_node), values);
-      return t == e ? e : 2;
-    }
+    if (v == 2) break;
     if (v == 1) {
       n = n->then_node;
     } else {
@@ -109,33 +146,9 @@ int bddpp_manager::Bdd_eval_for_literal(const bdd& f, int* values) {
       n = n->else_node;
     }
   }
-}
-
-int bddpp_manager::Eval_node(bdd_node* n, int* values, bool regular) {
-  if (n == node_one) return 1;
-  const long i = bdd_node_index(n);
-  if (i < 0 || i >= variables_number) unknown_bdd_type();
-  bdd_node_memo::value known;
-  if (memo_->find(n, known)) return known.num;
-  const int v = values[i];
-  int r;
-  if (v == 2) {
-    const int t = Eval_node(n->then_node, values, regular);
-    if (t == 2 && regular) {
-      r = 2;
-    } else {
-      const int e0 = Eval_node(n->else_node, values, regular);
-      const int e = n->else_link_type == 1 ? e0 : negate_value(e0);
-      r = t == e ? e : 2;
-    }
-  } else if (v == 1) {
-    r = Eval_node(n->then_node, values, regular);
-  } else {
-    const int e0 = Eval_node(n->else_node, values, regular);
-    r = n->else_link_type == 1 ? e0 : negate_value(e0);
-  }
-  memo_->put(n, {nullptr, r});
-  return r;
+  const bool regular = !irregular_ && n->manager == this;
+  const int r = with_memo([&](auto& memo) { return eval_walk(*this, values, regular, memo)(n); });
+  return k == 1 ? r : negate_value(r);
 }
 
 int bddpp_manager::Bdd_OneSat(bdd_node* n, int link, int* values) {
@@ -203,65 +216,69 @@ bdd_node* bddpp_manager::Bdd_cube_reduce(int link_f, bdd_node* f, int link_c, bd
   return Bdd_cube_reduce(link_f, f, values.data(), link);
 }
 
+namespace {
+
+// Restriction of a node's own function (link 1) by a literal array, over
+// the memo Memo: a variable given 0 or 1 is replaced by that branch.
+template <class Memo>
+class restrict_walk {
+ public:
+  restrict_walk(bddpp_manager& m, const int* values, Memo& memo) : m_(m), values_(values), memo_(memo) {}
+
+  bdd_node* operator()(bdd_node* n, int& link) {
+    // Terminal cases.
+    if (n == nullptr) null_function();
+    link = 1;
+    if (n == m_.node_one) return n;
+    // Memo look-up.
+    bdd_node_memo::value known;
+    if (memo_.find(n, known)) {
+      link = known.num;
+      return known.node;
+    }
+    // Cofactors and recursion.
+    const long i = bdd_node_index(n);
+    const int v = (i >= 0 && i < m_.variables_number) ? values_[i] : 2;
+    bdd_node* r;
+    if (v == 1) {
+      r = (*this)(n->then_node, link);
+    } else if (v != 2) {
+      r = (*this)(n->else_node, link);
+      link *= n->else_link_type;
+    } else {
+      int tl = 1, el = 1;
+      bdd_node* t = (*this)(n->then_node, tl);
+      bdd_node* e = (*this)(n->else_node, el);
+      el *= n->else_link_type;
+      // Node request through the unique table, unless both branches agree.
+      if (t == e && tl == el) {
+        link = tl;
+        r = t;
+      } else {
+        link = 1;
+        r = (t == nullptr || e == nullptr) ? nullptr : m_.Find_or_create_bdd_node(i, tl, el, t, e, link);
+      }
+    }
+    // Memo insert.
+    if (r != nullptr) memo_.put(n, {r, link});
+    return r;
+  }
+
+ private:
+  bddpp_manager& m_;
+  const int* values_;
+  Memo& memo_;
+};
+
+}  // namespace
+
 bdd_node* bddpp_manager::Bdd_cube_reduce(int link_f, bdd_node* n, int* values, int& link) {
   if (n == nullptr) null_function();
   link = link_f;
   if (n == node_one) return n;
-  if (memoisation) {
-    memo_->begin();
-    int l = 1;
-    bdd_node* r = Cube_reduce_node(n, values, l);
-    link = link_f * l;
-    return r;
-  }
-  const long i = bdd_node_index(n);
-  const int v = (i >= 0 && i < variables_number) ? values[i] : 2;
-  if (v == 1) return Bdd_cube_reduce(link_f, n->then_node, values, link);
-  if (v != 2) return Bdd_cube_reduce(link_f * n->else_link_type, n->else_node, values, link);
-  int tl = 1, el = 1;
-  bdd_node* t = Bdd_cube_reduce(link_f, n->then_node, values, tl);
-  bdd_node* e = Bdd_cube_reduce(link_f * n->else_link_type, n->else_node, values, el);
-  if (t == e && tl == el) {
-    link = tl;
-    return t;
-  }
-  link = 1;
-  if (t == nullptr || e == nullptr) return nullptr;
-  return Find_or_create_bdd_node(i, tl, el, t, e, link);
-}
-
-// The restriction of n's own function (link 1), each node once per call.
-bdd_node* bddpp_manager::Cube_reduce_node(bdd_node* n, int* values, int& link) {
-  if (n == nullptr) null_function();
-  link = 1;
-  if (n == node_one) return n;
-  bdd_node_memo::value known;
-  if (memo_->find(n, known)) {
-    link = known.num;
-    return known.node;
-  }
-  const long i = bdd_node_index(n);
-  const int v = (i >= 0 && i < variables_number) ? values[i] : 2;
-  bdd_node* r;
-  if (v == 1) {
-    r = Cube_reduce_node(n->then_node, values, link);
-  } else if (v != 2) {
-    r = Cube_reduce_node(n->else_node, values, link);
-    link *= n->else_link_type;
-  } else {
-    int tl = 1, el = 1;
-    bdd_node* t = Cube_reduce_node(n->then_node, values, tl);
-    bdd_node* e = Cube_reduce_node(n->else_node, values, el);
-    el *= n->else_link_type;
-    if (t == e && tl == el) {
-      link = tl;
-      r = t;
-    } else {
-      link = 1;
-      r = (t == nullptr || e == nullptr) ? nullptr : Find_or_create_bdd_node(i, tl, el, t, e, link);
-    }
-  }
-  if (r != nullptr) memo_->put(n, {r, link});
+  int l = 1;
+  bdd_node* r = with_memo([&](auto& memo) { return restrict_walk(*this, values, memo)(n, l); });
+  link = link_f * l;
   return r;
 }
 

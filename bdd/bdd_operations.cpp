@@ -1,6 +1,7 @@
 // Boolean operations: the node request, AND/OR by Shannon expansion, the
 // derived operations, accessors, dependence and constant tests.
 #include <iostream>
+#include <utility>
 
 #include "bdd/bdd_tables.h"
 #include "bdd/bddpp.h"
@@ -50,122 +51,135 @@ bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_link, int 
   return n;
 }
 
-// Shared recursion of AND (is_or false) and OR. Terminal cases, computed
-// table, cofactors (then branch first), redundancy test, node request,
-// result check.
+namespace {
+
+// The fatal errors of AND and OR, with the engine's fixed texts.
+[[noreturn]] void null_operand(bool is_or, const bdd_node* x, const bdd_node* y) {
+  std::cerr << "ERROR: call bddpp_manager::" << (is_or ? "Bdd_or" : "Bdd_and")
+            << "() with null reference" << endl;
+  if (!is_or) std::cerr << "Bdd_and(" << addr(x) << "," << addr(y) << ")" << endl;
+  fatal_exit(1);
+}
+
+// A result whose top variable lies above both operands' (only hand-made
+// nodes can cause it): the three diagrams, numbered together, then the exit.
+[[noreturn]] void result_above_operands(bddpp_manager& m, bool is_or, int a, bdd_node* x, int b,
+                                        bdd_node* y, int link, bdd_node* result) {
+  std::cerr << "INTERNAL ERROR in " << (is_or ? "Bdd_or" : "Bdd_and")
+            << "(): result has an index (" << bdd_node_index(result)
+            << ") less than the operands (" << bdd_node_index(x) << ") and ("
+            << bdd_node_index(y) << ")!" << endl;
+  m.Bdd_global_clear_marks();
+  long next = m.Bdd_incremental_id(x, 0);
+  next = m.Bdd_incremental_id(y, next);
+  m.Bdd_incremental_id(result, next);
+  m.Bdd_clear_marks(x);
+  m.Bdd_clear_marks(y);
+  m.Bdd_clear_marks(result);
+  std::cerr << endl << endl;
+  const std::pair<const char*, int> heads[] = {{"x= ", a}, {"y=", b}, {"result=", link}};
+  bdd_node* const nodes[] = {x, y, result};
+  for (int k = 0; k < 3; ++k) {
+    std::cerr << heads[k].first << (heads[k].second == -1 ? "NOT" : "") << endl;
+    m.Print_bdd_structure_loc(std::cerr, 5, nodes[k]);
+  }
+  fatal_exit(1);
+}
+
+// AND (is_or false) and OR by Shannon expansion, over the computed table
+// Cache (the manager's, or bdd_no_computed). The two operations differ only
+// in the constant that absorbs: false for AND, true for OR.
+template <bool is_or, class Cache>
+class apply_walk {
+ public:
+  apply_walk(bddpp_manager& m, Cache& cache) : m_(m), cache_(cache) {}
+
+  bdd_node* operator()(int a, bdd_node* x, int b, bdd_node* y, int& link) {
+    if (x == nullptr || y == nullptr) null_operand(is_or, x, y);
+    // Terminal cases.
+    constexpr int absorbing = is_or ? 1 : -1;
+    bdd_node* const one = m_.node_one;
+    if (x == one) {
+      link = a == absorbing ? absorbing : b;
+      return a == absorbing ? one : y;
+    }
+    if (y == one) {
+      link = b == absorbing ? absorbing : a;
+      return b == absorbing ? one : x;
+    }
+    if (x == y) {
+      link = a == b ? a : absorbing;
+      return a == b ? x : one;
+    }
+    // Cache look-up (the table orders the operands of its key). Two
+    // variable nodes (the gates of most circuits) give a result in one step:
+    // remembering it would cost more than computing it again.
+    constexpr auto op = is_or ? bdd_computed_table::op_or : bdd_computed_table::op_and;
+    const bool cached = !(is_variable_node(x) && is_variable_node(y));
+    if (cached) {
+      if (bdd_node* hit = cache_.find(op, a, x, b, y, link)) return hit;
+    }
+    // Operands in a fixed order: f carries the top variable, g does too
+    // when both start with it.
+    const long ix = bdd_node_index(x);
+    const long iy = bdd_node_index(y);
+    const bool y_first = iy < ix;
+    const int lf = y_first ? b : a, lg = y_first ? a : b;
+    bdd_node* const f = y_first ? y : x;
+    bdd_node* const g = y_first ? x : y;
+    const long top = y_first ? iy : ix;
+    const bool split_g = ix == iy;
+    // Cofactors and recursion, then branch first.
+    int tl = 1, el = 1;
+    bdd_node* const tn = (*this)(lf, f->then_node, lg, split_g ? g->then_node : g, tl);
+    bdd_node* const en = (*this)(lf * f->else_link_type, f->else_node,
+                                 split_g ? lg * g->else_link_type : lg, split_g ? g->else_node : g, el);
+    // Node request through the unique table, unless both branches agree.
+    bdd_node* result;
+    if (tn == en && tl == el) {
+      link = tl;
+      result = tn;
+    } else {
+      link = 1;
+      result = (tn != nullptr && en != nullptr) ? m_.Find_or_create_bdd_node(top, tl, el, tn, en, link)
+                                                : nullptr;
+    }
+    if (result == nullptr) return nullptr;
+    if (result != one) {
+      const long ir = bdd_node_index(result);
+      if (ir < ix && ir < iy) result_above_operands(m_, is_or, a, x, b, y, link, result);
+    }
+    // Cache insert.
+    if (cached) cache_.insert(op, a, x, b, y, result, link);
+    return result;
+  }
+
+ private:
+  bddpp_manager& m_;
+  Cache& cache_;
+};
+
+template <bool is_or, class Cache>
+bdd_node* apply(bddpp_manager& m, Cache& cache, int a, bdd_node* x, int b, bdd_node* y, int& link) {
+  return apply_walk<is_or, Cache>(m, cache)(a, x, b, y, link);
+}
+
+}  // namespace
+
 bdd_node* bddpp_manager::Bdd_apply(bool is_or, int a, bdd_node* x, int b, bdd_node* y, int& link) {
-  const int absorbing = is_or ? 1 : -1;  // link of the constant that absorbs
-  if (x == node_one) {
-    if (a == absorbing) {
-      link = absorbing;
-      return node_one;
-    }
-    link = b;
-    return y;
+  if (!memoisation) {
+    bdd_no_computed none;
+    return is_or ? apply<true>(*this, none, a, x, b, y, link) : apply<false>(*this, none, a, x, b, y, link);
   }
-  if (y == node_one) {
-    if (b == absorbing) {
-      link = absorbing;
-      return node_one;
-    }
-    link = a;
-    return x;
-  }
-  if (x == y) {
-    if (a == b) {
-      link = a;
-      return x;
-    }
-    link = absorbing;
-    return node_one;
-  }
-  const auto op = is_or ? bdd_computed_table::op_or : bdd_computed_table::op_and;
-  // Two variable nodes (the gates of most circuits) give a result in one
-  // step: remembering it would cost more than computing it again.
-  const bool memo = memoisation && !(is_variable_node(x) && is_variable_node(y));
-  if (memo) {
-    if (bdd_node* hit = computed_->find(op, a, x, b, y, link)) return hit;
-  }
-  const long ix = bdd_node_index(x);
-  const long iy = bdd_node_index(y);
-  long split;
-  int tl = 1, el = 1;
-  bdd_node* tn;
-  bdd_node* en;
-  auto recurse = [&](int la, bdd_node* na, int lb, bdd_node* nb, int& l) {
-    return is_or ? Bdd_or(la, na, lb, nb, l) : Bdd_and(la, na, lb, nb, l);
-  };
-  if (ix < iy) {
-    split = ix;
-    tn = recurse(a, x->then_node, b, y, tl);
-    en = recurse(a * x->else_link_type, x->else_node, b, y, el);
-  } else if (iy < ix) {
-    split = iy;
-    tn = recurse(b, y->then_node, a, x, tl);
-    en = recurse(b * y->else_link_type, y->else_node, a, x, el);
-  } else {
-    split = ix;
-    tn = recurse(a, x->then_node, b, y->then_node, tl);
-    en = recurse(a * x->else_link_type, x->else_node, b * y->else_link_type, y->else_node, el);
-  }
-  bdd_node* result;
-  if (tn == en && tl == el) {
-    link = tl;
-    result = tn;
-  } else {
-    link = 1;
-    result = (tn != nullptr && en != nullptr)
-                 ? Find_or_create_bdd_node(split, tl, el, tn, en, link)
-                 : nullptr;
-  }
-  if (result == nullptr) return nullptr;
-  if (result != node_one) {
-    const long ir = bdd_node_index(result);
-    if (ir < ix && ir < iy) {
-      std::cerr << "INTERNAL ERROR in " << (is_or ? "Bdd_or" : "Bdd_and")
-                << "(): result has an index (" << ir << ") less than the operands (" << ix
-                << ") and (" << iy << ")!" << endl;
-      Bdd_global_clear_marks();
-      long next = Bdd_incremental_id(x, 0);
-      next = Bdd_incremental_id(y, next);
-      Bdd_incremental_id(result, next);
-      Bdd_clear_marks(x);
-      Bdd_clear_marks(y);
-      Bdd_clear_marks(result);
-      std::cerr << endl << endl;
-      std::cerr << "x= ";
-      if (a == -1) std::cerr << "NOT";
-      std::cerr << endl;
-      Print_bdd_structure_loc(std::cerr, 5, x);
-      std::cerr << "y=";
-      if (b == -1) std::cerr << "NOT";
-      std::cerr << endl;
-      Print_bdd_structure_loc(std::cerr, 5, y);
-      std::cerr << "result=";
-      if (link == -1) std::cerr << "NOT";
-      std::cerr << endl;
-      Print_bdd_structure_loc(std::cerr, 5, result);
-      fatal_exit(1);
-    }
-  }
-  if (memo) computed_->insert(op, a, x, b, y, result, link);
-  return result;
+  return is_or ? apply<true>(*this, *computed_, a, x, b, y, link)
+               : apply<false>(*this, *computed_, a, x, b, y, link);
 }
 
 bdd_node* bddpp_manager::Bdd_and(int link_x, bdd_node* x, int link_y, bdd_node* y, int& link) {
-  if (x == nullptr || y == nullptr) {
-    std::cerr << "ERROR: call bddpp_manager::Bdd_and() with null reference" << endl;
-    std::cerr << "Bdd_and(" << addr(x) << "," << addr(y) << ")" << endl;
-    fatal_exit(1);
-  }
   return Bdd_apply(false, link_x, x, link_y, y, link);
 }
 
 bdd_node* bddpp_manager::Bdd_or(int link_x, bdd_node* x, int link_y, bdd_node* y, int& link) {
-  if (x == nullptr || y == nullptr) {
-    std::cerr << "ERROR: call bddpp_manager::Bdd_or() with null reference" << endl;
-    fatal_exit(1);
-  }
   return Bdd_apply(true, link_x, x, link_y, y, link);
 }
 

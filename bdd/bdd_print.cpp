@@ -66,35 +66,39 @@ void bddpp_manager::Chars(char ch, int count, std::ostream& out) {
   for (int i = 0; i < count; ++i) out << ch;
 }
 
-void bddpp_manager::Bdd_clear_marks(bdd_node* n) {
-  if (!memoisation) {
+namespace {
+
+// Clears the marks of n and of the nodes below it, over the memo Memo (with
+// the manager's, each node is walked once per call). The walk stops at the
+// constant, at nodes without manager and at variables out of range.
+template <class Memo>
+class clear_marks_walk {
+ public:
+  clear_marks_walk(const bddpp_manager& m, Memo& memo) : m_(m), memo_(memo) {}
+
+  void operator()(bdd_node* n) {
     if (n == nullptr) return;
     n->mark = 0;
     if (n->var_id < 0 || n->manager == nullptr) return;
+    bdd_node_memo::value seen;
+    if (memo_.find(n, seen)) return;
+    memo_.put(n, {nullptr, 1});
     const long i = bdd_node_index(n);
-    if (i >= 0 && i < variables_number) {
-      Bdd_clear_marks(n->then_node);
-      Bdd_clear_marks(n->else_node);
+    if (i >= 0 && i < m_.variables_number) {
+      (*this)(n->then_node);
+      (*this)(n->else_node);
     }
-    return;
   }
-  memo_->begin();
-  Clear_marks_once(n);
-}
 
-// The same walk, each node once per call.
-void bddpp_manager::Clear_marks_once(bdd_node* n) {
-  if (n == nullptr) return;
-  n->mark = 0;
-  if (n->var_id < 0 || n->manager == nullptr) return;
-  bdd_node_memo::value seen;
-  if (memo_->find(n, seen)) return;
-  memo_->put(n, {nullptr, 1});
-  const long i = bdd_node_index(n);
-  if (i >= 0 && i < variables_number) {
-    Clear_marks_once(n->then_node);
-    Clear_marks_once(n->else_node);
-  }
+ private:
+  const bddpp_manager& m_;
+  Memo& memo_;
+};
+
+}  // namespace
+
+void bddpp_manager::Bdd_clear_marks(bdd_node* n) {
+  with_memo([&](auto& memo) { clear_marks_walk(*this, memo)(n); });
 }
 
 void bddpp_manager::Bdd_global_clear_marks() {

@@ -1,7 +1,8 @@
 // Internal tables of a bddpp_manager: the node arena, the interned support
 // sets, the unique table keyed by a node's fields, the computed table of
-// AND/OR, and the per-call node memo of the walks. Only the engine's own
-// sources include this header.
+// AND/OR, the per-call node memo of the walks, and the stand-ins of the two
+// memos when memoisation is off. Only the engine's own sources include this
+// header.
 #pragma once
 
 #include <cstddef>
@@ -144,6 +145,35 @@ class bdd_node_memo {
   std::size_t used_ = 0;
   uint32_t epoch_ = 1;
 };
+
+// The memos as the engine's recursions take them: each recursion is written
+// once, over a memo type, and runs with the manager's tables or, when
+// memoisation is off, with these stand-ins that remember nothing (the same
+// recursion then follows every path and recomputes every shared result).
+struct bdd_no_computed {
+  static bdd_node* find(bdd_computed_table::op_code, int, const bdd_node*, int, const bdd_node*,
+                        int&) {
+    return nullptr;
+  }
+  static void insert(bdd_computed_table::op_code, int, const bdd_node*, int, const bdd_node*,
+                     bdd_node*, int) {}
+};
+struct bdd_no_memo {
+  static bool find(const bdd_node*, bdd_node_memo::value&) { return false; }
+  static void put(const bdd_node*, bdd_node_memo::value) {}
+};
+
+// Runs walk(memo) with the manager's node memo, begun afresh, or with
+// bdd_no_memo when memoisation is off.
+template <class Walk>
+auto bddpp_manager::with_memo(Walk walk) {
+  if (!memoisation) {
+    bdd_no_memo none;
+    return walk(none);
+  }
+  memo_->begin();
+  return walk(*memo_);
+}
 
 // Index of a node: -3 without a node or a manager, the var_id when it is
 // negative (-1 for the constant), else index_of_id of the var_id.

@@ -251,8 +251,8 @@ class bddpp_manager {
 
   // ---- Engine internals (not part of the node model) ----
   // Memoisation of AND/OR, evaluation, restriction and the marking walk.
-  // It changes no result, message or node creation order; switching it off
-  // gives the plain recursions (used to check exactly that).
+  // It changes no result, message or node creation order; switched off, the
+  // same recursions run with memos that remember nothing.
   void Set_memoisation(bool on) { memoisation = on; }
   bool Memoisation() const { return memoisation; }
   // Makes room for `count` variables in the per-variable arrays at once, so
@@ -264,9 +264,9 @@ class bddpp_manager {
  private:
   friend class bdd_node;
   bdd_node* Bdd_apply(bool is_or, int a, bdd_node* x, int b, bdd_node* y, int& link);
-  int Eval_node(bdd_node* n, int* values, bool regular);
-  bdd_node* Cube_reduce_node(bdd_node* n, int* values, int& link);
-  void Clear_marks_once(bdd_node* n);
+  // Runs walk(memo) with the node memo of the walks (bdd_tables.h).
+  template <class Walk>
+  auto with_memo(Walk walk);
   long Id_by_name(const std::string& name) const;
   bool memoisation = true;
   // Set once a node not made by this manager's own requests enters its

@@ -209,8 +209,9 @@ void BM_Eval30Unknown(benchmark::State& state) {
 BENCHMARK(BM_Eval30Unknown)->Unit(benchmark::kMicrosecond);
 
 // The path blow-up that memoisation removes: the same kind of function over
-// 2k inputs, all unknown, evaluated by the plain recursion (range(1) 0) or
-// the memoised one (1).
+// 2k inputs, all unknown, evaluated with memoisation off (range(1) 0) or on
+// (1). Off, the walk still stops at an unknown then branch, so only the
+// else branches are walked path by path.
 void BM_EvalUnknownPlainVsMemo(benchmark::State& state) {
   bddpp_manager m;
   const int k = static_cast<int>(state.range(0));

@@ -61,9 +61,8 @@ std::unique_ptr<generated> layered(long inputs, long layers, long width, unsigne
 }
 
 void undate(Bddexpressionwood& w) {
-  for (long i : w.exp_ids) w.exp_table[i]->early_date = 0;
-  w.nb_level = 0;
-  w.dates_changed();
+  w.reset_dates();
+  w.nb_level = 0;  // compute_dates dates only an undated wood
 }
 
 // compute_dates, loop_detection and the evaluation order, as sort does them.

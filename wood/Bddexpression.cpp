@@ -1,6 +1,7 @@
 // Equations and the wood: tables by variable index, learning, look-ups.
 #include "wood/Bddexpression.h"
 
+#include <atomic>
 #include <iostream>
 #include <new>
 #include <utility>
@@ -9,7 +10,15 @@
 
 namespace {
 constexpr long max_capacity_before_doubling = 536870911L;  // 2^29 - 1
+
+// The serial numbers of every wood, drawn from one counter: a program
+// compiled for one wood can never match another that happens to sit at the
+// same address. 0 is never drawn.
+unsigned long next_serial() {
+  static std::atomic<unsigned long> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
+}  // namespace
 
 // ---------------------------------------------------------------- Bddexpression
 
@@ -29,7 +38,7 @@ Bddexpression::Bddexpression(std::string name_, Bddexpressionwood* wood_, bdd le
     const long i = wood->manager->Bdd_if_index(left_member);
     if (i >= 0 && i < wood->nb_bdd_vars) {
       wood->late_date[i] = late_date_;
-      wood->dates_changed();
+      wood->mark_changed();
     }
   }
 }
@@ -57,7 +66,8 @@ Bddexpressionwood::Bddexpressionwood(bddpp_manager* manager_)
       exp_table(nullptr),
       users(nullptr),
       late_date(nullptr),
-      nb_level(0) {
+      nb_level(0),
+      serial_(next_serial()) {
   while (arrays_length < nb_bdd_vars) {
     arrays_length *= 2;
     if (arrays_length > max_capacity_before_doubling && arrays_length < nb_bdd_vars) {
@@ -124,8 +134,7 @@ void Bddexpressionwood::update_bdd_vars() {
     new (&users[i]) index_set();
     late_date[i] = 0;
   }
-  nb_bdd_vars = v;
-  dates_changed();
+  nb_bdd_vars = v;  // the new entries hold no equation: the serial stays
 }
 
 void Bddexpressionwood::reserve_bdd_vars(long count) {
@@ -188,7 +197,7 @@ void Bddexpressionwood::learn_expression(Bddexpression* e) {
     e->owned_ = true;
     owned_.push_back(e);
   }
-  dates_changed();
+  mark_changed();
 }
 
 Bddexpression* Bddexpressionwood::exp_by_index(long i) {
@@ -216,6 +225,8 @@ Bddexpression* Bddexpressionwood::exp(int n) {
   std::cerr << "possible: " << exp_ids << std::endl;
   return nullptr;
 }
+
+void Bddexpressionwood::mark_changed() { serial_ = next_serial(); }
 
 int Bddexpressionwood::exp_number() const { return static_cast<int>(exp_ids.size()); }
 

@@ -102,11 +102,21 @@ class Bddexpressionwood {
   // compute_dates by the propagations alone, with or without loops (the
   // reference the faster acyclic dating must agree with).
   long compute_dates_by_propagation();
-  // The earliest order, kept between calls until equations or dates change
-  // through this class; whoever writes a date field directly calls
-  // dates_changed() afterwards.
+  // Sets every equation's early date, and the late date at its left
+  // member's index, back to 0 before a new dating (nb_level is kept).
+  void reset_dates();
+  // The earliest order, kept between calls until serial() changes.
   const std::vector<long>& earliest_order();
-  void dates_changed() { ++serial_; }
+
+  // --- Change signal ---
+  // A number that changes whenever an equation is learnt or a date or
+  // nb_level is written through this class: what is built from the
+  // equations and their order (the earliest order, a compiled reaction)
+  // stays valid while it is unchanged. Numbers are never reused, by this
+  // wood or any other. Whoever writes a date field directly calls
+  // mark_changed() afterwards.
+  unsigned long serial() const { return serial_; }
+  void mark_changed();
 
   // --- Reports (written exactly as the loop report shows them) ---
   void stat(std::ostream& out) const;
@@ -123,10 +133,10 @@ class Bddexpressionwood {
     if (date + 1 > nb_level) nb_level = date + 1;
   }
 
-  unsigned long serial_ = 0;             // bumped whenever equations or dates change
-  unsigned long order_serial_ = ~0UL;    // serial the cached order was built at
+  unsigned long serial_;                 // see serial()
+  unsigned long order_serial_ = 0;       // serial the cached order was built at (0: none)
   std::vector<long> order_cache_;
-  unsigned long ids_serial_ = ~0UL;      // serial the cached exp_ids vector was built at
+  unsigned long ids_serial_ = 0;         // serial the cached exp_ids vector was built at
   std::vector<long> ids_cache_;
   std::vector<Bddexpression*> owned_;    // every equation ever learnt
   friend class Bddexpression;

@@ -60,7 +60,7 @@ void Bddexpressionwood::early_propagation(long index, long date) {
     if (nb_level > bound) return nullptr;
     return &users[i];
   });
-  dates_changed();
+  mark_changed();
 }
 
 void Bddexpressionwood::late_propagation(long index, long date) {
@@ -75,7 +75,7 @@ void Bddexpressionwood::late_propagation(long index, long date) {
     // set itself is walking a copy of it.
     return &e->dependances;
   });
-  dates_changed();
+  mark_changed();
 }
 
 long Bddexpressionwood::compute_dates_by_propagation() {
@@ -106,8 +106,25 @@ long Bddexpressionwood::compute_dates_by_propagation() {
         if (d < nb_bdd_vars) late_propagation(d, l + 1);
     }
   }
-  dates_changed();
+  mark_changed();
   return nb_level;
+}
+
+void Bddexpressionwood::reset_dates() {
+  for (long i = 0; i < nb_bdd_vars; ++i) {
+    Bddexpression* e = exp_table[i];
+    if (e == nullptr) continue;
+    e->early_date = 0;
+    if (e->wood == nullptr) {
+      std::cerr << "internal error in Bddexpression::setLateDate(): no wood found!" << std::endl;
+      continue;
+    }
+    if (e->left_member.manager != nullptr && e->left_member.node != nullptr) {
+      const long k = manager->Bdd_if_index(e->left_member);
+      if (k >= 0 && k < nb_bdd_vars) late_date[k] = 0;
+    }
+  }
+  mark_changed();
 }
 
 bool Bddexpressionwood::dates_all_zero() const {
@@ -202,7 +219,7 @@ long Bddexpressionwood::compute_dates() {
   update_bdd_vars();
   if (nb_level != 0 || nb_bdd_vars <= 0) return nb_level;
   if (exp_ids.empty() || !dates_all_zero() || !date_acyclic()) return compute_dates_by_propagation();
-  dates_changed();
+  mark_changed();
   return nb_level;
 }
 

@@ -202,3 +202,70 @@ TEST(ReactionProgram, FollowsEquationsLearntBetweenReactions) {
   ASSERT_EQ(react_both(c, cur, next), 1);
   EXPECT_EQ(next[static_cast<std::size_t>(c.at("out", 0))], 0);
 }
+
+// The program is compiled again exactly when the wood's equations or dates
+// change, and never for changes it does not read: the manager's new
+// variables and nodes, the wood's room, reactions on either path.
+TEST(ReactionProgram, RebuiltExactlyWhenTheWoodChanges) {
+  struct change {
+    const char* what;
+    void (*apply)(circuit& c);
+    bool rebuilt;
+  };
+  const change changes[] = {
+      {"nothing", [](circuit&) {}, false},
+      {"a reaction on the plain path",
+       [](circuit& c) {
+         std::vector<int> cur(64, 0), next(64, 0);
+         c.aut->Set_fast_evaluation(false);
+         c.aut->evaluation_etat_suivant(cur.data(), 0, next.data());
+         c.aut->Set_fast_evaluation(true);
+       },
+       false},
+      {"a new variable of the manager", [](circuit& c) { c.m().New_var_last("fresh"); }, false},
+      {"new nodes of the manager",
+       [](circuit& c) { c.m().Bdd_xor(c.m().Bdd_var_by_name("a"), c.m().Bdd_var_by_name("b")); }, false},
+      {"the wood following a new variable",
+       [](circuit& c) { c.dec->wood_associee()->New_var_last("fresh"); }, false},
+      {"room reserved in the wood", [](circuit& c) { c.dec->wood_associee()->reserve_bdd_vars(4096); },
+       false},
+      {"an equation replaced",
+       [](circuit& c) {
+         bddpp_manager& m = c.m();
+         new Bddexpression("y", c.dec->wood_associee(), m.Bdd_var_by_name("y"),
+                           m.Bdd_not(m.Bdd_var_by_name("a")), 0, 0);
+       },
+       true},
+      {"an equation for a signal without one", [](circuit& c) { c.names({"b"}, "w", {"0 1"}); }, true},
+      {"the dates reset", [](circuit& c) { c.dec->wood_associee()->reset_dates(); }, true},
+      {"sorted again",
+       [](circuit& c) {
+         c.dec->wood_associee()->nb_level = 0;
+         c.aut->sort();
+       },
+       true},
+      {"a date written by hand",
+       [](circuit& c) {
+         Bddexpressionwood* w = c.dec->wood_associee();
+         w->exp_by_bdd(c.m().Bdd_var_by_name("y"))->early_date = 0;
+         w->mark_changed();
+       },
+       true},
+  };
+  for (const change& ch : changes) {
+    SCOPED_TRACE(ch.what);
+    circuit c;
+    c.inputs = {"a", "b"};
+    c.outputs = {"y", "w"};
+    c.declare();
+    c.names({"a", "b"}, "y", {"11 1"});
+    ASSERT_TRUE(c.build().empty());
+    // State arrays with room for the variables a change may add.
+    std::vector<int> cur(64, 1), next;
+    react_both(c, cur, next);
+    const std::size_t before = c.aut->Reaction_program()->compilations();
+    ch.apply(c);
+    react_both(c, cur, next);
+    EXPECT_EQ(c.aut->Reaction_program()->compilations() - before, ch.rebuilt ? 1u : 0u);
+  }
+}

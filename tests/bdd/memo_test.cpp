@@ -1,6 +1,8 @@
 // The memoised engine against the plain recursions: the same operations on
 // two managers must give the same handles, the same nodes with the same
-// global ids, and the same texts.
+// global ids, and the same texts. The plain recursions are those of
+// plain_recursions.h, and the engine's own recursions run with their memos
+// switched off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 
 #include "bdd/bdd_tables.h"
 #include "bdd/bddpp.h"
+#include "tests/bdd/plain_recursions.h"
 
 namespace {
 
@@ -95,6 +98,105 @@ TEST(BddMemo, SameNodesIdsAndTextsAsThePlainRecursions) {
     }
     EXPECT_EQ(plain.m.next_global_id, memo.m.next_global_id);
     EXPECT_EQ(all_nodes(plain.m), all_nodes(memo.m));
+  }
+}
+
+// The primitive recursions (AND, OR, evaluation, restriction and the
+// marking walk of the printer) against their plain forms, on a manager the
+// engine never touches; the engine with its memos on and off.
+struct oracle_engine {
+  bddpp_manager m;
+  std::vector<bdd> pool;
+  std::ostringstream log;
+
+  explicit oracle_engine(int n) {
+    for (int i = 0; i < n; ++i) pool.push_back(m.New_var_last("x" + std::to_string(i)));
+  }
+  void note(const bdd& f) {
+    log << f.link_type << ':' << (f.node ? f.node->global_id : 0) << ' ';
+    pool.push_back(f);
+  }
+  // The cube of the literals, built as Literals_to_bdd builds it.
+  bdd cube(const std::vector<int>& lits) {
+    bdd c = m.Bdd_one();
+    for (long i = 0; i < m.variables_number; ++i) {
+      const int l = lits[static_cast<std::size_t>(i)];
+      const bdd v = m.Bdd_var_by_index(i);
+      if (l != 2) c = plain::apply(m, false, c, l == 1 ? v : m.Bdd_not(v));
+    }
+    return c;
+  }
+  void step(int op, bdd f, bdd g, const std::vector<int>& lits) {
+    switch (op) {
+      case 0: note(plain::apply(m, false, f, g)); break;
+      case 1: note(plain::apply(m, true, f, g)); break;
+      case 2: {  // XOR, as the engine composes it
+        const bdd left = plain::apply(m, false, f, m.Bdd_not(g));
+        note(plain::apply(m, true, left, plain::apply(m, false, m.Bdd_not(f), g)));
+        break;
+      }
+      case 3: {
+        note(cube(lits));
+        int link = 1;
+        bdd_node* n = plain::cube_reduce(m, f.link_type, f.node, lits.data(), link);
+        note(bdd(&m, link, n));
+        break;
+      }
+      case 4: log << plain::eval(m, f.link_type, f.node, lits.data()) << ' '; break;
+      default:
+        plain::clear_marks(f.node);
+        m.Bdd_incremental_id(f.node, 0);
+        plain::clear_marks(f.node);
+        if (f.link_type == 1) {
+          m.Print_bdd_structure_loc(log, 0, f.node);
+        } else {
+          log << "not(\n";
+          m.Print_bdd_structure_loc(log, 5, f.node);
+          log << "   )\n";
+        }
+    }
+  }
+};
+
+TEST(BddMemo, OneRecursionPerOperationAgreesWithThePlainOnes) {
+  for (bool memo : {true, false}) {
+    for (unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u}) {
+      SCOPED_TRACE(std::string(memo ? "memo " : "no memo ") + std::to_string(seed));
+      const int n = 5 + static_cast<int>(seed % 6);
+      engine e(memo, n);
+      oracle_engine o(n);
+      std::mt19937 rng(seed);
+      for (int s = 0; s < 300; ++s) {
+        const int op = static_cast<int>(rng() % 8) % 6;  // AND and OR weigh more
+        const std::size_t i = rng(), j = rng();
+        std::vector<int> lits(static_cast<std::size_t>(n));
+        for (int& l : lits) l = static_cast<int>(rng() % 3);
+        // Operands picked as engine::step does, from equal pools.
+        const std::size_t recent = std::min<std::size_t>(o.pool.size(), 6);
+        auto pick = [&](std::size_t r) {
+          return (r & 1) ? o.pool.size() - 1 - (r >> 1) % recent : (r >> 1) % o.pool.size();
+        };
+        const std::size_t fi = pick(i), gi = pick(j);
+        o.step(op, o.pool[fi], o.pool[gi], lits);
+        const bdd f = e.pool[fi], g = e.pool[gi];
+        switch (op) {
+          case 0: e.note(e.m.Bdd_and(f, g)); break;
+          case 1: e.note(e.m.Bdd_or(f, g)); break;
+          case 2: e.note(e.m.Bdd_xor(f, g)); break;
+          case 3: {
+            const bdd c = e.m.Literals_to_bdd(lits.data());
+            e.note(c);
+            e.note(e.m.Bdd_cube_reduce(f, c));
+            break;
+          }
+          case 4: e.log << e.m.Bdd_eval_for_literal(f, lits.data()) << ' '; break;
+          default: e.m.Print_bdd_structure(e.log, f);
+        }
+        ASSERT_EQ(o.log.str(), e.log.str()) << "step " << s << ", op " << op;
+      }
+      EXPECT_EQ(o.m.next_global_id, e.m.next_global_id);
+      EXPECT_EQ(all_nodes(o.m), all_nodes(e.m));
+    }
   }
 }
 

@@ -173,6 +173,62 @@ TEST(WoodDates, ChainOfThree) {
   EXPECT_EQ(f.w.exp_by_index(2)->early_date, 0);
 }
 
+// reset_dates undoes a dating before a new one: the equations' early dates
+// and their own late dates go back to 0; the inputs' late dates and
+// nb_level stay.
+TEST(WoodDates, ResetDates) {
+  xyz f;
+  f.w.compute_dates();
+  f.w.reset_dates();
+  std::vector<long> early, late;
+  for (long i = 2; i <= 4; ++i) early.push_back(f.w.exp_by_index(i)->early_date);
+  for (long i = 0; i <= 4; ++i) late.push_back(f.w.late_date[i]);
+  EXPECT_EQ(early, (std::vector<long>{0, 0, 0}));
+  EXPECT_EQ(late, (std::vector<long>{3, 3, 0, 0, 0}));
+  EXPECT_EQ(f.w.nb_level, 4);
+}
+
+// The serial changes with the equations and the dates, and with nothing
+// else; two woods never show the same number.
+TEST(WoodSerial, ChangesWithEquationsAndDatesOnly) {
+  struct step {
+    const char* what;
+    void (*run)(xyz& f);
+    bool changes;
+  };
+  const step steps[] = {
+      {"dating", [](xyz& f) { f.w.compute_dates(); }, true},
+      {"orders and queries",
+       [](xyz& f) {
+         f.w.earliest_order();
+         f.w.earliest_sort();
+         f.w.loop_detection();
+         f.w.exp(1);
+       },
+       false},
+      {"dating an already dated wood", [](xyz& f) { f.w.compute_dates(); }, false},
+      {"a new variable", [](xyz& f) { f.var("u"); }, false},
+      {"room for more variables", [](xyz& f) { f.w.reserve_bdd_vars(1000); }, false},
+      {"an equation", [](xyz& f) { f.eq("u", f.v("a")); }, true},
+      {"an equation replaced", [](xyz& f) { f.eq("u", f.v("b")); }, true},
+      {"the dates reset", [](xyz& f) { f.w.reset_dates(); }, true},
+      {"a date written, then marked", [](xyz& f) {
+         f.w.late_date[0] = 9;
+         f.w.mark_changed();
+       },
+       true},
+  };
+  xyz f;
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const unsigned long before = f.w.serial();
+    s.run(f);
+    EXPECT_EQ(f.w.serial() != before, s.changes);
+  }
+  xyz other;
+  EXPECT_NE(other.w.serial(), f.w.serial());
+}
+
 TEST(WoodDates, ConstantsTiesAndEmptyWood) {
   wood_fixture empty;
   empty.var("a");
