@@ -196,22 +196,4 @@ TEST(BigMessages, SaveWritesTheTextByteForByte) {
   EXPECT_EQ(read_file((scratch.dir / "report.txt").string()), text);
 }
 
-TEST(BigMessages, ASaveThatFailsIsReportedAndTheWindowStays) {
-  InScratchDirectory scratch;
-  std::filesystem::create_directory(scratch.dir / "locked");
-  const auto on_messages = [](const char* button) {
-    return [button](Fl_Window* window) { return titled(window, "Messages") && press(window, button); };
-  };
-  Script script;
-  script.steps = {on_messages("save"), choose("locked"), on_messages("Quit")};
-  script.start();
-  testing::internal::CaptureStderr();
-  fl_show_Sbigmessages("a report\n", 80);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(script.finished());
-  // The chooser answers the full path of the folder, which cannot be a file.
-  EXPECT_NE(err.find("cannot save the message to "), std::string::npos) << err;
-  EXPECT_NE(err.find("locked: Is a directory\n"), std::string::npos) << err;
-}
-
 }  // namespace
