@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "util/long_option.h"
+#include "util/command_line.h"
 
 namespace {
 
@@ -48,37 +48,25 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  const int argc = static_cast<int>(words.size());
 
   bool seed_given = false;
   bool vectors_given = false;
-  // "-": arguments come back in order (code 1), so the first bad one is the
-  // one reported; ":": a missing value is told from an unknown option.
-  // optind 0 starts a fresh scan on every call; opterr 0: our messages only.
-  optind = 0;
-  opterr = 0;
-  for (;;) {
-    const int at = optind == 0 ? 1 : optind;
-    const int c = getopt_long(argc, argv.data(), "-:", long_options, nullptr);
-    if (c == -1) {
-      // getopt_long ends the options at "--", which was never one here.
-      if (optind != at) return "unknown option --";
-      break;
-    }
-    const std::string arg = argv[static_cast<std::size_t>(at)];
-    if (c == 1) {
+  command_line arguments(static_cast<int>(words.size()), argv.data(), "", long_options, true);
+  for (command_line::item item = arguments.next(); item.what != command_line::item::end; item = arguments.next()) {
+    const std::string arg = item.text;
+    if (item.what == command_line::item::operand) {
       if (!options.circuit.empty()) return "more than one circuit given: " + options.circuit + " and " + arg;
       options.circuit = arg;
       continue;
     }
-    if (c == '?' || !named_in_full(arg.c_str(), long_options, c == ':' ? optopt : c, true))
-      return "unknown option " + arg;
-    if (c == ':') return "option " + arg + " needs a value";
+    if (item.what == command_line::item::unknown) return "unknown option " + arg;
+    if (item.what == command_line::item::missing_value) return "option " + arg + " needs a value";
+    const int c = item.code;
     if (c == list_signals) {
       options.list_signals = true;
       continue;
     }
-    const std::string value = optarg;
+    const std::string value = item.value;
     if (value.empty() && c != vectors) return "option " + arg.substr(0, arg.find('=')) + " needs a value";
     switch (c) {
       case vectors:

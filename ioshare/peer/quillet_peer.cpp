@@ -4,7 +4,6 @@
 // reaction. It ends the sharing and removes the block when its input ends, on
 // an error and on an interrupt.
 #include <fcntl.h>
-#include <getopt.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -29,7 +28,7 @@
 #include "ioshare/IOshare_block.h"
 #include "ioshare/IOshare_claim.h"
 #include "util/blif_name_lists.h"
-#include "util/long_option.h"
+#include "util/command_line.h"
 #include "util/vector_line.h"
 
 namespace {
@@ -357,33 +356,22 @@ int main(int argc, char** argv) {
       {"block", required_argument, nullptr, block_code},
       {nullptr, 0, nullptr, 0},
   };
-  // "-": arguments come back in order (code 1), so the first bad one is the
-  // one reported; ":": a missing value is told from an unknown option;
-  // opterr 0: our messages only. Options are taken by their full names, with
-  // the value in the next argument.
-  opterr = 0;
-  for (;;) {
-    const int at = optind;
-    const int c = getopt_long(argc, argv, "-:h", long_options, nullptr);
-    if (c == -1) {
-      // getopt_long ends the options at "--", which was never one here.
-      if (optind != at) usage_error("unknown option --");
-      break;
-    }
-    const std::string arg = argv[at];
-    if (c == 1) {
+  // Options by their full names, each value in the argument after it.
+  command_line arguments(argc, argv, "h", long_options, false);
+  for (command_line::item item = arguments.next(); item.what != command_line::item::end;
+       item = arguments.next()) {
+    const std::string arg = item.text;
+    if (item.what == command_line::item::operand) {
       if (have_vector_file)
         usage_error("only one vector file, got '" + vector_file + "' and '" + arg + "'");
       vector_file = arg;
       have_vector_file = true;
       continue;
     }
-    const bool named = c == 'h' ? arg == "-h"
-                                : named_in_full(arg.c_str(), long_options, c == ':' ? optopt : c, false);
-    if (c == '?' || !named) usage_error("unknown option " + arg);
-    if (c == ':') usage_error(arg + " needs a value");
-    const std::string value = optarg != nullptr ? optarg : "";
-    switch (c) {
+    if (item.what == command_line::item::unknown) usage_error("unknown option " + arg);
+    if (item.what == command_line::item::missing_value) usage_error(arg + " needs a value");
+    const std::string value = item.value != nullptr ? item.value : "";
+    switch (item.code) {
       case 'h':
       case help_code:
         std::cout << help_text;
