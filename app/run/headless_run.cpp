@@ -26,6 +26,7 @@
 #include "blif/class_blif_parser.h"
 #include "util/Stringpp.h"
 #include "util/fatal.h"
+#include "util/reaction_log.h"
 
 namespace {
 
@@ -73,12 +74,6 @@ void list_signals(b_automaton* a, const layout& l) {
   for (int i = 0; i < l.nS; ++i) text += "register " + std::string(a->nom_state_var(i)) + "\n";
   for (int i = 0; i < l.nL; ++i) text += "local " + std::string(a->nom_local(i)) + "\n";
   std::cout << text << std::flush;
-}
-
-void write_result_block(std::ostream& log, b_automaton* a, const int* next, const layout& l) {
-  log << "RESULT" << std::endl;
-  for (int i = 0; i < l.nO; ++i) log << "- Output: " << a->nom_output(i) << "= " << next[l.OUT + i] << std::endl;
-  log << "-----------------------------\n" << std::flush;
 }
 
 // The wires of the waveform: inputs, outputs, registers, locals, each name
@@ -248,6 +243,8 @@ int run_headless(const run_options& options) {
   int* next = second.data();
   automaton->etat_init(current);
 
+  std::vector<std::string> output_names;
+  for (int i = 0; i < l.nO; ++i) output_names.push_back(automaton->nom_output(i));
   random_inputs random(options.seed);
   std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.nI, 1)));
   std::string line;
@@ -283,7 +280,7 @@ int run_headless(const run_options& options) {
     if (vcd_file.error() != 0) fail(vcd_file.error_text());
     if (chrono_file.error() != 0) fail(chrono_file.error_text());
     if (ok != 0) {
-      if (!options.chrono_file.empty()) write_result_block(chrono_file.stream(), automaton, next, l);
+      if (!options.chrono_file.empty()) write_result_block(chrono_file.stream(), output_names, next + l.OUT);
       std::swap(current, next);
     }
   }
