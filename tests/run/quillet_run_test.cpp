@@ -397,8 +397,9 @@ TEST_F(QuilletRun, AStopBySignalLeavesTheTraceLogWithWholeLinesAndNoTemporary) {
     SCOPED_TRACE(strsignal(sig));
     const pid_t pid = start(dir_, {"chain", "--random", "5", "--vcd", "w.vcd", "--chrono", "c.log"});
     ASSERT_GT(pid, 0);
-    // Stopped once the reader has written part of its log.
-    for (int i = 0; i < 2000 && (!fs::exists(dir_ / "chain.log") || fs::file_size(dir_ / "chain.log") == 0); ++i)
+    // Stopped once the reader has written part of its log; a sanitizer
+    // build on a loaded machine may take seconds to get there.
+    for (int i = 0; i < 60000 && (!fs::exists(dir_ / "chain.log") || fs::file_size(dir_ / "chain.log") == 0); ++i)
       usleep(1000);
     kill(pid, sig);
     int status = 0;
