@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/run/program_run.h"
 #include "tests/run/temp_dir_test.h"
 
 namespace {
@@ -23,32 +24,6 @@ constexpr bool memory_limits_work = false;
 #else
 constexpr bool memory_limits_work = true;
 #endif
-
-const char* const counter_blif = R"(.model counter
-.inputs en
-.outputs q0 q1 carry
-.latch n0 r0 0
-.latch n1 r1 0
-.names en r0 n0
-10 1
-01 1
-.names en r0 r1 n1
-0-1 1
--01 1
-110 1
-.names r0 q0
-1 1
-.names r1 q1
-1 1
-.names en r0 r1 carry
-111 1
-.end
-)";
-
-struct result {
-  int status;
-  std::string out, err;
-};
 
 class QuilletRunInput : public temp_dir_test {
  protected:

@@ -20,33 +20,13 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/run/program_run.h"
 #include "tests/run/temp_dir_test.h"
 #include "tests/run/vcd_reader.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const counter_blif = R"(.model counter
-.inputs en
-.outputs q0 q1 carry
-.latch n0 r0 0
-.latch n1 r1 0
-.names en r0 n0
-10 1
-01 1
-.names en r0 r1 n1
-0-1 1
--01 1
-110 1
-.names r0 q0
-1 1
-.names r1 q1
-1 1
-.names en r0 r1 carry
-111 1
-.end
-)";
 
 // A circuit whose reading takes a while and writes a long trace log: a
 // register and n gates in a chain.
@@ -65,11 +45,6 @@ bool sanitized() {
   return false;
 #endif
 }
-
-struct result {
-  int status;
-  std::string out, err;
-};
 
 class QuilletRun : public temp_dir_test {
  protected:
