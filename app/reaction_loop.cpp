@@ -13,7 +13,6 @@
 #include <FL/forms.H>
 
 #include "automaton/b_automaton.h"
-#include "blif/class_blif_parser.h"
 #include "ioshare/IOshare.h"
 #include "ui/formspp.h"
 
@@ -150,7 +149,6 @@ void run_reaction_loop(reaction_loop_args args) {
   delete registers;
   delete args.loop_list;
   delete args.undefined_names;
-  delete args.reader;
   args.trace_log->close();
   if (args.reaction_log_flag) {
     args.reaction_log->close();

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/circuit_checks.h"
 #include "automaton/b_automaton.h"
 #include "automaton/b_reaction_program.h"
-#include "blif/class_blif_parser.h"
+#include "blif/read_blif.h"
 
 namespace {
 
@@ -24,15 +23,16 @@ b_automaton* circuit(const std::string& name) {
   auto found = read.find(name);
   if (found != read.end()) return found->second;
   const std::string path = std::string(QUILLET_BENCH_BLIF_DIR) + "/" + name + ".blif";
-  auto* in = new std::ifstream(path);
-  auto* trace = new std::ofstream("/dev/null");
+  std::ifstream in(path);
+  std::ofstream trace("/dev/null");
   b_automaton* a = nullptr;
-  if (*in) {
-    std::string failure;
-    class_blif_parser* reader = read_circuit(path, in, trace, failure);
-    if (reader != nullptr && reader->automaton->sort().empty()) {
-      reader->automaton->identify_undef_variables();
-      a = reader->automaton;
+  if (in) {
+    // Kept until the program ends.
+    const blif_read_result circuit_read = read_blif(path, in, trace);
+    b_automaton* read_one = circuit_read.status == 0 ? circuit_read.circuit.automaton : nullptr;
+    if (read_one != nullptr && read_one->sort().empty()) {
+      read_one->identify_undef_variables();
+      a = read_one;
     }
   }
   read[name] = a;

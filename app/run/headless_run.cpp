@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iostream>
 #include <list>
-#include <memory>
 #include <set>
 #include <vector>
 
@@ -22,8 +21,7 @@
 #include "app/run/vcd_writer.h"
 #include "app/run/vector_reader.h"
 #include "automaton/b_automaton.h"
-#include "blif/blif_text_copy.h"
-#include "blif/class_blif_parser.h"
+#include "blif/read_blif.h"
 #include "util/Stringpp.h"
 #include "util/fatal.h"
 
@@ -106,17 +104,6 @@ std::vector<wire> waveform_wires(b_automaton* a, const layout& l) {
 
 }  // namespace
 
-std::string blif_model_name(std::istream& in) {
-  std::string word;
-  bool after_model = false;
-  while (in >> word) {
-    if (word == "\\") continue;
-    if (after_model) return word;
-    if (word == ".model") after_model = true;
-  }
-  return "";
-}
-
 int run_headless(const run_options& options) {
   const std::string base = supress_filename_extension(options.circuit);
   const std::string blif_file_name = base + ".blif";
@@ -183,13 +170,13 @@ int run_headless(const run_options& options) {
     std::cerr << "file " << blif_file_name << " not found!" << std::endl;
     fatal_exit(1);
   }
-  std::string failure;
-  class_blif_parser* reader = read_circuit(blif_file_name, blif_stream, trace_log, failure);
-  if (reader == nullptr) {
-    std::cerr << failure << std::flush;
+  // The circuit lives until the program ends.
+  const blif_read_result circuit_read = read_blif(blif_file_name, *blif_stream, *trace_log);
+  if (circuit_read.status != 0) {
+    std::cerr << circuit_read.failure << std::flush;
     fatal_exit(1);
   }
-  b_automaton* automaton = reader->automaton;
+  b_automaton* automaton = circuit_read.circuit.automaton;
   print_constant_outputs(automaton);
   const std::list<long> loop = automaton->sort();
   if (!loop.empty()) {
@@ -230,13 +217,7 @@ int run_headless(const run_options& options) {
     wires = waveform_wires(automaton, l);
     std::vector<std::string> names;
     for (const auto& w : wires) names.push_back(w.name);
-    // A circuit read once into memory (a pipe) is read again from there.
-    std::unique_ptr<std::istream> model_stream;
-    if (reader->text_copy != nullptr)
-      model_stream = reader->text_copy->reread();
-    else
-      model_stream = std::make_unique<std::ifstream>(blif_file_name);
-    std::string model = blif_model_name(*model_stream);
+    std::string model = circuit_read.circuit.model;
     if (model.empty()) model = base_name(base);
     vcd.begin(vcd_file.stream(), model, names, date_text(), std::string("quillet-run ") + quillet_version);
     sample.resize(wires.size());

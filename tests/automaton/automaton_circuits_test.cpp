@@ -7,10 +7,9 @@
 #include <fstream>
 #include <random>
 
-#include "app/circuit_checks.h"
 #include "automaton/b_automaton.h"
 #include "automaton/b_reaction_program.h"
-#include "blif/class_blif_parser.h"
+#include "blif/read_blif.h"
 
 namespace {
 
@@ -18,22 +17,14 @@ namespace {
 b_automaton* read_bench(const std::string& name) {
   const std::string path = std::string(QUILLET_TEST_BLIF_DIR) + "/" + name + ".blif";
   if (!std::filesystem::exists(path)) return nullptr;
-  // The reader's objects live as long as the program, as in the simulator.
-  struct kept {
-    std::ifstream* in;
-    std::ofstream* trace;
-    class_blif_parser* reader;
-  };
-  static auto* keep = new std::vector<kept>();
-  auto* in = new std::ifstream(path);
-  auto* trace = new std::ofstream(::testing::TempDir() + "program_" + name + ".log");
+  // The circuit lives as long as the program, as in the simulator.
+  std::ifstream in(path);
+  std::ofstream trace(::testing::TempDir() + "program_" + name + ".log");
   ::testing::internal::CaptureStderr();
-  std::string failure;
-  class_blif_parser* reader = read_circuit(path, in, trace, failure);
+  const blif_read_result read = read_blif(path, in, trace);
   ::testing::internal::GetCapturedStderr();
-  keep->push_back({in, trace, reader});
-  if (reader == nullptr) return nullptr;
-  b_automaton* a = reader->automaton;
+  if (read.status != 0) return nullptr;
+  b_automaton* a = read.circuit.automaton;
   if (!a->sort().empty()) return nullptr;
   return a;
 }
