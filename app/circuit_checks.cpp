@@ -9,7 +9,7 @@
 void print_constant_outputs(b_automaton* automaton) {
   Bddexpressionwood* wood = automaton->wood_associee();
   for (int i = 0; i < automaton->nb_outputs(); ++i) {
-    const long index = i + 2L * automaton->nb_state_vars() + automaton->nb_inputs();
+    const long index = automaton->layout().outputs()[i];
     Bddexpression* e = wood->exp_by_index(index);
     if (e == nullptr) {
       std::cerr << "WARNING: Output " << wood->manager->Name_var_by_index(index) << " hasn't equation ..."

@@ -49,7 +49,7 @@ void BM_Reaction(benchmark::State& state, const std::string& name) {
   const long v = a->wood_associee()->manager->variables_number;
   std::vector<int> cur(static_cast<std::size_t>(v)), next(cur.size());
   a->etat_init(cur.data());
-  const long first_input = 2L * a->nb_state_vars();
+  const long first_input = a->layout().inputs().first;
   std::mt19937 rng(3);
   long successes = 0;
   for (auto _ : state) {

@@ -21,6 +21,7 @@
 #include "app/run/vcd_writer.h"
 #include "app/run/vector_reader.h"
 #include "automaton/b_automaton.h"
+#include "automaton/state_layout.h"
 #include "blif/read_blif.h"
 #include "util/Stringpp.h"
 #include "util/fatal.h"
@@ -55,27 +56,18 @@ std::string date_text() {
   return buffer;
 }
 
-// The layout of the state arrays (registers, next states, inputs, outputs,
-// locals), read once from the automaton.
-struct layout {
-  int nS, nI, nO, nL, IN, OUT, LOC, N;
-  explicit layout(b_automaton* a)
-      : nS(a->nb_state_vars()), nI(a->nb_inputs()), nO(a->nb_outputs()), nL(a->nb_locals()),
-        IN(2 * nS), OUT(IN + nI), LOC(OUT + nO), N(LOC + nL) {}
-};
-
-void list_signals(b_automaton* a, const layout& l) {
+void list_signals(b_automaton* a, const state_layout& l) {
   std::string text;
-  for (int i = 0; i < l.nI; ++i) text += "input " + std::string(a->nom_input(i)) + "\n";
-  for (int i = 0; i < l.nO; ++i) text += "output " + std::string(a->nom_output(i)) + "\n";
-  for (int i = 0; i < l.nS; ++i) text += "register " + std::string(a->nom_state_var(i)) + "\n";
-  for (int i = 0; i < l.nL; ++i) text += "local " + std::string(a->nom_local(i)) + "\n";
+  for (int i = 0; i < l.inputs().count; ++i) text += "input " + std::string(a->nom_input(i)) + "\n";
+  for (int i = 0; i < l.outputs().count; ++i) text += "output " + std::string(a->nom_output(i)) + "\n";
+  for (int i = 0; i < l.registers().count; ++i) text += "register " + std::string(a->nom_state_var(i)) + "\n";
+  for (int i = 0; i < l.locals().count; ++i) text += "local " + std::string(a->nom_local(i)) + "\n";
   std::cout << text << std::flush;
 }
 
-void write_result_block(std::ostream& log, b_automaton* a, const int* next, const layout& l) {
+void write_result_block(std::ostream& log, b_automaton* a, const int* next, const state_layout& l) {
   log << "RESULT" << std::endl;
-  for (int i = 0; i < l.nO; ++i) log << "- Output: " << a->nom_output(i) << "= " << next[l.OUT + i] << std::endl;
+  for (int i = 0; i < l.outputs().count; ++i) log << "- Output: " << a->nom_output(i) << "= " << next[l.outputs()[i]] << std::endl;
   log << "-----------------------------\n" << std::flush;
 }
 
@@ -87,7 +79,7 @@ struct wire {
   bool is_register;
 };
 
-std::vector<wire> waveform_wires(b_automaton* a, const layout& l) {
+std::vector<wire> waveform_wires(b_automaton* a, const state_layout& l) {
   std::vector<wire> wires;
   // Names are distinct in a well-formed circuit; this only keeps a
   // repeated one from being declared twice.
@@ -95,10 +87,10 @@ std::vector<wire> waveform_wires(b_automaton* a, const layout& l) {
   auto add = [&](const std::string& name, int slot, bool reg) {
     if (seen.insert(name).second) wires.push_back({name, slot, reg});
   };
-  for (int i = 0; i < l.nI; ++i) add(a->nom_input(i), l.IN + i, false);
-  for (int i = 0; i < l.nO; ++i) add(a->nom_output(i), l.OUT + i, false);
-  for (int i = 0; i < l.nS; ++i) add(a->nom_state_var(i), i, true);
-  for (int i = 0; i < l.nL; ++i) add(a->nom_local(i), l.LOC + i, false);
+  for (int i = 0; i < l.inputs().count; ++i) add(a->nom_input(i), l.inputs()[i], false);
+  for (int i = 0; i < l.outputs().count; ++i) add(a->nom_output(i), l.outputs()[i], false);
+  for (int i = 0; i < l.registers().count; ++i) add(a->nom_state_var(i), i, true);
+  for (int i = 0; i < l.locals().count; ++i) add(a->nom_local(i), l.locals()[i], false);
   return wires;
 }
 
@@ -187,7 +179,7 @@ int run_headless(const run_options& options) {
   if (!undefined.empty()) std::cerr << undefined_signals_text(undefined) << std::flush;
   if (!trace_log->close()) fail("cannot write " + trace_log_name + ": " + std::strerror(trace_log->error()));
 
-  const layout l(automaton);
+  const state_layout l = automaton->layout();
   if (options.list_signals) {
     list_signals(automaton, l);
     return 0;
@@ -199,11 +191,11 @@ int run_headless(const run_options& options) {
   if (!options.random) {
     std::string error;
     if (options.vectors_file.empty() || options.vectors_file == "-") {
-      error = vectors.read(std::cin, "standard input", l.nI);
+      error = vectors.read(std::cin, "standard input", l.inputs().count);
     } else {
       std::ifstream file(options.vectors_file);
       if (!file) fail("cannot read vector file " + options.vectors_file + ": " + std::strerror(errno));
-      error = vectors.read(file, options.vectors_file, l.nI);
+      error = vectors.read(file, options.vectors_file, l.inputs().count);
     }
     if (!error.empty()) fail(error);
     reactions = vectors.count();
@@ -223,34 +215,34 @@ int run_headless(const run_options& options) {
     sample.resize(wires.size());
   }
 
-  const auto size = static_cast<std::size_t>(std::max(l.N, 1));
+  const auto size = static_cast<std::size_t>(std::max(l.size(), 1));
   std::vector<int> first(size), second(size);
   int* current = first.data();
   int* next = second.data();
   automaton->etat_init(current);
 
   random_inputs random(options.seed);
-  std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.nI, 1)));
+  std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.inputs().count, 1)));
   std::string line;
-  line.reserve(2 * static_cast<std::size_t>(l.nO) + 32);
+  line.reserve(2 * static_cast<std::size_t>(l.outputs().count) + 32);
   std::ostream& out = std::cout;
   for (std::int64_t r = 0; r < reactions; ++r) {
     if (options.random) {
-      random.next(bits.data(), l.nI);
-      for (int i = 0; i < l.nI; ++i) current[l.IN + i] = bits[static_cast<std::size_t>(i)];
+      random.next(bits.data(), l.inputs().count);
+      for (int i = 0; i < l.inputs().count; ++i) current[l.inputs()[i]] = bits[static_cast<std::size_t>(i)];
     } else {
       const unsigned char* v = vectors.reaction(r);
-      for (int i = 0; i < l.nI; ++i) current[l.IN + i] = v[i];
+      for (int i = 0; i < l.inputs().count; ++i) current[l.inputs()[i]] = v[i];
     }
     const int ok = automaton->evaluation_etat_suivant(current, 0, next);
 
     line.clear();
-    for (int i = 0; i < l.nO; ++i) {
-      const int v = next[l.OUT + i];
+    for (int i = 0; i < l.outputs().count; ++i) {
+      const int v = next[l.outputs()[i]];
       if (i != 0) line.push_back(' ');
       line.push_back(v == 0 ? '0' : v == 1 ? '1' : '2');
     }
-    if (ok == 0) line += l.nO == 0 ? "# unknown: state kept" : " # unknown: state kept";
+    if (ok == 0) line += l.outputs().count == 0 ? "# unknown: state kept" : " # unknown: state kept";
     line.push_back('\n');
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     if (!out) fail_standard_output();

@@ -43,7 +43,7 @@ TEST(ReactionProgramCircuits, BenchmarkCircuitsAgreeWithThePlainEvaluation) {
     const long v = a->wood_associee()->manager->variables_number;
     std::vector<int> cur(static_cast<std::size_t>(v)), fast(cur.size()), plain(cur.size());
     a->etat_init(cur.data());
-    const long first_input = 2L * a->nb_state_vars();
+    const long first_input = a->layout().inputs().first;
     std::mt19937 rng(23);
     int successes = 0;
     for (int cycle = 0; cycle < 60; ++cycle) {
