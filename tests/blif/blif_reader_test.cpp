@@ -304,9 +304,10 @@ TEST(BlifReaderDeathTest, RegisterThatIsAlsoAnInput) {
                       "preparsing of blif file failed ! aborting ...\n"));
 }
 
-// The driver's sequence with the given streams: the scanner on `in` and
-// `trace`, the preparse of the named file, then the parse. Nothing is
-// released (the program ends inside it in the tests below).
+// The reader's passes one by one, as read_blif runs them for a regular
+// file, so that the file can go away between the open and the preparse by
+// name (read_blif would see it gone and read the stream once instead).
+// Nothing is released (the program ends inside it in the tests below).
 void read_from(const std::string& file_name, std::istream* in, std::ostream* trace) {
   auto* reader = new class_blif_parser();
   reader->lexer = new blifFlexLexer(in, trace);
