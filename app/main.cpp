@@ -23,17 +23,11 @@ namespace {
   std::exit(1);
 }
 
-// The shared block's refusals are already on standard error; without a
-// display the box is left out.
-void linked_failure_box(const char* line1, const char* line2, const char* line3) {
-  if (display_available()) fl_show_message(line1, line2, line3);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   fl_message_title_default("blif simulator: message");
-  set_ioshare_message_box(linked_failure_box);
+  set_ioshare_failure_handler(show_link_failure);
 
   std::string blif_file_name;
   std::string trace_log_name;

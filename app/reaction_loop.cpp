@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <utility>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -16,17 +17,11 @@
 #include "automaton/state_layout.h"
 #include "ioshare/IOshare.h"
 #include "ui/formspp.h"
+#include "util/reaction_log.h"
 
 int window_height(int m) { return 16 * m <= 520 ? 16 * m + 80 : 600; }
 
 namespace {
-
-void write_result_block(std::ofstream& log, b_automaton* automaton, const int* next, int out) {
-  log << "RESULT" << std::endl;
-  for (int i = 0; i < automaton->nb_outputs(); ++i)
-    log << "- Output: " << automaton->nom_output(i) << "= " << next[out + i] << std::endl;
-  log << "-----------------------------\n" << std::flush;
-}
 
 // Watches the reaction log for writes that fail (a full disk, a file size
 // limit). A log that could not be created at all stays silent; one that
@@ -93,6 +88,9 @@ void run_reaction_loop(reaction_loop_args args) {
   IOsharemem_client* client = args.client;
   std::ofstream& log = *args.reaction_log;
   reaction_log_watch log_watch(log, args.reaction_log_name);
+  std::vector<std::string> input_names, output_names;
+  for (int i = 0; i < nI; ++i) input_names.push_back(automaton->nom_input(i));
+  for (int i = 0; i < nO; ++i) output_names.push_back(automaton->nom_output(i));
 
   while (true) {
     outputs->eval(current + OUT);
@@ -113,9 +111,7 @@ void run_reaction_loop(reaction_loop_args args) {
         // log then ends with a whole reaction.
         for (int i = 0; i < nI; ++i) current[IN + i] = client->input_is_set(automaton->nom_input(i));
         if (args.reaction_log_flag) {
-          log << "REQUEST REACTION WITH" << std::endl;
-          for (int i = 0; i < nI; ++i)
-            log << "- Input: " << automaton->nom_input(i) << "= " << current[IN + i] << std::endl;
+          write_request_block(log, input_names, current + IN);
           log_watch.check();
         }
         input_panel->eval(&quit, current + IN);
@@ -136,7 +132,7 @@ void run_reaction_loop(reaction_loop_args args) {
     if (due || init != 0 || quit != 0) {
       if (automaton->evaluation_etat_suivant(current, 0, next) != 0) {
         if (args.reaction_log_flag) {
-          write_result_block(log, automaton, next, OUT);
+          write_result_block(log, output_names, next + OUT);
           log_watch.check();
         }
         std::swap(current, next);

@@ -106,7 +106,7 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
 
   auto* manager = new bddpp_manager();
   wood = new Bddexpressionwood(manager);
-  manager->Reserve_variables(static_cast<long>(slots.size()));
+  manager->reserve_variables(static_cast<long>(slots.size()));
   wood->reserve_bdd_vars(static_cast<long>(slots.size()));
   std::vector<std::size_t> aliases;
   copy_slots.assign(slots.size(), 0);

@@ -73,10 +73,10 @@ class b_automaton {
   // (its equations or dates); off, every equation is evaluated by the
   // manager's Bdd_eval_for_literal. Both give the same results; the switch
   // is there to check exactly that. On by default.
-  void Set_fast_evaluation(bool on) { fast_evaluation = on; }
-  bool Fast_evaluation() const { return fast_evaluation; }
+  void use_reaction_program(bool on) { fast_evaluation = on; }
+  bool uses_reaction_program() const { return fast_evaluation; }
   // The compiled program (null before the first fast reaction).
-  const b_reaction_program* Reaction_program() const { return program.get(); }
+  const b_reaction_program* reaction_program() const { return program.get(); }
 
  private:
   // The registers take their next values, after a reaction that succeeded.

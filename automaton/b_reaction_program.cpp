@@ -17,7 +17,7 @@ constexpr uint64_t operand_mask[b_reaction_program::max_operands] = {
 // (2), unknown (3).
 struct selection {
   uint64_t keep[b_reaction_program::max_operands][4];
-  uint32_t keep16[4][4];  // the same for four operands, 16 minterms
+  uint32_t keep_16_minterms[4][4];  // the same for four operands, 16 minterms
 };
 constexpr selection make_selection() {
   selection s{};
@@ -27,7 +27,7 @@ constexpr selection make_selection() {
     s.keep[j][2] = operand_mask[j];
     s.keep[j][3] = all_ones;
     if (j < 4)
-      for (int v = 0; v < 4; ++v) s.keep16[j][v] = static_cast<uint32_t>(s.keep[j][v] & 0xFFFFu);
+      for (int v = 0; v < 4; ++v) s.keep_16_minterms[j][v] = static_cast<uint32_t>(s.keep[j][v] & 0xFFFFu);
   }
   return s;
 }
@@ -40,7 +40,7 @@ inline uint8_t slot_value(int v) { return static_cast<uint8_t>(1 + (v == 1) + ((
 // The slot of a result: "may be 1" when the table has a 1 among the kept
 // minterms, "may be 0" when it has a 0 there.
 template <class T>
-inline uint8_t decide(T table, T kept) {
+inline uint8_t result_slot(T table, T kept) {
   const T t = table & kept;
   return static_cast<uint8_t>((static_cast<unsigned>(t != 0) << 1) | static_cast<unsigned>(t != kept));
 }
@@ -133,7 +133,7 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood,
   loads_.clear();
   stores_.clear();
   copy_stores_.clear();
-  plain_ = 0;
+  manager_steps_ = 0;
   // Position in the order of each variable's equation.
   std::vector<int32_t> defined_at(static_cast<std::size_t>(std::max(v, 0L)), -1);
   for (std::size_t j = 0; j < count; ++j)
@@ -151,7 +151,7 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood,
     unsigned operands = 0;
     if (e == nullptr || !compile_table(m, e->definition, w, operands)) {
       specials_.push_back({static_cast<int32_t>(j), -1});
-      ++plain_;
+      ++manager_steps_;
       continue;
     }
     // An operand whose equation came before reads that equation's slot;
@@ -206,8 +206,8 @@ bool b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table
   const std::size_t count = out_.size();
   auto narrow = [&](std::size_t j) {
     const narrow_step& s = steps[j];
-    const uint8_t r = decide(s.table, keeps.keep16[0][slot[s.in[0]]] & keeps.keep16[1][slot[s.in[1]]] &
-                                          keeps.keep16[2][slot[s.in[2]]] & keeps.keep16[3][slot[s.in[3]]]);
+    const uint8_t r = result_slot(s.table, keeps.keep_16_minterms[0][slot[s.in[0]]] & keeps.keep_16_minterms[1][slot[s.in[1]]] &
+                                          keeps.keep_16_minterms[2][slot[s.in[2]]] & keeps.keep_16_minterms[3][slot[s.in[3]]]);
     slot[j] = r;
     if (store_at_once) next[out[j]] = r - 1;
   };
@@ -221,7 +221,7 @@ bool b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table
       const wide_step& w = wide_[static_cast<std::size_t>(special.wide)];
       uint64_t kept = all_ones;
       for (int i = 0; i < max_operands; ++i) kept &= keeps.keep[i][slot[w.in[i]]];
-      r = decide(w.table, kept);
+      r = result_slot(w.table, kept);
     } else {
       r = static_cast<uint8_t>(m->Bdd_eval_for_literal(table[out[j]]->definition, next) + 1);
     }
@@ -246,5 +246,5 @@ bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, int*
   // Equations left to the manager read the caller's array, which must then
   // hold every result before them; otherwise the results go out at the end,
   // in index order.
-  return plain_ != 0 ? run_steps<true>(m, table, next) : run_steps<false>(m, table, next);
+  return manager_steps_ != 0 ? run_steps<true>(m, table, next) : run_steps<false>(m, table, next);
 }

@@ -54,10 +54,11 @@ class b_reaction_program {
   bool run(bddpp_manager* m, Bddexpression* const* table, int* next);
 
   std::size_t size() const { return out_.size(); }
-  // Equations with up to four operands, five or six, and left to the manager.
+  // Equations with up to four operands, five or six, and left to the
+  // manager's own evaluation.
   std::size_t narrow_count() const { return out_.size() - specials_.size(); }
   std::size_t wide_count() const { return wide_.size(); }
-  std::size_t plain_count() const { return plain_; }
+  std::size_t manager_count() const { return manager_steps_; }
   // How many times the program was compiled.
   std::size_t compilations() const { return compilations_; }
 
@@ -104,7 +105,7 @@ class b_reaction_program {
   std::vector<load> stores_;
   std::vector<load> copy_stores_;
   std::vector<uint8_t> slots_;
-  std::size_t plain_ = 0;
+  std::size_t manager_steps_ = 0;
   unsigned long serial_ = 0;  // the wood's serial when compiled (0: never)
   std::size_t compilations_ = 0;
 };

@@ -253,13 +253,13 @@ class bddpp_manager {
   // Memoisation of AND/OR, evaluation, restriction and the marking walk.
   // It changes no result, message or node creation order; switched off, the
   // same recursions run with memos that remember nothing.
-  void Set_memoisation(bool on) { memoisation = on; }
-  bool Memoisation() const { return memoisation; }
+  void set_memoisation(bool on) { memoisation = on; }
+  bool memoisation_on() const { return memoisation; }
   // Makes room for `count` variables in the per-variable arrays at once, so
   // that creating them moves nothing; arrays_size still doubles as before.
-  void Reserve_variables(long count);
+  void reserve_variables(long count);
   // Bytes held by the manager's nodes and tables.
-  std::size_t Memory_bytes() const;
+  std::size_t memory_bytes() const;
 
  private:
   friend class bdd_node;

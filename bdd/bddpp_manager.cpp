@@ -120,7 +120,7 @@ bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
   return var_nodes[un];
 }
 
-void bddpp_manager::Reserve_variables(long count) {
+void bddpp_manager::reserve_variables(long count) {
   long size = arrays_size;
   while (size < count) size *= 2;
   const auto capacity = static_cast<std::size_t>(size);
@@ -194,7 +194,7 @@ void bddpp_manager::Map_integrate(bdd_node* n) {
   nodes_map->integrate(n);
 }
 
-std::size_t bddpp_manager::Memory_bytes() const {
+std::size_t bddpp_manager::memory_bytes() const {
   std::size_t names = names_map.bytes();
   for (long id = 0; id < variables_number; ++id)
     names += var_names[static_cast<std::size_t>(id)].capacity();

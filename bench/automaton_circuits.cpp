@@ -45,7 +45,7 @@ void BM_Reaction(benchmark::State& state, const std::string& name) {
     state.SkipWithError("circuit not readable");
     return;
   }
-  a->Set_fast_evaluation(state.range(0) != 0);
+  a->use_reaction_program(state.range(0) != 0);
   const long v = a->wood_associee()->manager->variables_number;
   std::vector<int> cur(static_cast<std::size_t>(v)), next(cur.size());
   a->etat_init(cur.data());
@@ -67,7 +67,7 @@ void BM_Reaction(benchmark::State& state, const std::string& name) {
   state.counters["reactions_per_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["time_per_eq"] = benchmark::Counter(
       static_cast<double>(equations), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  a->Set_fast_evaluation(true);
+  a->use_reaction_program(true);
 }
 
 }  // namespace

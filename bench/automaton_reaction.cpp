@@ -115,10 +115,10 @@ void BM_FirstReactionMillion(benchmark::State& state) {
   std::vector<int> cur(static_cast<std::size_t>(v), 0), next(cur.size());
   for (auto _ : state) {
     state.PauseTiming();
-    c.aut->Set_fast_evaluation(false);
+    c.aut->use_reaction_program(false);
     c.aut->evaluation_etat_suivant(cur.data(), 0, next.data());
     c.aut->wood_associee()->mark_changed();  // the next reaction compiles afresh
-    c.aut->Set_fast_evaluation(true);
+    c.aut->use_reaction_program(true);
     state.ResumeTiming();
     benchmark::DoNotOptimize(c.aut->evaluation_etat_suivant(cur.data(), 0, next.data()));
   }

@@ -85,7 +85,7 @@ void BM_ParityCover16(benchmark::State& state) {
   long nodes = 0;
   for (auto _ : state) {
     bddpp_manager m;
-    m.Set_memoisation(state.range(0) != 0);
+    m.set_memoisation(state.range(0) != 0);
     const std::vector<bdd> in = inputs(m, 16);
     benchmark::DoNotOptimize(build_cover(m, in, rows));
     nodes += m.next_global_id - 1;
@@ -218,7 +218,7 @@ void BM_EvalUnknownPlainVsMemo(benchmark::State& state) {
   const std::vector<bdd> in = inputs(m, 2 * k);
   bdd f = m.Bdd_zero();
   for (int i = 0; i < k; ++i) f = m.Bdd_or(f, m.Bdd_and(in[i], in[k + i]));
-  m.Set_memoisation(state.range(1) != 0);
+  m.set_memoisation(state.range(1) != 0);
   std::vector<int> values(static_cast<std::size_t>(2 * k), 2);
   for (auto _ : state) benchmark::DoNotOptimize(m.Bdd_eval_for_literal(f, values.data()));
 }
@@ -266,7 +266,7 @@ void BM_MemoryPerNode(benchmark::State& state) {
     for (int i = 0; i < k; ++i) f = m->Bdd_or(f, m->Bdd_and(in[i], in[k + i]));
     const double nodes = static_cast<double>(m->next_global_id - 1);
     state.counters["nodes"] = nodes;
-    state.counters["bytes/node"] = static_cast<double>(m->Memory_bytes()) / nodes;
+    state.counters["bytes/node"] = static_cast<double>(m->memory_bytes()) / nodes;
     state.counters["rss bytes/node"] = static_cast<double>(resident_bytes() - before) / nodes;
     state.counters["MiB"] = static_cast<double>(resident_bytes() - before) / (1 << 20);
     state.PauseTiming();

@@ -40,7 +40,7 @@ std::unique_ptr<generated> layered(long inputs, long layers, long width, unsigne
   for (long i = 0; i < inputs; ++i) g->w->New_var_last(numbered("i", i));
   for (long k = 0; k < layers * width; ++k) g->w->New_var_last(numbered("g", k));
   const long heap_before = heap_in_use();
-  const std::size_t bdd_before = m.Memory_bytes();
+  const std::size_t bdd_before = m.memory_bytes();
   std::mt19937 rng(seed);
   for (long layer = 0; layer < layers; ++layer) {
     const long from = layer == 0 ? 0 : inputs + (layer - 1) * width;
@@ -55,7 +55,7 @@ std::unique_ptr<generated> layered(long inputs, long layers, long width, unsigne
   }
   g->equations = layers * width;
   const double wood_bytes = static_cast<double>(heap_in_use() - heap_before) -
-                            static_cast<double>(m.Memory_bytes() - bdd_before);
+                            static_cast<double>(m.memory_bytes() - bdd_before);
   g->wood_bytes_per_equation = wood_bytes / static_cast<double>(g->equations);
   return g;
 }

@@ -1,6 +1,5 @@
 #include "ioshare/IOshare.h"
 
-#include <FL/forms.H>
 #include <fcntl.h>
 #include <pthread.h>
 #include <setjmp.h>
@@ -23,24 +22,20 @@
 
 namespace {
 
-void toolkit_message_box(const char* line1, const char* line2, const char* line3) {
-  fl_show_message(line1, line2, line3);
-}
-
-ioshare_message_box g_message_box = toolkit_message_box;
+ioshare_failure_handler g_failure_handler = nullptr;
 
 // Writes the non-empty lines to the error stream (first, so that they are
-// there even when no box can be shown), then shows the three lines in the box.
-void report(const std::string& line1, const std::string& line3) {
-  std::cerr << line1 << '\n';
-  if (!line3.empty()) std::cerr << line3 << '\n';
+// there whatever the handler can show), then hands both to the handler.
+void report(const std::string& problem, const std::string& advice) {
+  std::cerr << problem << '\n';
+  if (!advice.empty()) std::cerr << advice << '\n';
   std::cerr.flush();
-  g_message_box(line1.c_str(), "", line3.c_str());
+  if (g_failure_handler != nullptr) g_failure_handler(problem.c_str(), advice.c_str());
 }
 
 // report, then the end of the program with status 1.
-[[noreturn]] void refuse(const std::string& line1, const std::string& line3) {
-  report(line1, line3);
+[[noreturn]] void refuse(const std::string& problem, const std::string& advice) {
+  report(problem, advice);
   fatal_exit(1);
 }
 
@@ -139,9 +134,7 @@ bool slot_matches(const char* slot, const std::string& name) {
 
 }  // namespace
 
-void set_ioshare_message_box(ioshare_message_box box) {
-  g_message_box = box != nullptr ? box : toolkit_message_box;
-}
+void set_ioshare_failure_handler(ioshare_failure_handler handler) { g_failure_handler = handler; }
 
 IOsharemem_client::IOsharemem_client(int mem_ident)
     : IOsharemem_client(mem_ident, ioshare::block_name) {}

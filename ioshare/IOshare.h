@@ -17,8 +17,8 @@ class IOsharemem_client {
   // Opens the block "/Global_IOshare" (see ioshare/IOshare_block.h). mem_ident
   // is accepted and not used: every client meets the same block. A missing,
   // short or malformed block, one that another user owns or may write, and
-  // one that another simulator already serves are reported in a message box
-  // and end the program with status 1.
+  // one that another simulator already serves are reported (see
+  // set_ioshare_failure_handler) and end the program with status 1.
   explicit IOsharemem_client(int mem_ident);
   // The same on a block of another POSIX name, so that tests running side by
   // side never meet each other's blocks.
@@ -29,7 +29,7 @@ class IOsharemem_client {
 
   // 1: the input clock moved and its values are taken; 0: nothing new, after
   // a pause of g_time::usleep(10000); -1: the peer has ended the sharing, or
-  // the block's name was removed (reported once in the message box).
+  // the block's name was removed (reported once).
   // A block cut shorter while mapped is reported by any of the calls below,
   // which then end the program with status 1 instead of dying of SIGBUS.
   int receive();
@@ -59,8 +59,10 @@ class IOsharemem_client {
   bool removed_ = false;
 };
 
-// The message box through which the client reports a block it cannot use:
-// three lines, as fl_show_message shows them. Tests may replace it so that
-// the refusals run without a display; nullptr restores fl_show_message.
-using ioshare_message_box = void (*)(const char* line1, const char* line2, const char* line3);
-void set_ioshare_message_box(ioshare_message_box box);
+// Where the client reports a block it cannot use, after it has written the
+// same lines to the error stream: what is wrong, and what to do about it
+// (empty when there is no advice). The program installs its own (the window
+// program shows a message box); with none, or nullptr, the error stream is
+// the whole report. The client itself never shows a window.
+using ioshare_failure_handler = void (*)(const char* problem, const char* advice);
+void set_ioshare_failure_handler(ioshare_failure_handler handler);

@@ -42,6 +42,10 @@ void fl_show_Smessages(const std::string& text) {
   delete[] message;
 }
 
+void show_link_failure(const char* problem, const char* advice) {
+  if (display_available()) fl_show_message(problem, "", advice);
+}
+
 std::vector<std::string> bigmessage_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::string rest;

@@ -10,6 +10,12 @@
 // Shows text in the toolkit's modal message box; returns when it is closed.
 void fl_show_Smessages(const std::string& text);
 
+// Shows a failure of the shared-block link in the toolkit's message box: the
+// problem on its first line, the advice (may be empty) on its third. Without
+// a display nothing is shown: the link has written both lines to standard
+// error already.
+void show_link_failure(const char* problem, const char* advice);
+
 // Shows text one line per list entry in a modal "Messages" window whose list
 // is 6 * width pixels wide, with "save" (writes the text byte for byte to a
 // file picked in the file chooser) and "Quit". Returns on Quit, and also when

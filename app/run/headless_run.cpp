@@ -25,6 +25,7 @@
 #include "blif/read_blif.h"
 #include "util/Stringpp.h"
 #include "util/fatal.h"
+#include "util/reaction_log.h"
 
 namespace {
 
@@ -63,12 +64,6 @@ void list_signals(b_automaton* a, const state_layout& l) {
   for (int i = 0; i < l.registers().count; ++i) text += "register " + std::string(a->nom_state_var(i)) + "\n";
   for (int i = 0; i < l.locals().count; ++i) text += "local " + std::string(a->nom_local(i)) + "\n";
   std::cout << text << std::flush;
-}
-
-void write_result_block(std::ostream& log, b_automaton* a, const int* next, const state_layout& l) {
-  log << "RESULT" << std::endl;
-  for (int i = 0; i < l.outputs().count; ++i) log << "- Output: " << a->nom_output(i) << "= " << next[l.outputs()[i]] << std::endl;
-  log << "-----------------------------\n" << std::flush;
 }
 
 // The wires of the waveform: inputs, outputs, registers, locals, each name
@@ -221,6 +216,8 @@ int run_headless(const run_options& options) {
   int* next = second.data();
   automaton->etat_init(current);
 
+  std::vector<std::string> output_names;
+  for (int i = 0; i < l.outputs().count; ++i) output_names.push_back(automaton->nom_output(i));
   random_inputs random(options.seed);
   std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.inputs().count, 1)));
   std::string line;
@@ -256,7 +253,7 @@ int run_headless(const run_options& options) {
     if (vcd_file.error() != 0) fail(vcd_file.error_text());
     if (chrono_file.error() != 0) fail(chrono_file.error_text());
     if (ok != 0) {
-      if (!options.chrono_file.empty()) write_result_block(chrono_file.stream(), automaton, next, l);
+      if (!options.chrono_file.empty()) write_result_block(chrono_file.stream(), output_names, next + l.outputs().first);
       std::swap(current, next);
     }
   }

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "util/command_line.h"
+
 namespace {
 
 // Strict unsigned decimal: digits only, no sign, no overflow.
@@ -22,62 +24,78 @@ bool read_unsigned(const std::string& text, std::uint64_t max, std::uint64_t& va
 
 std::string parse_run_options(const std::vector<std::string>& args, run_options& options) {
   options = run_options{};
-  bool seed_given = false;
-  bool vectors_given = false;
+  // Help wins wherever it stands, even as another option's value.
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
       options.help = true;
       return "";
     }
   }
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (arg == "--list-signals") {
+  enum code { list_signals = 256, vectors, random, seed, vcd, chrono, trace };
+  static const option long_options[] = {
+      {"list-signals", no_argument, nullptr, list_signals},
+      {"vectors", required_argument, nullptr, vectors},
+      {"random", required_argument, nullptr, random},
+      {"seed", required_argument, nullptr, seed},
+      {"vcd", required_argument, nullptr, vcd},
+      {"chrono", required_argument, nullptr, chrono},
+      {"trace", required_argument, nullptr, trace},
+      {nullptr, 0, nullptr, 0},
+  };
+  // getopt_long wants writable strings and a program name first.
+  std::vector<std::string> words = {"quillet-run"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  bool seed_given = false;
+  bool vectors_given = false;
+  command_line arguments(static_cast<int>(words.size()), argv.data(), "", long_options, true);
+  for (command_line::item item = arguments.next(); item.what != command_line::item::end; item = arguments.next()) {
+    const std::string arg = item.text;
+    if (item.what == command_line::item::operand) {
+      if (!options.circuit.empty()) return "more than one circuit given: " + options.circuit + " and " + arg;
+      options.circuit = arg;
+      continue;
+    }
+    if (item.what == command_line::item::unknown) return "unknown option " + arg;
+    if (item.what == command_line::item::missing_value) return "option " + arg + " needs a value";
+    const int c = item.code;
+    if (c == list_signals) {
       options.list_signals = true;
       continue;
     }
-    if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      // Options with a value: "--opt VALUE" or "--opt=VALUE".
-      std::string value;
-      bool has_value = false;
-      const auto eq = arg.find('=');
-      if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        has_value = true;
-      }
-      const bool takes_value = arg == "--vectors" || arg == "--random" || arg == "--seed" ||
-                               arg == "--vcd" || arg == "--chrono" || arg == "--trace";
-      if (!takes_value) return "unknown option " + args[i];
-      if (!has_value) {
-        if (i + 1 >= args.size()) return "option " + arg + " needs a value";
-        value = args[++i];
-      }
-      if (value.empty() && arg != "--vectors") return "option " + arg + " needs a value";
-      if (arg == "--vectors") {
+    const std::string value = item.value;
+    if (value.empty() && c != vectors) return "option " + arg.substr(0, arg.find('=')) + " needs a value";
+    switch (c) {
+      case vectors:
         options.vectors_file = value.empty() ? "-" : value;
         vectors_given = true;
-      } else if (arg == "--random") {
+        break;
+      case random: {
         std::uint64_t n = 0;
         if (!read_unsigned(value, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), n))
           return "--random needs a number of reactions (0 or more), not " + value;
         options.random = true;
         options.random_reactions = static_cast<std::int64_t>(n);
-      } else if (arg == "--seed") {
+        break;
+      }
+      case seed:
         if (!read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), options.seed))
           return "--seed needs an unsigned decimal number, not " + value;
         seed_given = true;
-      } else if (arg == "--vcd") {
+        break;
+      case vcd:
         options.vcd_file = value;
-      } else if (arg == "--chrono") {
+        break;
+      case chrono:
         options.chrono_file = value;
-      } else {
+        break;
+      default:
         options.trace_file = value;
-      }
-      continue;
+        break;
     }
-    if (!options.circuit.empty()) return "more than one circuit given: " + options.circuit + " and " + arg;
-    options.circuit = arg;
   }
   if (options.circuit.empty()) return "no circuit given";
   if (vectors_given && options.random) return "--vectors and --random exclude each other";

@@ -4,37 +4,24 @@
 #include <new>
 #include <system_error>
 
+#include "util/vector_line.h"
+
 std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out,
                               bool& is_vector) {
-  const std::size_t start = out.size();
-  int count = 0;
-  bool dash = false;
-  is_vector = false;
-  for (std::size_t col = 0; col < line.size(); ++col) {
-    const char c = line[col];
-    if (c == '#') break;
-    if (c == ' ' || c == '\t' || c == '\r') continue;
-    if (c == '-' && width == 0 && !dash) {
-      dash = true;
-      continue;
-    }
-    if (c != '0' && c != '1') {
-      out.resize(start);
-      std::string shown = (c >= 0x21 && c <= 0x7e) ? std::string("'") + c + "'"
-                                                    : "byte " + std::to_string(static_cast<unsigned char>(c));
-      return shown + " at column " + std::to_string(col + 1) + " is not a value 0 or 1" +
-             (width == 0 ? " (the circuit has no inputs: \"-\" requests a reaction)" : "");
-    }
-    ++count;
-    if (count <= width) out.push_back(static_cast<unsigned char>(c - '0'));
+  const vector_line checked = check_vector_line(line, width, out);
+  is_vector = checked.found == vector_line::vector;
+  if (checked.found == vector_line::bad_byte) {
+    const char c = checked.byte;
+    std::string shown = (c >= 0x21 && c <= 0x7e) ? std::string("'") + c + "'"
+                                                  : "byte " + std::to_string(static_cast<unsigned char>(c));
+    return shown + " at column " + std::to_string(checked.index + 1) + " is not a value 0 or 1" +
+           (width == 0 ? " (the circuit has no inputs: \"-\" requests a reaction)" : "");
   }
-  if (count == 0 && !dash) return "";
-  if (count != width) {
-    out.resize(start);
+  if (checked.found == vector_line::wrong_count) {
+    const int count = checked.values;
     return std::to_string(count) + (count == 1 ? " value" : " values") + " where the circuit has " +
            std::to_string(width) + (width == 1 ? " input" : " inputs");
   }
-  is_vector = true;
   return "";
 }
 

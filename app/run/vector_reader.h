@@ -1,8 +1,6 @@
-// Input vectors of quillet-run, in quillet-peer's line format: one line per
-// reaction, one value 0 or 1 per circuit input in input order; blanks, tabs
-// and carriage returns are ignored, '#' starts a comment, a line without
-// values is skipped, and for a circuit without inputs a line holding "-"
-// requests a reaction.
+// Input vectors of quillet-run, one line per reaction in quillet-peer's
+// line format (util/vector_line.h), with quillet-run's wording of a refused
+// line.
 #pragma once
 #include <cstdint>
 #include <istream>
@@ -34,7 +32,7 @@ class input_vectors {
 
 // Checks one line (without its line end) and appends its values to out;
 // is_vector tells whether the line requests a reaction at all. Returns an
-// empty string or the reason the line is refused.
+// empty string or the reason the line is refused, as quillet-run words it.
 std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out,
                               bool& is_vector);
 

@@ -27,6 +27,9 @@
 
 #include "ioshare/IOshare_block.h"
 #include "ioshare/IOshare_claim.h"
+#include "util/blif_name_lists.h"
+#include "util/command_line.h"
+#include "util/vector_line.h"
 
 namespace {
 
@@ -102,10 +105,9 @@ std::vector<std::string> split_names(const std::string& list) {
 
 // The names of the .inputs and .outputs lines of a BLIF file, each once, in
 // ascending byte order: the simulator's own order of its inputs and outputs,
-// as its panels and quillet-run list them. Comments run from '#' to the line
-// end; a backslash before the line end continues the line. A folder, a file
-// that cannot be read and a file that declares no name at all are refused:
-// a block without names would drive nothing.
+// as its panels and quillet-run list them. A folder, a file that cannot be
+// read and a file that declares no name at all are refused: a block without
+// names would drive nothing.
 void read_blif_names(const std::string& path, std::vector<std::string>& inputs,
                      std::vector<std::string>& outputs) {
   struct stat info {};
@@ -113,36 +115,12 @@ void read_blif_names(const std::string& path, std::vector<std::string>& inputs,
     usage_error("--from needs a BLIF file, and " + path + " is a folder");
   std::ifstream in(path);
   if (!in) usage_error("cannot read " + path + ": " + std::strerror(errno));
-  std::string text, line;
-  while (std::getline(in, line)) {
-    if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-      line.pop_back();
-    if (!line.empty() && line.back() == '\\') {
-      line.back() = ' ';
-      text += line;
-    } else {
-      text += line + '\n';
-    }
-  }
-  std::istringstream lines(text);
-  std::set<std::string> input_set, output_set;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string keyword, word;
-    if (!(words >> keyword)) continue;
-    if (keyword == ".end") break;
-    std::set<std::string>* target = keyword == ".inputs"    ? &input_set
-                                    : keyword == ".outputs" ? &output_set
-                                                            : nullptr;
-    if (target == nullptr) continue;
-    while (words >> word) target->insert(word);
-  }
-  if (in.bad()) usage_error("cannot read " + path);
-  if (input_set.empty() && output_set.empty())
+  blif_name_lists names;
+  if (!read_blif_name_lists(in, names)) usage_error("cannot read " + path);
+  if (names.inputs.empty() && names.outputs.empty())
     usage_error(path + " declares no name on .inputs or .outputs lines: is it a BLIF circuit?");
-  inputs.assign(input_set.begin(), input_set.end());
-  outputs.assign(output_set.begin(), output_set.end());
+  inputs.assign(names.inputs.begin(), names.inputs.end());
+  outputs.assign(names.outputs.begin(), names.outputs.end());
 }
 
 void check_names(const std::vector<std::string>& names, const char* what) {
@@ -332,27 +310,17 @@ void create_block(const std::vector<std::string>& inputs, const std::vector<std:
 
 // The values of one vector line; false when the line holds no vector.
 bool parse_vector(const std::string& line, std::size_t width, long line_number,
-                  std::vector<int>& values) {
+                  std::vector<unsigned char>& values) {
   values.clear();
-  bool dash = false;
-  for (const char c : line) {
-    if (c == '#') break;
-    if (c == ' ' || c == '\t' || c == '\r') continue;
-    if (c == '0' || c == '1') {
-      values.push_back(c - '0');
-    } else if (c == '-' && width == 0 && !dash) {
-      dash = true;
-    } else {
-      fail("line " + std::to_string(line_number) + ": unexpected character '" + shown_byte(c) +
-           "'; a vector holds one 0 or 1 per input" +
-           (width == 0 ? " (\"-\" with no inputs)" : ""));
-    }
-  }
-  if (values.empty() && !dash) return false;
-  if (values.size() != width || (dash && !values.empty()))
-    fail("line " + std::to_string(line_number) + ": " + std::to_string(values.size()) +
+  const vector_line checked = check_vector_line(line, static_cast<int>(width), values);
+  if (checked.found == vector_line::bad_byte)
+    fail("line " + std::to_string(line_number) + ": unexpected character '" +
+         shown_byte(checked.byte) + "'; a vector holds one 0 or 1 per input" +
+         (width == 0 ? " (\"-\" with no inputs)" : ""));
+  if (checked.found == vector_line::wrong_count)
+    fail("line " + std::to_string(line_number) + ": " + std::to_string(checked.values) +
          " values for " + std::to_string(width) + " inputs");
-  return true;
+  return checked.found == vector_line::vector;
 }
 
 // Waits until the output clock has moved twice since `before`; false on timeout.
@@ -377,40 +345,61 @@ int main(int argc, char** argv) {
   double timeout = 10, connect_timeout = 60;
   g_block.name = ioshare::block_name;
 
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&]() -> std::string {
-      if (i + 1 >= argc) usage_error(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::cout << help_text;
-      return 0;
-    } else if (arg == "--inputs") {
-      inputs = split_names(value());
-      have_inputs = true;
-    } else if (arg == "--outputs") {
-      outputs = split_names(value());
-      have_outputs = true;
-    } else if (arg == "--from") {
-      from = value();
-    } else if (arg == "--timeout") {
-      timeout = parse_seconds(value(), "--timeout");
-    } else if (arg == "--connect-timeout") {
-      connect_timeout = parse_seconds(value(), "--connect-timeout");
-    } else if (arg == "--block") {
-      g_block.name = value();
-      if (g_block.name.size() < 2 || g_block.name[0] != '/' ||
-          g_block.name.find('/', 1) != std::string::npos || g_block.name.size() > 200)
-        usage_error("--block needs a name of one leading '/' and no other, got '" + g_block.name +
-                    "'");
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      usage_error("unknown option " + arg);
-    } else if (!have_vector_file) {
+  enum code { inputs_code = 256, outputs_code, from_code, timeout_code, connect_timeout_code, block_code, help_code };
+  static const option long_options[] = {
+      {"help", no_argument, nullptr, help_code},
+      {"inputs", required_argument, nullptr, inputs_code},
+      {"outputs", required_argument, nullptr, outputs_code},
+      {"from", required_argument, nullptr, from_code},
+      {"timeout", required_argument, nullptr, timeout_code},
+      {"connect-timeout", required_argument, nullptr, connect_timeout_code},
+      {"block", required_argument, nullptr, block_code},
+      {nullptr, 0, nullptr, 0},
+  };
+  // Options by their full names, each value in the argument after it.
+  command_line arguments(argc, argv, "h", long_options, false);
+  for (command_line::item item = arguments.next(); item.what != command_line::item::end;
+       item = arguments.next()) {
+    const std::string arg = item.text;
+    if (item.what == command_line::item::operand) {
+      if (have_vector_file)
+        usage_error("only one vector file, got '" + vector_file + "' and '" + arg + "'");
       vector_file = arg;
       have_vector_file = true;
-    } else {
-      usage_error("only one vector file, got '" + vector_file + "' and '" + arg + "'");
+      continue;
+    }
+    if (item.what == command_line::item::unknown) usage_error("unknown option " + arg);
+    if (item.what == command_line::item::missing_value) usage_error(arg + " needs a value");
+    const std::string value = item.value != nullptr ? item.value : "";
+    switch (item.code) {
+      case 'h':
+      case help_code:
+        std::cout << help_text;
+        return 0;
+      case inputs_code:
+        inputs = split_names(value);
+        have_inputs = true;
+        break;
+      case outputs_code:
+        outputs = split_names(value);
+        have_outputs = true;
+        break;
+      case from_code:
+        from = value;
+        break;
+      case timeout_code:
+        timeout = parse_seconds(value, "--timeout");
+        break;
+      case connect_timeout_code:
+        connect_timeout = parse_seconds(value, "--connect-timeout");
+        break;
+      default:
+        g_block.name = value;
+        if (g_block.name.size() < 2 || g_block.name[0] != '/' ||
+            g_block.name.find('/', 1) != std::string::npos || g_block.name.size() > 200)
+          usage_error("--block needs a name of one leading '/' and no other, got '" +
+                      g_block.name + "'");
+        break;
     }
   }
   if (!from.empty() && (have_inputs || have_outputs))
@@ -446,7 +435,7 @@ int main(int argc, char** argv) {
 
   line_reader reader(fd);
   std::string line;
-  std::vector<int> values;
+  std::vector<unsigned char> values;
   long line_number = 0;
   std::int32_t published = 0;
   while (true) {

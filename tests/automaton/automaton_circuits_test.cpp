@@ -50,9 +50,9 @@ TEST(ReactionProgramCircuits, BenchmarkCircuitsAgreeWithThePlainEvaluation) {
       if (cycle == 30) a->etat_init(cur.data());
       for (long i = 0; i < a->nb_inputs(); ++i)
         cur[static_cast<std::size_t>(first_input + i)] = rng() % 25 == 0 ? 2 : static_cast<int>(rng() % 2);
-      a->Set_fast_evaluation(false);
+      a->use_reaction_program(false);
       const int r_plain = a->evaluation_etat_suivant(cur.data(), 0, plain.data());
-      a->Set_fast_evaluation(true);
+      a->use_reaction_program(true);
       const int r_fast = a->evaluation_etat_suivant(cur.data(), 0, fast.data());
       ASSERT_EQ(r_fast, r_plain) << "cycle " << cycle;
       ASSERT_EQ(fast, plain) << "cycle " << cycle;
@@ -62,7 +62,7 @@ TEST(ReactionProgramCircuits, BenchmarkCircuitsAgreeWithThePlainEvaluation) {
       }
     }
     EXPECT_GT(successes, 0);
-    EXPECT_EQ(a->Reaction_program()->size(), a->wood_associee()->earliest_order().size());
+    EXPECT_EQ(a->reaction_program()->size(), a->wood_associee()->earliest_order().size());
   }
   if (read == 0) GTEST_SKIP() << "no benchmark circuit found in " << QUILLET_TEST_BLIF_DIR;
 }

@@ -28,9 +28,9 @@ int random_value(std::mt19937& rng) {
 int react_both(circuit& c, const std::vector<int>& cur, std::vector<int>& next) {
   std::vector<int> in = cur, plain_next(cur.size(), -9);
   next.assign(cur.size(), -9);
-  c.aut->Set_fast_evaluation(false);
+  c.aut->use_reaction_program(false);
   const int plain = c.aut->evaluation_etat_suivant(in.data(), 0, plain_next.data());
-  c.aut->Set_fast_evaluation(true);
+  c.aut->use_reaction_program(true);
   const int fast = c.aut->evaluation_etat_suivant(in.data(), 0, next.data());
   EXPECT_EQ(in, cur);
   EXPECT_EQ(fast, plain);
@@ -109,11 +109,11 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
         ++failures;
       }
     }
-    const b_reaction_program* p = c.aut->Reaction_program();
+    const b_reaction_program* p = c.aut->reaction_program();
     ASSERT_NE(p, nullptr);
     narrow += p->narrow_count();
     wide += p->wide_count();
-    plain += p->plain_count();
+    plain += p->manager_count();
   }
   // Every kind of step and both outcomes were exercised.
   EXPECT_GT(successes, 300);
@@ -151,7 +151,7 @@ TEST(ReactionProgram, IrregularDefinitionsStayWithTheManager) {
   cur[static_cast<std::size_t>(c.at("in", 0))] = 2;
   react_both(c, cur, next);
   EXPECT_EQ(next[static_cast<std::size_t>(c.at("out", 1))], 2);  // the walk's answer, kept
-  EXPECT_EQ(c.aut->Reaction_program()->plain_count(), 1u);
+  EXPECT_EQ(c.aut->reaction_program()->manager_count(), 1u);
 }
 
 namespace {
@@ -170,7 +170,7 @@ void react_on_foreign_node(bool fast, bool orphan_node) {
   new Bddexpression("y", c.dec->wood_associee(), m.Bdd_var_by_name("y"),
                     orphan_node ? bdd(&m, 1, &orphan) : foreign, 0, 0);
   c.build();
-  c.aut->Set_fast_evaluation(fast);
+  c.aut->use_reaction_program(fast);
   std::vector<int> cur(static_cast<std::size_t>(c.V()), 1), next(cur.size());
   c.aut->evaluation_etat_suivant(cur.data(), 0, next.data());
 }
@@ -217,9 +217,9 @@ TEST(ReactionProgram, RebuiltExactlyWhenTheWoodChanges) {
       {"a reaction on the plain path",
        [](circuit& c) {
          std::vector<int> cur(64, 0), next(64, 0);
-         c.aut->Set_fast_evaluation(false);
+         c.aut->use_reaction_program(false);
          c.aut->evaluation_etat_suivant(cur.data(), 0, next.data());
-         c.aut->Set_fast_evaluation(true);
+         c.aut->use_reaction_program(true);
        },
        false},
       {"a new variable of the manager", [](circuit& c) { c.m().New_var_last("fresh"); }, false},
@@ -263,9 +263,9 @@ TEST(ReactionProgram, RebuiltExactlyWhenTheWoodChanges) {
     // State arrays with room for the variables a change may add.
     std::vector<int> cur(64, 1), next;
     react_both(c, cur, next);
-    const std::size_t before = c.aut->Reaction_program()->compilations();
+    const std::size_t before = c.aut->reaction_program()->compilations();
     ch.apply(c);
     react_both(c, cur, next);
-    EXPECT_EQ(c.aut->Reaction_program()->compilations() - before, ch.rebuilt ? 1u : 0u);
+    EXPECT_EQ(c.aut->reaction_program()->compilations() - before, ch.rebuilt ? 1u : 0u);
   }
 }

@@ -184,7 +184,7 @@ TEST_F(BddEvalDeathTest, FatalErrors) {
   int l = 1;
   bdd f(&m, 1, m.Find_or_create_bdd_node(0, 1, 1, b.node, &orphan, l));
   for (bool memo : {true, false}) {
-    m.Set_memoisation(memo);
+    m.set_memoisation(memo);
     EXPECT_EXIT(m.Bdd_eval_for_literal(f, v.data()), testing::ExitedWithCode(1),
                 "^error in bddpp_manager::Bdd_eval\\(\\): unknown bdd type ...\n$");
   }

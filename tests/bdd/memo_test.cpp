@@ -42,7 +42,7 @@ struct engine {
   std::ostringstream log;  // every observable answer, in order
 
   engine(bool memo, int n) {
-    m.Set_memoisation(memo);
+    m.set_memoisation(memo);
     for (int i = 0; i < n; ++i) pool.push_back(m.New_var_last("x" + std::to_string(i)));
   }
   void note(const bdd& f) {

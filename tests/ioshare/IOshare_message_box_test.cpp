@@ -1,5 +1,6 @@
-// The client's failure box as the toolkit shows it: a timeout reads the
-// text of the modal box, writes it to the error stream and closes the box.
+// The client's failure in the window program's box (ui's show_link_failure,
+// installed as main does): a timeout reads the text of the modal box, writes
+// it to the error stream and closes the box.
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "ioshare/IOshare.h"
 #include "tests/ioshare/test_block.h"
+#include "ui/message_windows.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ TEST(IOshareMessageBoxDeathTest, MissingBlockShowsThreeLinesAndExits) {
   const std::string missing = unique_block_name();
   EXPECT_EXIT(
       {
+        set_ioshare_failure_handler(show_link_failure);
         Fl::add_timeout(0.05, read_and_close_box);
         IOsharemem_client client(7, missing.c_str());
       },

@@ -1,6 +1,6 @@
-// The client against blocks made by the tests. The message box is replaced by
-// one that writes its three lines to the error stream, so that the refusals
-// run without a display and their text can be checked.
+// The client against blocks made by the tests. The failure handler writes
+// the report to the error stream as the window program's box would lay it
+// out (three lines, the middle one empty), so that the text can be checked.
 #include "ioshare/IOshare.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,14 @@
 
 namespace {
 
-void stderr_box(const char* line1, const char* line2, const char* line3) {
-  std::fprintf(stderr, "box[%s|%s|%s]\n", line1, line2, line3);
+void stderr_box(const char* problem, const char* advice) {
+  std::fprintf(stderr, "box[%s||%s]\n", problem, advice);
 }
 
 class IOshareClient : public ::testing::Test {
  protected:
-  void SetUp() override { set_ioshare_message_box(stderr_box); }
-  void TearDown() override { set_ioshare_message_box(nullptr); }
+  void SetUp() override { set_ioshare_failure_handler(stderr_box); }
+  void TearDown() override { set_ioshare_failure_handler(nullptr); }
 };
 
 using IOshareClientDeathTest = IOshareClient;
@@ -321,12 +321,12 @@ TEST_F(IOshareClientDeathTest, AFaultElsewhereStillEndsTheProcess) {
 namespace {
 
 std::vector<std::string> g_boxes;
-void recording_box(const char* line1, const char*, const char*) { g_boxes.push_back(line1); }
+void recording_box(const char* problem, const char*) { g_boxes.push_back(problem); }
 
 }  // namespace
 
 TEST_F(IOshareClient, ABlockRemovedWhileInUseEndsTheLinkWithAReport) {
-  set_ioshare_message_box(recording_box);
+  set_ioshare_failure_handler(recording_box);
   struct removal {
     const char* what;
     bool end_sharing_first, replace;

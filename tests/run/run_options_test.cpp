@@ -62,6 +62,11 @@ TEST(RunOptions, RefusesBadCommandLines) {
       {{"c", "--random", "5", "--seed", "1x"}, "--seed needs an unsigned decimal number, not 1x"},
       {{"c", "--seed", "3"}, "--seed goes with --random"},
       {{"c", "--random", "5", "--vectors", "v"}, "--vectors and --random exclude each other"},
+      // Only full names, and "--" is no end of options.
+      {{"c", "--vec", "v"}, "unknown option --vec"},
+      {{"c", "--list-signals=1"}, "unknown option --list-signals=1"},
+      {{"c", "--", "d"}, "unknown option --"},
+      {{"c", "-x"}, "unknown option -x"},
   };
   for (const auto& c : cases) {
     run_options o;

@@ -46,7 +46,7 @@ TEST(WoodTables, ReservingEndsWithTheTablesOfCreatingOneByOne) {
   for (long count : {0L, 1L, 3L, 4L, 5L, 43L, 64L, 65L}) {
     SCOPED_TRACE(count);
     wood_fixture plain, reserved;
-    reserved.m.Reserve_variables(count);
+    reserved.m.reserve_variables(count);
     reserved.w.reserve_bdd_vars(count);
     for (long i = 0; i < count; ++i) {
       plain.var("n" + std::to_string(i));

@@ -1,0 +1,20 @@
+// The names declared on the .inputs and .outputs lines of a BLIF text, for
+// tools that need the names without the circuit (quillet-peer --from): '#'
+// starts a comment that runs to the line end, a backslash ending a line
+// continues it on the next, words are cut at blanks, and the first .end ends
+// the declarations. The reader in blif/ does not use it: its first pass
+// sorts every word of the file, comments included, on the way to the whole
+// circuit.
+#pragma once
+#include <istream>
+#include <set>
+#include <string>
+
+struct blif_name_lists {
+  std::set<std::string> inputs;
+  std::set<std::string> outputs;
+};
+
+// Reads the whole stream into names (each name once, in byte order); false
+// when the stream failed with a read error.
+bool read_blif_name_lists(std::istream& in, blif_name_lists& names);
