@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
@@ -42,6 +43,8 @@ b_automaton* read_inline(const std::string& text) {
   std::ifstream in(name);
   std::ofstream trace(name + ".log");
   const blif_read_result read = read_blif(name, in, trace);
+  static auto* keep = new std::vector<blif_circuit>();
+  keep->push_back(read.circuit);
   return read.status == 0 ? read.circuit.automaton : nullptr;
 }
 

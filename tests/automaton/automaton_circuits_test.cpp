@@ -23,6 +23,8 @@ b_automaton* read_bench(const std::string& name) {
   ::testing::internal::CaptureStderr();
   const blif_read_result read = read_blif(path, in, trace);
   ::testing::internal::GetCapturedStderr();
+  static auto* keep = new std::vector<blif_circuit>();
+  keep->push_back(read.circuit);
   if (read.status != 0) return nullptr;
   b_automaton* a = read.circuit.automaton;
   if (!a->sort().empty()) return nullptr;

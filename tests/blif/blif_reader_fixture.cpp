@@ -5,12 +5,20 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "automaton/b_autom_dec.h"
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
 #include "blif/read_blif.h"
 #include "wood/Bddexpression.h"
+
+namespace {
+
+// Never destroyed: every circuit read stays reachable, as in the program.
+std::vector<blif_circuit>* kept = new std::vector<blif_circuit>;
+
+}  // namespace
 
 std::string write_blif_file(const std::string& text) {
   static int counter = 0;
@@ -28,8 +36,8 @@ blif_read read_named(const std::string& name, int trace_mode, bool capture_err) 
   std::ifstream blif_stream(name, std::ios::binary);
   std::ostringstream trace;
   if (capture_err) testing::internal::CaptureStderr();
-  // Never released: the circuit stays reachable, as in the program.
   const blif_read_result read = read_blif(name, blif_stream, trace, trace_mode);
+  kept->push_back(read.circuit);
   if (capture_err) r.err = testing::internal::GetCapturedStderr();
   r.declarations = read.circuit.declarations;
   r.automaton = read.circuit.automaton;
