@@ -1,19 +1,15 @@
 #include "app/circuit_checks.h"
 
-#include <sys/stat.h>
-
 #include <iostream>
-#include <new>
 
 #include "automaton/b_automaton.h"
-#include "blif/class_blif_parser.h"
 #include "bdd/bddpp.h"
 #include "wood/Bddexpression.h"
 
 void print_constant_outputs(b_automaton* automaton) {
   Bddexpressionwood* wood = automaton->wood_associee();
   for (int i = 0; i < automaton->nb_outputs(); ++i) {
-    const long index = i + 2L * automaton->nb_state_vars() + automaton->nb_inputs();
+    const long index = automaton->layout().outputs()[i];
     Bddexpression* e = wood->exp_by_index(index);
     if (e == nullptr) {
       std::cerr << "WARNING: Output " << wood->manager->Name_var_by_index(index) << " hasn't equation ..."
@@ -61,39 +57,4 @@ std::string undefined_signals_text(const std::list<std::string>& names) {
       "   WARNING: \n\n The following list of variables\n are not fixed with a boolean value:\n\n";
   for (const auto& name : names) text += "   - " + name + "\n";
   return text;
-}
-
-namespace {
-
-// Whether the circuit can be read twice by name: a regular file (through
-// any links). Anything else, or a name that cannot be looked at, is read
-// once into memory.
-bool is_regular_file(const std::string& name) {
-  struct stat info {};
-  return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-}  // namespace
-
-class_blif_parser* read_circuit(const std::string& blif_file_name, std::istream* blif_stream,
-                                std::ostream* trace_log, std::string& failure) {
-  try {
-    auto* reader = new class_blif_parser();
-    reader->lexer = new blifFlexLexer(blif_stream, trace_log);
-    if (is_regular_file(blif_file_name)) {
-      reader->preparse(blif_file_name.c_str());
-      reader->lexer->yyrestart(blif_stream);
-    } else {
-      reader->preparse_once(*blif_stream, blif_file_name.c_str());
-      reader->lexer->yyrestart(reader->second_pass());
-    }
-    if (reader->parse(trace_log, 1) != 0) {
-      failure = "parse error in file " + blif_file_name + "\n";
-      return nullptr;
-    }
-    return reader;
-  } catch (const std::bad_alloc&) {
-    failure = "out of memory while reading " + blif_file_name + "\n";
-    return nullptr;
-  }
 }

@@ -1,7 +1,8 @@
 // The checks run on a freshly read circuit before any simulation:
 // constant or missing outputs, the combinational-loop report, and the text
 // listing signals that nothing defines. No window is involved here, so the
-// headless runner shares them with the simulator.
+// headless runner shares them with the simulator. Reading the circuit is
+// the reader's own business (blif/read_blif.h).
 #pragma once
 #include <list>
 #include <ostream>
@@ -24,15 +25,3 @@ void write_loop_report(std::ostream& out, Bddexpressionwood* wood, const std::li
 
 // The warning text listing the signals that no equation fixes.
 std::string undefined_signals_text(const std::list<std::string>& names);
-
-class class_blif_parser;
-
-// Reads a circuit with the BLIF reader: scanner on the circuit stream with
-// the trace log as its echo, preparse, then the grammar in trace mode. A
-// circuit that is not a regular file (a pipe, a device) is read once, into
-// memory, for both passes. Returns the reader, whose automaton field holds
-// the circuit, or null with the text for the user in failure: the parse
-// failed, or memory ran out while reading. The reader's own fatal errors
-// end the program inside.
-class_blif_parser* read_circuit(const std::string& blif_file_name, std::istream* blif_stream,
-                                std::ostream* trace_log, std::string& failure);

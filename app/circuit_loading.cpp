@@ -7,19 +7,19 @@
 #include "app/circuit_checks.h"
 #include "app/reaction_loop.h"
 #include "automaton/b_automaton.h"
-#include "blif/class_blif_parser.h"
+#include "blif/read_blif.h"
 #include "ui/display.h"
 #include "ui/formspp.h"
 #include "util/fatal.h"
 
 void load_circuit_and_run(circuit_session s) {
-  std::string failure;
-  class_blif_parser* reader = read_circuit(s.blif_file_name, s.blif_stream, s.trace_log, failure);
-  if (reader == nullptr) {
-    fl_show_Smessages(failure);
+  // The circuit lives until the program ends.
+  const blif_read_result circuit_read = read_blif(s.blif_file_name, *s.blif_stream, *s.trace_log);
+  if (circuit_read.status != 0) {
+    fl_show_Smessages(circuit_read.failure);
     fatal_exit(1);
   }
-  b_automaton* automaton = reader->automaton;
+  b_automaton* automaton = circuit_read.circuit.automaton;
 
   print_constant_outputs(automaton);
   auto* loop_list = new std::list<long>(automaton->sort());
@@ -41,5 +41,5 @@ void load_circuit_and_run(circuit_session s) {
   }
 
   run_reaction_loop(reaction_loop_args{automaton, s.reaction_log_flag, s.reaction_log, s.reaction_log_name, s.client,
-                                       s.trace_log, reader, loop_list, undefined});
+                                       s.trace_log, loop_list, undefined});
 }

@@ -14,7 +14,7 @@
 #include <FL/forms.H>
 
 #include "automaton/b_automaton.h"
-#include "blif/class_blif_parser.h"
+#include "automaton/state_layout.h"
 #include "ioshare/IOshare.h"
 #include "ui/formspp.h"
 #include "util/reaction_log.h"
@@ -53,14 +53,15 @@ class reaction_log_watch {
 
 void run_reaction_loop(reaction_loop_args args) {
   b_automaton* automaton = args.automaton;
-  const int nI = automaton->nb_inputs();
-  const int nO = automaton->nb_outputs();
-  const int nS = automaton->nb_state_vars();
-  const int nL = automaton->nb_locals();
-  const int N = 2 * nS + nI + nO + nL;
-  const int IN = 2 * nS;
-  const int OUT = IN + nI;
-  const int LOC = OUT + nO;
+  const state_layout layout = automaton->layout();
+  const int nI = layout.inputs().count;
+  const int nO = layout.outputs().count;
+  const int nS = layout.registers().count;
+  const int nL = layout.locals().count;
+  const int N = layout.size();
+  const int IN = layout.inputs().first;
+  const int OUT = layout.outputs().first;
+  const int LOC = layout.locals().first;
   int* current = new int[static_cast<std::size_t>(std::max(N, 1))];
   int* next = new int[static_cast<std::size_t>(std::max(N, 1))];
 
@@ -146,7 +147,6 @@ void run_reaction_loop(reaction_loop_args args) {
   delete registers;
   delete args.loop_list;
   delete args.undefined_names;
-  delete args.reader;
   args.trace_log->close();
   if (args.reaction_log_flag) {
     args.reaction_log->close();

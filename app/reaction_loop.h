@@ -9,7 +9,6 @@
 #include <string>
 
 class b_automaton;
-class class_blif_parser;
 class IOsharemem_client;
 
 struct reaction_loop_args {
@@ -20,7 +19,6 @@ struct reaction_loop_args {
   IOsharemem_client* client;  // null in interactive mode
   // Released or closed by the orderly shutdown.
   std::ofstream* trace_log;
-  class_blif_parser* reader;
   std::list<long>* loop_list;
   std::list<std::string>* undefined_names;
 };

@@ -57,9 +57,9 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
   locals = array_convert(locals_);
 
   // Every slot in layout order.
+  const state_layout l = layout();
   std::vector<slot> slots;
-  slots.reserve(2 * static_cast<std::size_t>(nb_state_vars) + static_cast<std::size_t>(nb_inputs) +
-                static_cast<std::size_t>(nb_outputs) + static_cast<std::size_t>(nb_locals));
+  slots.reserve(static_cast<std::size_t>(l.size()));
   for (int i = 0; i < nb_state_vars; ++i) slots.push_back(slot{&state_vars[i], "register", i});
   for (int i = 0; i < nb_state_vars; ++i) slots.push_back(slot{&next_state_vars[i], "next-state", i});
   for (int i = 0; i < nb_inputs; ++i) slots.push_back(slot{&inputs[i], "input", i});
@@ -72,12 +72,12 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
   // the cover, as the checks of constant outputs expect), otherwise its first
   // slot.
   const std::size_t n = static_cast<std::size_t>(nb_state_vars);
-  const std::size_t first_input = 2 * n;
-  const std::size_t first_output = first_input + static_cast<std::size_t>(nb_inputs);
+  const auto first_input = static_cast<std::size_t>(l.inputs().first);
+  const auto first_output = static_cast<std::size_t>(l.outputs().first);
   // Each distinct name gets a number in order of first slot; home[number]
   // starts as that first slot. The locals come last and are distinct from
   // one another: only the names of the other classes enter the index.
-  const std::size_t first_local = first_output + static_cast<std::size_t>(nb_outputs);
+  const auto first_local = static_cast<std::size_t>(l.locals().first);
   name_index numbers;
   std::vector<const std::string*> name_of_number;
   std::vector<std::size_t> home;

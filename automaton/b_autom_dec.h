@@ -3,8 +3,9 @@
 // manager, the wood and one BDD variable per slot of every class; the
 // declarations own the manager and the wood.
 //
-// Variable layout. With n registers, ni inputs, no outputs and nl locals the
-// manager gets exactly V = 2n + ni + no + nl variables, one per slot:
+// Variable layout (state_layout.h). With n registers, ni inputs, no outputs
+// and nl locals the manager gets exactly V = 2n + ni + no + nl variables,
+// one per slot:
 //   register i     -> index i
 //   next-state i   -> index n + i
 //   input i        -> index 2n + i
@@ -57,6 +58,7 @@
 #include <string>
 #include <vector>
 
+#include "automaton/state_layout.h"
 #include "bdd/bddpp.h"
 #include "wood/Bddexpression.h"
 
@@ -86,6 +88,7 @@ class b_autom_dec {
   b_autom_dec(const b_autom_dec&) = delete;
   b_autom_dec& operator=(const b_autom_dec&) = delete;
 
+  state_layout layout() const { return {nb_state_vars, nb_inputs, nb_outputs, nb_locals}; }
   bddpp_manager* manager_associe();
   Bddexpressionwood* wood_associee();
   // The variable index of the name (its home variable); -1 when unknown.

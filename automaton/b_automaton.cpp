@@ -31,12 +31,10 @@ b_automaton::~b_automaton() { delete[] initial_values; }
 
 void b_automaton::keep_outputs_registers_equations() {
   Bddexpression** table = wood->Exp_table();
-  const long n = nb_state_vars_;
-  for (long i = 0; i < n; ++i)
-    if (table[n + i] != nullptr) table[n + i]->setUserType(1);
-  const long first_output = 2 * n + nb_inputs_;
-  for (long i = 0; i < nb_outputs_; ++i)
-    if (table[first_output + i] != nullptr) table[first_output + i]->setUserType(1);
+  const state_layout l = layout();
+  for (const slot_span span : {l.next_registers(), l.outputs()})
+    for (int k = span.first; k < span.end(); ++k)
+      if (table[k] != nullptr) table[k]->setUserType(1);
 }
 
 namespace {
@@ -74,13 +72,13 @@ std::list<long> b_automaton::sort() {
 std::list<std::string> b_automaton::identify_undef_variables() {
   std::list<std::string> undefined;
   bddpp_manager* m = wood->manager;
-  const long n = nb_state_vars_;
+  const state_layout l = layout();
   const long v = m->variables_number;
   auto check = [&](long i) {
     if (wood->exp_by_bdd(m->Bdd_var_by_index(i)) == nullptr) undefined.push_back(m->Name_var_by_index(i));
   };
-  for (long i = n; i < 2 * n; ++i) check(i);
-  for (long i = 2 * n + nb_inputs_; i < v; ++i) check(i);
+  for (long i = l.next_registers().first; i < l.next_registers().end(); ++i) check(i);
+  for (long i = l.outputs().first; i < v; ++i) check(i);
   return undefined;
 }
 
@@ -90,6 +88,11 @@ int b_automaton::etat_init(int* values) {
   for (long i = 0; i < n; ++i) values[i] = initial_values[i];
   for (long i = n; i < v; ++i) values[i] = 2;
   return static_cast<int>(v);
+}
+
+void b_automaton::advance_registers(int* values) const {
+  const state_layout l = layout();
+  std::copy(values + l.next_registers().first, values + l.next_registers().end(), values + l.registers().first);
 }
 
 int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
@@ -104,8 +107,7 @@ int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
     if (program == nullptr) program = std::make_unique<b_reaction_program>();
     if (!program->matches(*wood)) program->compile(m, wood, order, copy_slots);
     if (program->run(m, wood->exp_table, next)) return 0;
-    const long n = nb_state_vars_;
-    for (long i = 0; i < n; ++i) next[i] = next[n + i];
+    advance_registers(next);
     return 1;
   }
   bool unknown = false;
@@ -129,7 +131,6 @@ int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
     if (b == 2 && !is_copy(k)) unknown = true;
   }
   if (unknown) return 0;
-  const long n = nb_state_vars_;
-  for (long i = 0; i < n; ++i) next[i] = next[n + i];
+  advance_registers(next);
   return 1;
 }

@@ -1,7 +1,8 @@
 // The synchronous machine the simulator runs: the declared names (shared with
 // the declarations), the registers' initial values and the wood's equations.
 // Values of all signals travel as literal arrays, one int per variable index
-// (0 false, 1 true, 2 unknown), in the layout documented in b_autom_dec.h.
+// (0 false, 1 true, 2 unknown), in the layout of state_layout.h (the
+// declarations, b_autom_dec.h, say which name has which slot).
 #pragma once
 
 #include <list>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "automaton/b_autom_dec.h"
+#include "automaton/state_layout.h"
 #include "bdd/bddpp.h"
 #include "wood/Bddexpression.h"
 
@@ -47,6 +49,8 @@ class b_automaton {
   int nb_inputs() const { return nb_inputs_; }
   int nb_outputs() const { return nb_outputs_; }
   int nb_locals() const { return nb_locals_; }
+  // Where each class lies in a state array.
+  state_layout layout() const { return {nb_state_vars_, nb_inputs_, nb_outputs_, nb_locals_}; }
   // The i-th declared name of the class; "?" and a message when i is out of range.
   std::string nom_state_var(int i) const;
   std::string nom_input(int i) const;
@@ -75,6 +79,9 @@ class b_automaton {
   const b_reaction_program* reaction_program() const { return program.get(); }
 
  private:
+  // The registers take their next values, after a reaction that succeeded.
+  void advance_registers(int* values) const;
+
   bool fast_evaluation = true;
   std::unique_ptr<b_reaction_program> program;
 };

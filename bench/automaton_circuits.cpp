@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/circuit_checks.h"
 #include "automaton/b_automaton.h"
 #include "automaton/b_reaction_program.h"
-#include "blif/class_blif_parser.h"
+#include "blif/read_blif.h"
 
 namespace {
 
@@ -24,15 +23,16 @@ b_automaton* circuit(const std::string& name) {
   auto found = read.find(name);
   if (found != read.end()) return found->second;
   const std::string path = std::string(QUILLET_BENCH_BLIF_DIR) + "/" + name + ".blif";
-  auto* in = new std::ifstream(path);
-  auto* trace = new std::ofstream("/dev/null");
+  std::ifstream in(path);
+  std::ofstream trace("/dev/null");
   b_automaton* a = nullptr;
-  if (*in) {
-    std::string failure;
-    class_blif_parser* reader = read_circuit(path, in, trace, failure);
-    if (reader != nullptr && reader->automaton->sort().empty()) {
-      reader->automaton->identify_undef_variables();
-      a = reader->automaton;
+  if (in) {
+    // Kept until the program ends.
+    const blif_read_result circuit_read = read_blif(path, in, trace);
+    b_automaton* read_one = circuit_read.status == 0 ? circuit_read.circuit.automaton : nullptr;
+    if (read_one != nullptr && read_one->sort().empty()) {
+      read_one->identify_undef_variables();
+      a = read_one;
     }
   }
   read[name] = a;
@@ -49,7 +49,7 @@ void BM_Reaction(benchmark::State& state, const std::string& name) {
   const long v = a->wood_associee()->manager->variables_number;
   std::vector<int> cur(static_cast<std::size_t>(v)), next(cur.size());
   a->etat_init(cur.data());
-  const long first_input = 2L * a->nb_state_vars();
+  const long first_input = a->layout().inputs().first;
   std::mt19937 rng(3);
   long successes = 0;
   for (auto _ : state) {

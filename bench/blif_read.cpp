@@ -14,9 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "automaton/b_autom_dec.h"
-#include "automaton/b_automaton.h"
 #include "blif/class_blif_parser.h"
+#include "blif/read_blif.h"
 
 namespace {
 
@@ -42,16 +41,9 @@ struct quiet_stderr {
 void read_once(const std::string& file, const std::string& log_name, int trace_mode) {
   std::ifstream blif_stream(file);
   std::ofstream trace(log_name, std::ios::out | std::ios::trunc);
-  auto* reader = new class_blif_parser();
-  reader->lexer = new blifFlexLexer(&blif_stream, &trace);
-  reader->preparse(file.c_str());
-  reader->lexer->yyrestart(&blif_stream);
-  if (reader->parse(&trace, trace_mode) != 0) std::abort();
-  delete reader->automaton;
-  delete reader->declarations;
-  delete[] reader->initial_values;
-  delete reader->lexer;
-  delete reader;
+  blif_read_result read = read_blif(file, blif_stream, trace, trace_mode);
+  if (read.status != 0) std::abort();
+  release_circuit(read.circuit);
 }
 
 void BM_read_file(benchmark::State& state, const std::string& file, int trace_mode) {

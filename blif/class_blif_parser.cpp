@@ -27,7 +27,9 @@ class_blif_parser::class_blif_parser()
   pblif_parser = this;
 }
 
-class_blif_parser::~class_blif_parser() = default;
+class_blif_parser::~class_blif_parser() {
+  if (pblif_parser == this) pblif_parser = nullptr;
+}
 
 namespace {
 

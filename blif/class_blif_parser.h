@@ -3,8 +3,8 @@
 // pass (scanner + grammar) that converts the covers into equations and
 // builds the automaton. One reader per run; `pblif_parser` designates the
 // active one, through which the grammar actions and the scanner glue reach it.
-// Everything the reader creates (declarations, automaton, initial values)
-// outlives it: the destructor releases nothing.
+// The destructor releases nothing: read_blif (read_blif.h) runs the passes
+// in order and says who owns what afterwards.
 #pragma once
 
 #include <algorithm>
@@ -30,10 +30,15 @@ class class_blif_parser {
   b_autom_dec* declarations;
   b_automaton* automaton;
   int* initial_values;
+  // The word after .model, kept by the grammar for the caller.
+  std::string model;
 
   // Makes this reader the active one (pblif_parser).
   class_blif_parser();
+  // No reader is active afterwards.
   ~class_blif_parser();
+  class_blif_parser(const class_blif_parser&) = delete;
+  class_blif_parser& operator=(const class_blif_parser&) = delete;
 
   // First pass over the named file; always returns 1, the outcome is
   // preparse_ok (1 when the declarations were created).
@@ -45,8 +50,7 @@ class class_blif_parser {
   // second_pass() (yyrestart) instead of the source.
   int preparse_once(std::istream& source, const char* file_name);
   std::istream* second_pass();
-  // The copy made by preparse_once; null otherwise. Never released: the
-  // scanner may read it until the program ends.
+  // The copy made by preparse_once; null otherwise.
   blif_text_copy* text_copy;
 
   // Second pass, from the scanner in `lexer`: 0 when the file was accepted,

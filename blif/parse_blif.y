@@ -1,7 +1,7 @@
 /* BLIF grammar. Every reduction writes its trace line first (when the
    reader's trace mode is 1), then does its work: a .names block becomes an
    equation of the wood, a .latch line stores its register's initial value,
-   and .end builds the automaton. The first syntax error ends the parse. */
+   and .end keeps the model's name and builds the automaton. The first syntax error ends the parse. */
 
 %define api.pure full
 %define api.prefix {blif}
@@ -14,6 +14,7 @@
 
 %code {
 #include <iostream>
+#include <utility>
 
 #include "automaton/b_autom_dec.h"
 #include "automaton/b_automaton.h"
@@ -99,7 +100,8 @@ boolean_automaton
       }
     }
     nom_declaration input_declarations output_declarations equations_list TOKEN_end
-    { trace(1, 1, "definition finale"); delete $2; build_automaton(); }
+    { trace(1, 1, "definition finale"); pblif_parser->model = std::move(*$2); delete $2;
+      build_automaton(); }
   ;
 
 nom_declaration

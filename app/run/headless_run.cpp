@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iostream>
 #include <list>
-#include <memory>
 #include <set>
 #include <vector>
 
@@ -22,8 +21,8 @@
 #include "app/run/vcd_writer.h"
 #include "app/run/vector_reader.h"
 #include "automaton/b_automaton.h"
-#include "blif/blif_text_copy.h"
-#include "blif/class_blif_parser.h"
+#include "automaton/state_layout.h"
+#include "blif/read_blif.h"
 #include "util/Stringpp.h"
 #include "util/fatal.h"
 #include "util/reaction_log.h"
@@ -58,21 +57,12 @@ std::string date_text() {
   return buffer;
 }
 
-// The layout of the state arrays (registers, next states, inputs, outputs,
-// locals), read once from the automaton.
-struct layout {
-  int nS, nI, nO, nL, IN, OUT, LOC, N;
-  explicit layout(b_automaton* a)
-      : nS(a->nb_state_vars()), nI(a->nb_inputs()), nO(a->nb_outputs()), nL(a->nb_locals()),
-        IN(2 * nS), OUT(IN + nI), LOC(OUT + nO), N(LOC + nL) {}
-};
-
-void list_signals(b_automaton* a, const layout& l) {
+void list_signals(b_automaton* a, const state_layout& l) {
   std::string text;
-  for (int i = 0; i < l.nI; ++i) text += "input " + std::string(a->nom_input(i)) + "\n";
-  for (int i = 0; i < l.nO; ++i) text += "output " + std::string(a->nom_output(i)) + "\n";
-  for (int i = 0; i < l.nS; ++i) text += "register " + std::string(a->nom_state_var(i)) + "\n";
-  for (int i = 0; i < l.nL; ++i) text += "local " + std::string(a->nom_local(i)) + "\n";
+  for (int i = 0; i < l.inputs().count; ++i) text += "input " + std::string(a->nom_input(i)) + "\n";
+  for (int i = 0; i < l.outputs().count; ++i) text += "output " + std::string(a->nom_output(i)) + "\n";
+  for (int i = 0; i < l.registers().count; ++i) text += "register " + std::string(a->nom_state_var(i)) + "\n";
+  for (int i = 0; i < l.locals().count; ++i) text += "local " + std::string(a->nom_local(i)) + "\n";
   std::cout << text << std::flush;
 }
 
@@ -84,7 +74,7 @@ struct wire {
   bool is_register;
 };
 
-std::vector<wire> waveform_wires(b_automaton* a, const layout& l) {
+std::vector<wire> waveform_wires(b_automaton* a, const state_layout& l) {
   std::vector<wire> wires;
   // Names are distinct in a well-formed circuit; this only keeps a
   // repeated one from being declared twice.
@@ -92,25 +82,14 @@ std::vector<wire> waveform_wires(b_automaton* a, const layout& l) {
   auto add = [&](const std::string& name, int slot, bool reg) {
     if (seen.insert(name).second) wires.push_back({name, slot, reg});
   };
-  for (int i = 0; i < l.nI; ++i) add(a->nom_input(i), l.IN + i, false);
-  for (int i = 0; i < l.nO; ++i) add(a->nom_output(i), l.OUT + i, false);
-  for (int i = 0; i < l.nS; ++i) add(a->nom_state_var(i), i, true);
-  for (int i = 0; i < l.nL; ++i) add(a->nom_local(i), l.LOC + i, false);
+  for (int i = 0; i < l.inputs().count; ++i) add(a->nom_input(i), l.inputs()[i], false);
+  for (int i = 0; i < l.outputs().count; ++i) add(a->nom_output(i), l.outputs()[i], false);
+  for (int i = 0; i < l.registers().count; ++i) add(a->nom_state_var(i), i, true);
+  for (int i = 0; i < l.locals().count; ++i) add(a->nom_local(i), l.locals()[i], false);
   return wires;
 }
 
 }  // namespace
-
-std::string blif_model_name(std::istream& in) {
-  std::string word;
-  bool after_model = false;
-  while (in >> word) {
-    if (word == "\\") continue;
-    if (after_model) return word;
-    if (word == ".model") after_model = true;
-  }
-  return "";
-}
 
 int run_headless(const run_options& options) {
   const std::string base = supress_filename_extension(options.circuit);
@@ -178,13 +157,13 @@ int run_headless(const run_options& options) {
     std::cerr << "file " << blif_file_name << " not found!" << std::endl;
     fatal_exit(1);
   }
-  std::string failure;
-  class_blif_parser* reader = read_circuit(blif_file_name, blif_stream, trace_log, failure);
-  if (reader == nullptr) {
-    std::cerr << failure << std::flush;
+  // The circuit lives until the program ends.
+  const blif_read_result circuit_read = read_blif(blif_file_name, *blif_stream, *trace_log);
+  if (circuit_read.status != 0) {
+    std::cerr << circuit_read.failure << std::flush;
     fatal_exit(1);
   }
-  b_automaton* automaton = reader->automaton;
+  b_automaton* automaton = circuit_read.circuit.automaton;
   print_constant_outputs(automaton);
   const std::list<long> loop = automaton->sort();
   if (!loop.empty()) {
@@ -195,7 +174,7 @@ int run_headless(const run_options& options) {
   if (!undefined.empty()) std::cerr << undefined_signals_text(undefined) << std::flush;
   if (!trace_log->close()) fail("cannot write " + trace_log_name + ": " + std::strerror(trace_log->error()));
 
-  const layout l(automaton);
+  const state_layout l = automaton->layout();
   if (options.list_signals) {
     list_signals(automaton, l);
     return 0;
@@ -207,11 +186,11 @@ int run_headless(const run_options& options) {
   if (!options.random) {
     std::string error;
     if (options.vectors_file.empty() || options.vectors_file == "-") {
-      error = vectors.read(std::cin, "standard input", l.nI);
+      error = vectors.read(std::cin, "standard input", l.inputs().count);
     } else {
       std::ifstream file(options.vectors_file);
       if (!file) fail("cannot read vector file " + options.vectors_file + ": " + std::strerror(errno));
-      error = vectors.read(file, options.vectors_file, l.nI);
+      error = vectors.read(file, options.vectors_file, l.inputs().count);
     }
     if (!error.empty()) fail(error);
     reactions = vectors.count();
@@ -225,48 +204,42 @@ int run_headless(const run_options& options) {
     wires = waveform_wires(automaton, l);
     std::vector<std::string> names;
     for (const auto& w : wires) names.push_back(w.name);
-    // A circuit read once into memory (a pipe) is read again from there.
-    std::unique_ptr<std::istream> model_stream;
-    if (reader->text_copy != nullptr)
-      model_stream = reader->text_copy->reread();
-    else
-      model_stream = std::make_unique<std::ifstream>(blif_file_name);
-    std::string model = blif_model_name(*model_stream);
+    std::string model = circuit_read.circuit.model;
     if (model.empty()) model = base_name(base);
     vcd.begin(vcd_file.stream(), model, names, date_text(), std::string("quillet-run ") + quillet_version);
     sample.resize(wires.size());
   }
 
-  const auto size = static_cast<std::size_t>(std::max(l.N, 1));
+  const auto size = static_cast<std::size_t>(std::max(l.size(), 1));
   std::vector<int> first(size), second(size);
   int* current = first.data();
   int* next = second.data();
   automaton->etat_init(current);
 
   std::vector<std::string> output_names;
-  for (int i = 0; i < l.nO; ++i) output_names.push_back(automaton->nom_output(i));
+  for (int i = 0; i < l.outputs().count; ++i) output_names.push_back(automaton->nom_output(i));
   random_inputs random(options.seed);
-  std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.nI, 1)));
+  std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.inputs().count, 1)));
   std::string line;
-  line.reserve(2 * static_cast<std::size_t>(l.nO) + 32);
+  line.reserve(2 * static_cast<std::size_t>(l.outputs().count) + 32);
   std::ostream& out = std::cout;
   for (std::int64_t r = 0; r < reactions; ++r) {
     if (options.random) {
-      random.next(bits.data(), l.nI);
-      for (int i = 0; i < l.nI; ++i) current[l.IN + i] = bits[static_cast<std::size_t>(i)];
+      random.next(bits.data(), l.inputs().count);
+      for (int i = 0; i < l.inputs().count; ++i) current[l.inputs()[i]] = bits[static_cast<std::size_t>(i)];
     } else {
       const unsigned char* v = vectors.reaction(r);
-      for (int i = 0; i < l.nI; ++i) current[l.IN + i] = v[i];
+      for (int i = 0; i < l.inputs().count; ++i) current[l.inputs()[i]] = v[i];
     }
     const int ok = automaton->evaluation_etat_suivant(current, 0, next);
 
     line.clear();
-    for (int i = 0; i < l.nO; ++i) {
-      const int v = next[l.OUT + i];
+    for (int i = 0; i < l.outputs().count; ++i) {
+      const int v = next[l.outputs()[i]];
       if (i != 0) line.push_back(' ');
       line.push_back(v == 0 ? '0' : v == 1 ? '1' : '2');
     }
-    if (ok == 0) line += l.nO == 0 ? "# unknown: state kept" : " # unknown: state kept";
+    if (ok == 0) line += l.outputs().count == 0 ? "# unknown: state kept" : " # unknown: state kept";
     line.push_back('\n');
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     if (!out) fail_standard_output();
@@ -280,7 +253,7 @@ int run_headless(const run_options& options) {
     if (vcd_file.error() != 0) fail(vcd_file.error_text());
     if (chrono_file.error() != 0) fail(chrono_file.error_text());
     if (ok != 0) {
-      if (!options.chrono_file.empty()) write_result_block(chrono_file.stream(), output_names, next + l.OUT);
+      if (!options.chrono_file.empty()) write_result_block(chrono_file.stream(), output_names, next + l.outputs().first);
       std::swap(current, next);
     }
   }

@@ -2,8 +2,6 @@
 // program does, then runs the reactions from the initial state and writes
 // the output lines, the reaction log and the waveform.
 #pragma once
-#include <istream>
-#include <string>
 
 struct run_options;
 
@@ -11,7 +9,3 @@ struct run_options;
 // reader's and the checks' fatal errors end the program from inside.
 int run_headless(const run_options& options);
 
-// The model name of a BLIF text: the word after the first ".model" word
-// (a lone backslash is skipped, as the reader's first pass does), or an
-// empty string when there is none.
-std::string blif_model_name(std::istream& in);

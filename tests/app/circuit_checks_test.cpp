@@ -5,10 +5,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
-#include "blif/class_blif_parser.h"
+#include "blif/read_blif.h"
 #include "wood/Bddexpression.h"
 
 namespace {
@@ -34,23 +35,17 @@ TEST(MinEarly, KeepsTheEarliestInGivenOrder) {
 }
 
 // Reads an inline circuit through the same path as the program. Like the
-// program, it keeps everything it built until the process ends.
+// program, it keeps the circuit until the process ends.
 b_automaton* read_inline(const std::string& text) {
-  struct kept {
-    std::ifstream* in;
-    std::ofstream* trace;
-    class_blif_parser* reader;
-  };
-  static auto* keep = new std::vector<kept>();
   const std::string name = ::testing::TempDir() + "checks_" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".blif";
   std::ofstream(name) << text;
-  auto* in = new std::ifstream(name);
-  auto* trace = new std::ofstream(name + ".log");
-  std::string failure;
-  class_blif_parser* reader = read_circuit(name, in, trace, failure);
-  keep->push_back({in, trace, reader});
-  return reader != nullptr ? reader->automaton : nullptr;
+  std::ifstream in(name);
+  std::ofstream trace(name + ".log");
+  const blif_read_result read = read_blif(name, in, trace);
+  static auto* keep = new std::vector<blif_circuit>();
+  keep->push_back(read.circuit);
+  return read.status == 0 ? read.circuit.automaton : nullptr;
 }
 
 TEST(PrintConstantOutputs, WarnsOncePerConstantOrMissingOutput) {

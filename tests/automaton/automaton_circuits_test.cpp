@@ -7,10 +7,9 @@
 #include <fstream>
 #include <random>
 
-#include "app/circuit_checks.h"
 #include "automaton/b_automaton.h"
 #include "automaton/b_reaction_program.h"
-#include "blif/class_blif_parser.h"
+#include "blif/read_blif.h"
 
 namespace {
 
@@ -18,22 +17,16 @@ namespace {
 b_automaton* read_bench(const std::string& name) {
   const std::string path = std::string(QUILLET_TEST_BLIF_DIR) + "/" + name + ".blif";
   if (!std::filesystem::exists(path)) return nullptr;
-  // The reader's objects live as long as the program, as in the simulator.
-  struct kept {
-    std::ifstream* in;
-    std::ofstream* trace;
-    class_blif_parser* reader;
-  };
-  static auto* keep = new std::vector<kept>();
-  auto* in = new std::ifstream(path);
-  auto* trace = new std::ofstream(::testing::TempDir() + "program_" + name + ".log");
+  // The circuit lives as long as the program, as in the simulator.
+  std::ifstream in(path);
+  std::ofstream trace(::testing::TempDir() + "program_" + name + ".log");
   ::testing::internal::CaptureStderr();
-  std::string failure;
-  class_blif_parser* reader = read_circuit(path, in, trace, failure);
+  const blif_read_result read = read_blif(path, in, trace);
   ::testing::internal::GetCapturedStderr();
-  keep->push_back({in, trace, reader});
-  if (reader == nullptr) return nullptr;
-  b_automaton* a = reader->automaton;
+  static auto* keep = new std::vector<blif_circuit>();
+  keep->push_back(read.circuit);
+  if (read.status != 0) return nullptr;
+  b_automaton* a = read.circuit.automaton;
   if (!a->sort().empty()) return nullptr;
   return a;
 }
@@ -52,7 +45,7 @@ TEST(ReactionProgramCircuits, BenchmarkCircuitsAgreeWithThePlainEvaluation) {
     const long v = a->wood_associee()->manager->variables_number;
     std::vector<int> cur(static_cast<std::size_t>(v)), fast(cur.size()), plain(cur.size());
     a->etat_init(cur.data());
-    const long first_input = 2L * a->nb_state_vars();
+    const long first_input = a->layout().inputs().first;
     std::mt19937 rng(23);
     int successes = 0;
     for (int cycle = 0; cycle < 60; ++cycle) {

@@ -58,12 +58,12 @@ struct circuit {
   // Variables in the manager (the length of a state array).
   long V() { return m().variables_number; }
   long at(const std::string& cls, int i) {
-    const long n = aut->nb_state_vars(), ni = aut->nb_inputs(), no = aut->nb_outputs();
-    if (cls == "reg") return i;
-    if (cls == "next") return n + i;
-    if (cls == "in") return 2 * n + i;
-    if (cls == "out") return 2 * n + ni + i;
-    return 2 * n + ni + no + i;
+    const state_layout l = aut->layout();
+    if (cls == "reg") return l.registers()[i];
+    if (cls == "next") return l.next_registers()[i];
+    if (cls == "in") return l.inputs()[i];
+    if (cls == "out") return l.outputs()[i];
+    return l.locals()[i];
   }
   ~circuit() {
     aut.reset();

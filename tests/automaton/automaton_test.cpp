@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "automaton/state_layout.h"
 #include "tests/automaton/automaton_fixture.h"
 #include "util/fatal.h"
 
@@ -327,4 +328,23 @@ TEST(Reaction, OrderFollowsTheDates) {
   EXPECT_EQ(c.aut->nb_level, 3);
   EXPECT_EQ(c.aut->evaluation_etat_suivant(cur.data(), 0, next.data()), 1);
   EXPECT_EQ(next, (std::vector<int>{1, 0, 1}));
+}
+
+TEST(StateLayout, ClassesFollowOneAnotherInTheirOrder) {
+  const state_layout l(3, 2, 4, 1);
+  struct expected_span {
+    slot_span span;
+    int first, count;
+  };
+  const expected_span cases[] = {{l.registers(), 0, 3},  {l.next_registers(), 3, 3}, {l.inputs(), 6, 2},
+                                 {l.outputs(), 8, 4},    {l.locals(), 12, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.span.first, c.first);
+    EXPECT_EQ(c.span.count, c.count);
+  }
+  EXPECT_EQ(l.size(), 13);
+  EXPECT_EQ(l.outputs()[2], 10);
+  EXPECT_TRUE(l.inputs().contains(7));
+  EXPECT_FALSE(l.inputs().contains(8));
+  EXPECT_EQ(state_layout(0, 0, 0, 0).size(), 0);
 }

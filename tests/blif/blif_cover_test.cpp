@@ -44,14 +44,14 @@ TEST(BlifCover, FunctionsOfCovers) {
     std::string text = ".model m\n.inputs a b c\n.outputs y\n" + std::string(c.block) + ".end\n";
     blif_read r = read_blif_text(text, 0);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(truth_table(r.reader, "y", c.inputs), c.table);
+    EXPECT_EQ(truth_table(r.declarations, "y", c.inputs), c.table);
   }
 }
 
 TEST(BlifCover, LeftMemberIsThePlainVariable) {
   blif_read r = read_blif_text(".model m\n.inputs a\n.outputs y\n.names a y\n1 0\n.end\n", 0);
   ASSERT_EQ(r.status, 0);
-  b_autom_dec* d = r.reader->declarations;
+  b_autom_dec* d = r.declarations;
   Bddexpression* e = d->wood_associee()->exp_by_index(d->ident_associe("y"));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->name, "y");

@@ -107,7 +107,7 @@ TEST_P(BlifFiles, ReadsWithExpectedClasses) {
   blif_read r = read_blif_file(file);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "preparsing file ...\nparsing terminated ...\n");
-  b_automaton* a = r.reader->automaton;
+  b_automaton* a = r.automaton;
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->nb_inputs(), static_cast<int>(c.inputs.size()));
   EXPECT_EQ(a->nb_outputs(), static_cast<int>(c.outputs.size()));
@@ -125,7 +125,7 @@ TEST_P(BlifFiles, ReadsWithExpectedClasses) {
     EXPECT_EQ(a->nb_state_vars(), it->second[2]);
   }
 
-  b_autom_dec* d = r.reader->declarations;
+  b_autom_dec* d = r.declarations;
   Bddexpressionwood* wood = d->wood_associee();
   for (const std::string& name : c.defined)
     ASSERT_NE(wood->exp_by_index(d->ident_associe(name)), nullptr) << name;

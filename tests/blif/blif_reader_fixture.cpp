@@ -5,23 +5,18 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "automaton/b_autom_dec.h"
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
+#include "blif/read_blif.h"
 #include "wood/Bddexpression.h"
 
 namespace {
 
-// The streams behind a reader's scanner, kept with it.
-struct kept_read {
-  class_blif_parser* reader;
-  std::ifstream* blif_stream;
-  std::ostringstream* trace;
-};
-
-// Never destroyed: what the reader created stays reachable, as in the program.
-std::vector<kept_read>* kept = new std::vector<kept_read>;
+// Never destroyed: every circuit read stays reachable, as in the program.
+std::vector<blif_circuit>* kept = new std::vector<blif_circuit>;
 
 }  // namespace
 
@@ -38,17 +33,17 @@ namespace {
 
 blif_read read_named(const std::string& name, int trace_mode, bool capture_err) {
   blif_read r;
-  auto* blif_stream = new std::ifstream(name, std::ios::binary);
-  auto* trace = new std::ostringstream;
+  std::ifstream blif_stream(name, std::ios::binary);
+  std::ostringstream trace;
   if (capture_err) testing::internal::CaptureStderr();
-  r.reader = new class_blif_parser();
-  r.reader->lexer = new blifFlexLexer(blif_stream, trace);
-  r.reader->preparse(name.c_str());
-  r.reader->lexer->yyrestart(blif_stream);
-  r.status = r.reader->parse(trace, trace_mode);
+  const blif_read_result read = read_blif(name, blif_stream, trace, trace_mode);
+  kept->push_back(read.circuit);
   if (capture_err) r.err = testing::internal::GetCapturedStderr();
-  r.trace = trace->str();
-  kept->push_back({r.reader, blif_stream, trace});
+  r.declarations = read.circuit.declarations;
+  r.automaton = read.circuit.automaton;
+  r.model = read.circuit.model;
+  r.status = read.status;
+  r.trace = trace.str();
   return r;
 }
 
@@ -63,9 +58,8 @@ blif_read read_blif_text(const std::string& text, int trace_mode, bool capture_e
 
 blif_read read_blif_file(const std::string& file_name) { return read_named(file_name, 0, true); }
 
-std::string truth_table(class_blif_parser* reader, const std::string& signal,
+std::string truth_table(b_autom_dec* declarations, const std::string& signal,
                         const std::vector<std::string>& inputs) {
-  b_autom_dec* declarations = reader->declarations;
   bddpp_manager* manager = declarations->manager_associe();
   Bddexpressionwood* wood = declarations->wood_associee();
   Bddexpression* e = wood->exp_by_index(declarations->ident_associe(signal));

@@ -1,16 +1,18 @@
-// Runs the whole reader on a BLIF text the way the driver does (scanner on
-// the file's stream, preparse by name, restart, parse) and keeps every object
-// it created reachable until the test program ends.
+// Runs the whole reader on a BLIF text through its entry point, as the
+// programs do, and keeps the circuit it built until the test program ends.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "blif/class_blif_parser.h"
+class b_autom_dec;
+class b_automaton;
 
 struct blif_read {
-  class_blif_parser* reader = nullptr;
+  b_autom_dec* declarations = nullptr;
+  b_automaton* automaton = nullptr;
+  std::string model;                 // the word after .model
   int status = -1;    // the result of parse
   std::string trace;  // the trace log
   std::string err;    // what went to the standard error stream
@@ -29,5 +31,5 @@ blif_read read_blif_file(const std::string& file_name);
 // The definition of signal evaluated for every assignment of inputs (the
 // first input is the most significant), as a string of '0', '1', '2' (no
 // equation: empty string).
-std::string truth_table(class_blif_parser* reader, const std::string& signal,
+std::string truth_table(b_autom_dec* declarations, const std::string& signal,
                         const std::vector<std::string>& inputs);

@@ -10,6 +10,7 @@
 
 #include "automaton/b_autom_dec.h"
 #include "automaton/b_automaton.h"
+#include "blif/class_blif_parser.h"
 #include "tests/blif/blif_reader_fixture.h"
 #include "wood/Bddexpression.h"
 
@@ -47,8 +48,8 @@ TEST(BlifReader, TraceOfTheSmallestCircuit) {
             "7,2 --> ajout equation gen liste\n"
             "1 --> definition finale\n");
   EXPECT_EQ(r.err, "preparsing file ...\nparsing terminated ...\n");
-  EXPECT_EQ(r.reader->preparse_ok, 0);
-  ASSERT_NE(r.reader->automaton, nullptr);
+  EXPECT_EQ(r.model, "m");
+  ASSERT_NE(r.automaton, nullptr);
 }
 
 TEST(BlifReader, TraceWithoutTraceMode) {
@@ -172,7 +173,7 @@ TEST(BlifReader, SyntaxErrors) {
 TEST(BlifReader, TokenAfterEndFailsAfterTheAutomatonWasBuilt) {
   blif_read r = read_blif_text(".model m\n.end\nx\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.reader->automaton, nullptr);
+  EXPECT_NE(r.automaton, nullptr);
   EXPECT_EQ(r.err,
             "preparsing file ...\npreparsing file ...\nparsing terminated ...\n"
             "syntax error, unexpected TOKEN_ident, expecting $end\n");
@@ -182,7 +183,7 @@ TEST(BlifReader, ModelAndEndOnly) {
   blif_read r = read_blif_text(".model m\n.end\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "preparsing file ...\nparsing terminated ...\n");
-  b_automaton* a = r.reader->automaton;
+  b_automaton* a = r.automaton;
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->nb_inputs(), 0);
   EXPECT_EQ(a->nb_outputs(), 0);
@@ -199,11 +200,11 @@ TEST(BlifReader, DeclaredClassesAndLatchValues) {
       ".names t n2\n1 1\n.names r2 n1\n0 1\n.names r1 n3\n1 1\n.names t r3 b z\n1-1 1\n"
       ".end\n");
   ASSERT_EQ(r.status, 0);
-  b_autom_dec* d = r.reader->declarations;
+  b_autom_dec* d = r.declarations;
   // Registers in .latch order, then next-state names, inputs, outputs, locals.
   const char* order[] = {"r2", "r1", "r3", "n2", "n1", "n3", "a", "b", "z", "t"};
   for (long i = 0; i < 10; ++i) EXPECT_EQ(d->ident_associe(order[i]), i) << order[i];
-  b_automaton* a = r.reader->automaton;
+  b_automaton* a = r.automaton;
   EXPECT_EQ(a->nb_state_vars(), 3);
   EXPECT_EQ(a->nb_inputs(), 2);
   EXPECT_EQ(a->nb_outputs(), 1);
@@ -211,7 +212,7 @@ TEST(BlifReader, DeclaredClassesAndLatchValues) {
   EXPECT_EQ(a->initial_values[0], 1);
   EXPECT_EQ(a->initial_values[1], 0);
   EXPECT_EQ(a->initial_values[2], 1);
-  EXPECT_EQ(truth_table(r.reader, "z", {"t", "r3", "b"}), "00000101");
+  EXPECT_EQ(truth_table(r.declarations, "z", {"t", "r3", "b"}), "00000101");
 }
 
 TEST(BlifReader, RegisterThatIsAlsoAnOutput) {
@@ -219,11 +220,11 @@ TEST(BlifReader, RegisterThatIsAlsoAnOutput) {
   blif_read r = read_blif_text(
       ".model m\n.inputs a\n.outputs q\n.latch d q 0\n.names a q d\n10 1\n01 1\n.end\n");
   ASSERT_EQ(r.status, 0);
-  b_automaton* a = r.reader->automaton;
+  b_automaton* a = r.automaton;
   EXPECT_EQ(a->nb_state_vars(), 1);
   EXPECT_EQ(a->nb_outputs(), 1);
   EXPECT_EQ(a->nom_output(0), "q");
-  EXPECT_EQ(truth_table(r.reader, "d", {"a", "q"}), "0110");
+  EXPECT_EQ(truth_table(r.declarations, "d", {"a", "q"}), "0110");
 }
 
 TEST(BlifReader, NamesInTwoClassesAreSimulated) {
@@ -234,7 +235,7 @@ TEST(BlifReader, NamesInTwoClassesAreSimulated) {
       ".latch d r1 0\n.latch d r2 1\n.names a d\n0 1\n.end\n",
       0);
   ASSERT_EQ(r.status, 0) << r.err;
-  b_automaton* a = r.reader->automaton;
+  b_automaton* a = r.automaton;
   ASSERT_EQ(a->nb_state_vars(), 4);
   ASSERT_EQ(a->nb_inputs(), 1);
   ASSERT_EQ(a->nb_outputs(), 1);
@@ -259,15 +260,15 @@ TEST(BlifReader, NamesInTwoClassesAreSimulated) {
 TEST(BlifReader, TwoBlocksForOneSignalKeepTheSecond) {
   blif_read r = read_blif_text(".model m\n.inputs a\n.outputs y\n.names a y\n1 1\n.names a y\n0 1\n.end\n");
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(truth_table(r.reader, "y", {"a"}), "10");
+  EXPECT_EQ(truth_table(r.declarations, "y", {"a"}), "10");
 }
 
 TEST(BlifReader, UndefinedNameGetsNoEquationAndNoMessage) {
   blif_read r = read_blif_text(".model m\n.inputs a\n.outputs y z\n.names a t y\n11 1\n.end\n");
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "preparsing file ...\nparsing terminated ...\n");
-  EXPECT_EQ(truth_table(r.reader, "z", {}), "");
-  EXPECT_EQ(truth_table(r.reader, "t", {}), "");
+  EXPECT_EQ(truth_table(r.declarations, "z", {}), "");
+  EXPECT_EQ(truth_table(r.declarations, "t", {}), "");
 }
 
 // Fatal paths: run in a child process.
@@ -303,9 +304,10 @@ TEST(BlifReaderDeathTest, RegisterThatIsAlsoAnInput) {
                       "preparsing of blif file failed ! aborting ...\n"));
 }
 
-// The driver's sequence with the given streams: the scanner on `in` and
-// `trace`, the preparse of the named file, then the parse. Nothing is
-// released (the program ends inside it in the tests below).
+// The reader's passes one by one, as read_blif runs them for a regular
+// file, so that the file can go away between the open and the preparse by
+// name (read_blif would see it gone and read the stream once instead).
+// Nothing is released (the program ends inside it in the tests below).
 void read_from(const std::string& file_name, std::istream* in, std::ostream* trace) {
   auto* reader = new class_blif_parser();
   reader->lexer = new blifFlexLexer(in, trace);

@@ -12,9 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "automaton/b_autom_dec.h"
-#include "automaton/b_automaton.h"
-#include "blif/class_blif_parser.h"
+#include "blif/read_blif.h"
 #include "util/fatal.h"
 
 namespace {
@@ -46,21 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::ifstream blif_stream(name, std::ios::binary);
   std::ostringstream trace;
-  auto* reader = new class_blif_parser();
-  reader->lexer = new blifFlexLexer(&blif_stream, &trace);
   try {
-    reader->preparse(name.c_str());
-    reader->lexer->yyrestart(&blif_stream);
-    int result = reader->parse(&trace, 1);
-    if (result != 0 && result != 1) std::abort();
-    if (result == 0 && reader->automaton == nullptr) std::abort();
+    blif_read_result read = read_blif(name, blif_stream, trace);
+    if (read.status != 0 && read.status != 1) std::abort();
+    if (read.status == 0 && read.circuit.automaton == nullptr) std::abort();
+    release_circuit(read.circuit);
   } catch (const program_exit& e) {
+    // The read released what it had built before the exit left it.
     if (e.status != 1 && e.status != 2) std::abort();
   }
-  delete reader->automaton;
-  delete reader->declarations;
-  delete[] reader->initial_values;
-  delete reader->lexer;
-  delete reader;
   return 0;
 }
