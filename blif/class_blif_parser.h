@@ -66,13 +66,15 @@ class class_blif_parser {
 
 extern class_blif_parser* pblif_parser;
 
-// Whether word is an element of set.
+// Whether word is an element of set. Part of the reader's named helpers;
+// nothing in the programs calls it.
 template <class T>
 bool item_in(const std::set<T>& set, const T& word) {
   return set.find(word) != set.end();
 }
 
-// The elements of a that are not in b.
+// The elements of a that are not in b. Part of the reader's named helpers;
+// only the tests call it.
 template <class T>
 std::set<T> priv(const std::set<T>& a, const std::set<T>& b) {
   std::set<T> result;
@@ -105,7 +107,9 @@ struct blif_names {
 int blif_preparse_words(std::istream& in, blif_names& names);
 
 // The grammar's trace writer: with mode 1, one line "a[,b] --> msg" on os,
-// flushed (",b" only when b is not 1). Nothing otherwise.
+// flushed (",b" only when b is not 1). Nothing otherwise. Kept with the
+// reader's named helpers; nothing calls it (the grammar writes its trace
+// itself).
 void blif_debuger_law(int a, int b, const char* msg, int mode, std::ostream* os);
 
 // The same line without the flush: what the grammar writes during parse,

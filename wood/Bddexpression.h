@@ -150,7 +150,8 @@ std::ostream& operator<<(std::ostream& out, const Bddexpressionwood& w);
 std::ostream& operator<<(std::ostream& out, const std::set<long>& s);
 std::ostream& operator<<(std::ostream& out, const index_set& s);
 
-// Whether x is an element of the list.
+// Whether x is an element of the list. Part of the wood's named helpers;
+// nothing in the programs calls it.
 template <class T>
 bool item_in(const std::list<T>& l, const T& x) {
   for (const T& y : l)
