@@ -40,6 +40,6 @@ void load_circuit_and_run(circuit_session s) {
     fatal_exit(1);
   }
 
-  run_reaction_loop(reaction_loop_args{automaton, s.reaction_log_flag, s.reaction_log, s.reaction_log_name, s.client,
-                                       s.trace_log, loop_list, undefined});
+  run_reaction_loop(reaction_loop_args{automaton, s.reaction_log_flag, s.reaction_log, s.reaction_log_name,
+                                       s.client, s.trace_log, loop_list, undefined});
 }

@@ -84,6 +84,6 @@ int main(int argc, char** argv) {
     std::exit(1);
   }
 
-  load_circuit_and_run(circuit_session{argc, argv, blif_file_name, blif_stream, trace_log,
-                                       reaction_log_flag, reaction_log, reaction_log_name, client});
+  load_circuit_and_run(circuit_session{argc, argv, blif_file_name, blif_stream, trace_log, reaction_log_flag,
+                                       reaction_log, reaction_log_name, client});
 }

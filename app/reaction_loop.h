@@ -16,7 +16,7 @@ struct reaction_loop_args {
   int reaction_log_flag;
   std::ofstream* reaction_log;
   std::string reaction_log_name;  // for the report when its writes fail
-  IOsharemem_client* client;  // null in interactive mode
+  IOsharemem_client* client;      // null in interactive mode
   // Released or closed by the orderly shutdown.
   std::ofstream* trace_log;
   std::list<long>* loop_list;

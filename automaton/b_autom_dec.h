@@ -79,8 +79,7 @@ class b_autom_dec {
   std::vector<char> copy_slots;
 
   b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
-              std::set<std::string>& inputs, std::set<std::string>& outputs,
-              std::set<std::string>& locals);
+              std::set<std::string>& inputs, std::set<std::string>& outputs, std::set<std::string>& locals);
   // Releases the name arrays, the wood (and its equations) and the manager.
   // The simulator never calls it; an automaton built on these declarations
   // must not be used afterwards.

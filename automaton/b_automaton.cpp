@@ -92,7 +92,8 @@ int b_automaton::etat_init(int* values) {
 
 void b_automaton::advance_registers(int* values) const {
   const state_layout l = layout();
-  std::copy(values + l.next_registers().first, values + l.next_registers().end(), values + l.registers().first);
+  std::copy(values + l.next_registers().first, values + l.next_registers().end(),
+            values + l.registers().first);
 }
 
 int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {

@@ -59,8 +59,7 @@ long checked_index(const bddpp_manager* m, const bdd_node* n) {
 
 }  // namespace
 
-bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step& w,
-                                       unsigned& operands) {
+bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step& w, unsigned& operands) {
   const bdd_node* one = m->node_one;
   if (f.node == nullptr || (f.link_type != 1 && f.link_type != -1)) return false;
   // Every node once: each must be a node of m whose children lie strictly
@@ -121,8 +120,7 @@ bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step
   return true;
 }
 
-void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood,
-                                 const std::vector<long>& order,
+void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, const std::vector<long>& order,
                                  const std::vector<char>& copy_slots) {
   const long v = m->variables_number;
   const std::size_t count = order.size();
@@ -137,14 +135,16 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood,
   // Position in the order of each variable's equation.
   std::vector<int32_t> defined_at(static_cast<std::size_t>(std::max(v, 0L)), -1);
   for (std::size_t j = 0; j < count; ++j)
-    if (order[j] >= 0 && order[j] < v) defined_at[static_cast<std::size_t>(order[j])] = static_cast<int32_t>(j);
+    if (order[j] >= 0 && order[j] < v)
+      defined_at[static_cast<std::size_t>(order[j])] = static_cast<int32_t>(j);
   std::vector<int32_t> load_slot(defined_at.size(), -1);
   auto next_slot = static_cast<int32_t>(count);
   const int32_t filler = -1;  // placed after the loads once they are known
   for (std::size_t j = 0; j < count; ++j) {
     const long k = order[j];
     out_[j] = static_cast<int32_t>(k);
-    const bool is_copy = static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0;
+    const bool is_copy =
+        static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0;
     (is_copy ? copy_stores_ : stores_).push_back({static_cast<int32_t>(k), static_cast<int32_t>(j)});
     const Bddexpression* e = (k >= 0 && k < v) ? wood->exp_table[k] : nullptr;
     wide_step w{};
@@ -206,8 +206,9 @@ bool b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table
   const std::size_t count = out_.size();
   auto narrow = [&](std::size_t j) {
     const narrow_step& s = steps[j];
-    const uint8_t r = result_slot(s.table, keeps.keep_16_minterms[0][slot[s.in[0]]] & keeps.keep_16_minterms[1][slot[s.in[1]]] &
-                                          keeps.keep_16_minterms[2][slot[s.in[2]]] & keeps.keep_16_minterms[3][slot[s.in[3]]]);
+    const uint8_t r = result_slot(
+        s.table, keeps.keep_16_minterms[0][slot[s.in[0]]] & keeps.keep_16_minterms[1][slot[s.in[1]]] &
+                     keeps.keep_16_minterms[2][slot[s.in[2]]] & keeps.keep_16_minterms[3][slot[s.in[3]]]);
     slot[j] = r;
     if (store_at_once) next[out[j]] = r - 1;
   };

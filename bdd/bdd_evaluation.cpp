@@ -201,8 +201,7 @@ namespace {
 }
 }  // namespace
 
-bdd_node* bddpp_manager::Bdd_cube_reduce(int link_f, bdd_node* f, int link_c, bdd_node* c,
-                                         int& link) {
+bdd_node* bddpp_manager::Bdd_cube_reduce(int link_f, bdd_node* f, int link_c, bdd_node* c, int& link) {
   if (f == nullptr) null_function();
   link = link_f;
   if (f == node_one) return f;

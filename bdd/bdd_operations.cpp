@@ -16,8 +16,8 @@ bool is_variable_node(const bdd_node* n) {
 }
 }  // namespace
 
-bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_link, int else_link,
-                                                 bdd_node* then, bdd_node* else_, int& link) {
+bdd_node* bddpp_manager::Find_or_create_bdd_node(long index, int then_link, int else_link, bdd_node* then,
+                                                 bdd_node* else_, int& link) {
   const int e = then_link * else_link;
   link = link * then_link;
   if (index == -1) return node_one;
@@ -55,19 +55,18 @@ namespace {
 
 // The fatal errors of AND and OR, with the engine's fixed texts.
 [[noreturn]] void null_operand(bool is_or, const bdd_node* x, const bdd_node* y) {
-  std::cerr << "ERROR: call bddpp_manager::" << (is_or ? "Bdd_or" : "Bdd_and")
-            << "() with null reference" << endl;
+  std::cerr << "ERROR: call bddpp_manager::" << (is_or ? "Bdd_or" : "Bdd_and") << "() with null reference"
+            << endl;
   if (!is_or) std::cerr << "Bdd_and(" << addr(x) << "," << addr(y) << ")" << endl;
   fatal_exit(1);
 }
 
 // A result whose top variable lies above both operands' (only hand-made
 // nodes can cause it): the three diagrams, numbered together, then the exit.
-[[noreturn]] void result_above_operands(bddpp_manager& m, bool is_or, int a, bdd_node* x, int b,
-                                        bdd_node* y, int link, bdd_node* result) {
-  std::cerr << "INTERNAL ERROR in " << (is_or ? "Bdd_or" : "Bdd_and")
-            << "(): result has an index (" << bdd_node_index(result)
-            << ") less than the operands (" << bdd_node_index(x) << ") and ("
+[[noreturn]] void result_above_operands(bddpp_manager& m, bool is_or, int a, bdd_node* x, int b, bdd_node* y,
+                                        int link, bdd_node* result) {
+  std::cerr << "INTERNAL ERROR in " << (is_or ? "Bdd_or" : "Bdd_and") << "(): result has an index ("
+            << bdd_node_index(result) << ") less than the operands (" << bdd_node_index(x) << ") and ("
             << bdd_node_index(y) << ")!" << endl;
   m.Bdd_global_clear_marks();
   long next = m.Bdd_incremental_id(x, 0);
@@ -132,8 +131,8 @@ class apply_walk {
     // Cofactors and recursion, then branch first.
     int tl = 1, el = 1;
     bdd_node* const tn = (*this)(lf, f->then_node, lg, split_g ? g->then_node : g, tl);
-    bdd_node* const en = (*this)(lf * f->else_link_type, f->else_node,
-                                 split_g ? lg * g->else_link_type : lg, split_g ? g->else_node : g, el);
+    bdd_node* const en = (*this)(lf * f->else_link_type, f->else_node, split_g ? lg * g->else_link_type : lg,
+                                 split_g ? g->else_node : g, el);
     // Node request through the unique table, unless both branches agree.
     bdd_node* result;
     if (tn == en && tl == el) {
@@ -141,8 +140,8 @@ class apply_walk {
       result = tn;
     } else {
       link = 1;
-      result = (tn != nullptr && en != nullptr) ? m_.Find_or_create_bdd_node(top, tl, el, tn, en, link)
-                                                : nullptr;
+      result =
+          (tn != nullptr && en != nullptr) ? m_.Find_or_create_bdd_node(top, tl, el, tn, en, link) : nullptr;
     }
     if (result == nullptr) return nullptr;
     if (result != one) {
@@ -205,9 +204,7 @@ bdd bddpp_manager::Bdd_xor(const bdd& f, const bdd& g) {
 
 bdd bddpp_manager::Bdd_xnor(const bdd& f, const bdd& g) { return Bdd_not(Bdd_xor(f, g)); }
 
-int bddpp_manager::Bdd_equiv(const bdd& f, const bdd& g) {
-  return Bdd_is_one_tautologic(Bdd_xnor(f, g));
-}
+int bddpp_manager::Bdd_equiv(const bdd& f, const bdd& g) { return Bdd_is_one_tautologic(Bdd_xnor(f, g)); }
 
 bdd bddpp_manager::Bdd_then(const bdd& f) {
   if (f.node == nullptr || f.node->then_node == nullptr) return f;
@@ -221,8 +218,7 @@ bdd bddpp_manager::Bdd_else(const bdd& f) {
 
 long bddpp_manager::Bdd_if_id(const bdd& f) {
   if (f.manager != this || f.node == nullptr) {
-    std::cerr << "Error in bddpp_manager::Bdd_if_id(): bad Bdd manager or bdd not initialized!"
-              << endl;
+    std::cerr << "Error in bddpp_manager::Bdd_if_id(): bad Bdd manager or bdd not initialized!" << endl;
     return -3;
   }
   return f.node->var_id;
@@ -230,8 +226,7 @@ long bddpp_manager::Bdd_if_id(const bdd& f) {
 
 long bddpp_manager::Bdd_if_index(const bdd& f) {
   if (f.manager != this || f.node == nullptr) {
-    std::cerr << "Error in bddpp_manager::Bdd_if_index(): bad Bdd manager or bdd not initialized!"
-              << endl;
+    std::cerr << "Error in bddpp_manager::Bdd_if_index(): bad Bdd manager or bdd not initialized!" << endl;
     return -3;
   }
   return bdd_node_index(f.node);
@@ -251,9 +246,7 @@ int bddpp_manager::Bdd_node_depends_on(bdd_node* f, bdd_node* v) {
   return f->support.contains(v->var_id) ? 1 : 0;
 }
 
-int bddpp_manager::Bdd_depends_on(const bdd& f, const bdd& v) {
-  return Bdd_node_depends_on(f.node, v.node);
-}
+int bddpp_manager::Bdd_depends_on(const bdd& f, const bdd& v) { return Bdd_node_depends_on(f.node, v.node); }
 
 int bddpp_manager::Bdd_is_var(const bdd& f) {
   const bdd_node* n = f.node;

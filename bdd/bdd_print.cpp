@@ -15,11 +15,9 @@ std::string name_of_id(const bddpp_manager* m, long id) {
 }
 }  // namespace
 
-std::string bddpp_manager::Print_product_to_String_pref_suff(const char* and_op,
-                                                             const char* not_op,
+std::string bddpp_manager::Print_product_to_String_pref_suff(const char* and_op, const char* not_op,
                                                              const char* not_end, const bdd& c,
-                                                             const char* prefix,
-                                                             const char* suffix) {
+                                                             const char* prefix, const char* suffix) {
   if (Bdd_is_zero_tautologic(c)) return "0";
   if (Bdd_is_one_tautologic(c)) return "1";
   std::vector<int> values(static_cast<std::size_t>(variables_number), 2);
@@ -42,8 +40,8 @@ std::string bddpp_manager::Print_product_to_String_pref_suff(const char* and_op,
 
 std::string bddpp_manager::Print_sop_to_String_pref_suff(const char* or_op, const char* and_op,
                                                          const char* not_op, const char* not_end,
-                                                         const bdd& f, const char* prefix,
-                                                         const char* suffix, int mode) {
+                                                         const bdd& f, const char* prefix, const char* suffix,
+                                                         int mode) {
   std::list<bdd> cover;
   Bdd_sop(f, cover, mode);
   if (cover.empty()) return "0";
@@ -57,8 +55,8 @@ std::string bddpp_manager::Print_sop_to_String_pref_suff(const char* or_op, cons
   return text;
 }
 
-void bddpp_manager::Print_sop(const char* or_op, const char* and_op, const char* not_op,
-                              const char* not_end, std::ostream& out, const bdd& f, int mode) {
+void bddpp_manager::Print_sop(const char* or_op, const char* and_op, const char* not_op, const char* not_end,
+                              std::ostream& out, const bdd& f, int mode) {
   out << Print_sop_to_String_pref_suff(or_op, and_op, not_op, not_end, f, "", "", mode);
 }
 
@@ -136,9 +134,7 @@ std::ostream& bddpp_manager::Print_bdd_structure(std::ostream& out, const bdd& f
 
 std::ostream& bddpp_manager::Print_bdd_structure_loc(std::ostream& out, int indent, bdd_node* n) {
   if (n == nullptr) return out;
-  auto tag = [&]() {
-    out << " (node: " << n->incremental_id << ",index: " << bdd_node_index(n) << ")";
-  };
+  auto tag = [&]() { out << " (node: " << n->incremental_id << ",index: " << bdd_node_index(n) << ")"; };
   if (n->mark != 0) {
     Chars(' ', indent, out);
     out << "already found node: " << n->incremental_id << endl;

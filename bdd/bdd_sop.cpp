@@ -12,8 +12,7 @@ using std::endl;
 void bddpp_manager::Bdd_sop(const bdd& f, std::list<bdd>& cover, int mode) {
   if (f.manager != this || f.node == nullptr || f.node->manager != this) {
     std::cerr << "ERROR in bddpp_manager::Bdd_sop():" << endl;
-    std::cerr << "   bdd : " << f << ", is not allocated or associated with a bad BDD manager..."
-              << endl;
+    std::cerr << "   bdd : " << f << ", is not allocated or associated with a bad BDD manager..." << endl;
     fatal_exit(1);
   }
   if (mode == 0)

@@ -108,8 +108,7 @@ const bdd_support_cell* bdd_support_pool::cons(int32_t id, const bdd_support_cel
 // Union of two interned lists. When one contains the other it is the
 // result as it is; otherwise new cells are made only for the ids before
 // the first tail the two lists share.
-const bdd_support_cell* bdd_support_pool::unite(const bdd_support_cell* a,
-                                                const bdd_support_cell* b) {
+const bdd_support_cell* bdd_support_pool::unite(const bdd_support_cell* a, const bdd_support_cell* b) {
   if (a == b || b == nullptr) return a;
   if (a == nullptr) return b;
   scratch_.clear();
@@ -173,24 +172,21 @@ std::size_t bdd_support_pool::bytes() const {
 
 bdd_unique_table::bdd_unique_table() : slots_(1 << 12, 0), mask_((1 << 12) - 1) {}
 
-uint64_t bdd_unique_table::hash(long var, int else_link, const bdd_node* then,
-                                const bdd_node* else_) {
+uint64_t bdd_unique_table::hash(long var, int else_link, const bdd_node* then, const bdd_node* else_) {
   uint64_t h = ptr_bits(then) * 0x9e3779b97f4a7c15ULL;
   h ^= ptr_bits(else_) * 0xc2b2ae3d27d4eb4fULL;
   h ^= (static_cast<uint64_t>(var) << 1) | (else_link < 0 ? 1u : 0u);
   return mix(h);
 }
 
-bdd_node* bdd_unique_table::find(long var, int else_link, const bdd_node* then,
-                                 const bdd_node* else_) const {
+bdd_node* bdd_unique_table::find(long var, int else_link, const bdd_node* then, const bdd_node* else_) const {
   const uint64_t h = hash(var, else_link, then, else_);
   const uintptr_t tag = tag_of(h);
   std::size_t i = h & mask_;
   while (uintptr_t s = slots_[i]) {
     if ((s & ~((uintptr_t{1} << 48) - 1)) == tag) {
       bdd_node* n = node_of(s);
-      if (n->then_node == then && n->else_node == else_ && n->var_id == var &&
-          n->else_link_type == else_link)
+      if (n->then_node == then && n->else_node == else_ && n->var_id == var && n->else_link_type == else_link)
         return n;
     }
     i = (i + 1) & mask_;
@@ -206,8 +202,7 @@ void bdd_unique_table::integrate(bdd_node* n) {
   while (uintptr_t s = slots_[i]) {
     bdd_node* m = node_of(s);
     if ((s & ~((uintptr_t{1} << 48) - 1)) == tag_of(h) && m->then_node == n->then_node &&
-        m->else_node == n->else_node && m->var_id == n->var_id &&
-        m->else_link_type == n->else_link_type) {
+        m->else_node == n->else_node && m->var_id == n->var_id && m->else_link_type == n->else_link_type) {
       slots_[i] = entry;
       return;
     }
@@ -241,8 +236,8 @@ void bdd_unique_table::grow() {
 
 bdd_computed_table::bdd_computed_table() : entries_(1 << 12, entry{0, 0, 0}), mask_((1 << 12) - 1) {}
 
-void bdd_computed_table::key(op_code op, int lx, const bdd_node* x, int ly, const bdd_node* y,
-                             uintptr_t& a, uintptr_t& b) {
+void bdd_computed_table::key(op_code op, int lx, const bdd_node* x, int ly, const bdd_node* y, uintptr_t& a,
+                             uintptr_t& b) {
   uintptr_t ka = reinterpret_cast<uintptr_t>(x) | (lx < 0 ? 1u : 0u);
   uintptr_t kb = reinterpret_cast<uintptr_t>(y) | (ly < 0 ? 1u : 0u);
   if (kb < ka) std::swap(ka, kb);
@@ -264,8 +259,8 @@ bdd_node* bdd_computed_table::find(op_code op, int lx, const bdd_node* x, int ly
   return reinterpret_cast<bdd_node*>(e.r & ~static_cast<uintptr_t>(1));
 }
 
-void bdd_computed_table::insert(op_code op, int lx, const bdd_node* x, int ly, const bdd_node* y,
-                                bdd_node* r, int link) {
+void bdd_computed_table::insert(op_code op, int lx, const bdd_node* x, int ly, const bdd_node* y, bdd_node* r,
+                                int link) {
   uintptr_t a, b;
   key(op, lx, x, ly, y, a, b);
   entries_[slot(a, b)] = {a, b, reinterpret_cast<uintptr_t>(r) | (link < 0 ? 1u : 0u)};

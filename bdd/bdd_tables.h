@@ -50,7 +50,7 @@ class bdd_support_pool {
   std::size_t chunk_used_ = kChunk;
   static constexpr std::size_t kChunk = 1 << 14;
   bdd_support_cell* new_cell(int32_t id, const bdd_support_cell* rest);
-  std::vector<const bdd_support_cell*> set_;  // open addressing, nullptr is empty
+  std::vector<const bdd_support_cell*> set_;      // open addressing, nullptr is empty
   std::vector<const bdd_support_cell*> singles_;  // by id: the set {id}, kept apart
   std::size_t set_count_ = 0;
   struct join_entry {
@@ -151,12 +151,11 @@ class bdd_node_memo {
 // memoisation is off, with these stand-ins that remember nothing (the same
 // recursion then follows every path and recomputes every shared result).
 struct bdd_no_computed {
-  static bdd_node* find(bdd_computed_table::op_code, int, const bdd_node*, int, const bdd_node*,
-                        int&) {
+  static bdd_node* find(bdd_computed_table::op_code, int, const bdd_node*, int, const bdd_node*, int&) {
     return nullptr;
   }
-  static void insert(bdd_computed_table::op_code, int, const bdd_node*, int, const bdd_node*,
-                     bdd_node*, int) {}
+  static void insert(bdd_computed_table::op_code, int, const bdd_node*, int, const bdd_node*, bdd_node*,
+                     int) {}
 };
 struct bdd_no_memo {
   static bool find(const bdd_node*, bdd_node_memo::value&) { return false; }

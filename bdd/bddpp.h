@@ -98,8 +98,8 @@ class bdd_node {
 
   // Stores the fields; a node with a variable gets its support and signature
   // and, when m is given, enters m's unique table.
-  bdd_node(bddpp_manager* m, long global_id, long var_id, int else_link_type,
-           bdd_node* then, bdd_node* else_);
+  bdd_node(bddpp_manager* m, long global_id, long var_id, int else_link_type, bdd_node* then,
+           bdd_node* else_);
 };
 
 // The packed 64-bit key: var << 41 | then gid << 21 | else gid << 1 | (else
@@ -136,12 +136,12 @@ class bddpp_manager {
   long variables_number;
   long arrays_size;  // capacity of the four per-variable arrays
   long next_global_id;
-  std::vector<std::string> var_names;      // by id, one per variable
-  std::vector<bdd_node*> var_nodes;        // variable node of each id
+  std::vector<std::string> var_names;  // by id, one per variable
+  std::vector<bdd_node*> var_nodes;    // variable node of each id
   std::vector<long> index_of_id;
   std::vector<long> id_of_index;
-  bdd_unique_table* nodes_map;             // unique table keyed by the node's fields
-  name_index names_map;                     // variable name to id (names kept in var_names)
+  bdd_unique_table* nodes_map;  // unique table keyed by the node's fields
+  name_index names_map;         // variable name to id (names kept in var_names)
   bdd_node* node_one;
 
   bddpp_manager();
@@ -174,8 +174,8 @@ class bddpp_manager {
   // ---- Boolean operations ----
   // Node for "if var(index) then then^then_link else else^else_link";
   // multiplies link by then_link. Null when refused (bad order, index < -1).
-  bdd_node* Find_or_create_bdd_node(long index, int then_link, int else_link, bdd_node* then,
-                                    bdd_node* else_, int& link);
+  bdd_node* Find_or_create_bdd_node(long index, int then_link, int else_link, bdd_node* then, bdd_node* else_,
+                                    int& link);
   bdd_node* Bdd_and(int link_x, bdd_node* x, int link_y, bdd_node* y, int& link);
   bdd_node* Bdd_or(int link_x, bdd_node* x, int link_y, bdd_node* y, int& link);
   bdd Bdd_and(const bdd& f, const bdd& g);
@@ -233,15 +233,13 @@ class bddpp_manager {
   void Bdd_sop_0(const bdd& f, std::list<bdd>& cover);
 
   // ---- Textual rendering ----
-  std::string Print_sop_to_String_pref_suff(const char* or_op, const char* and_op,
-                                            const char* not_op, const char* not_end,
-                                            const bdd& f, const char* prefix,
+  std::string Print_sop_to_String_pref_suff(const char* or_op, const char* and_op, const char* not_op,
+                                            const char* not_end, const bdd& f, const char* prefix,
                                             const char* suffix, int mode);
-  void Print_sop(const char* or_op, const char* and_op, const char* not_op,
-                 const char* not_end, std::ostream& out, const bdd& f, int mode);
-  std::string Print_product_to_String_pref_suff(const char* and_op, const char* not_op,
-                                                const char* not_end, const bdd& c,
-                                                const char* prefix, const char* suffix);
+  void Print_sop(const char* or_op, const char* and_op, const char* not_op, const char* not_end,
+                 std::ostream& out, const bdd& f, int mode);
+  std::string Print_product_to_String_pref_suff(const char* and_op, const char* not_op, const char* not_end,
+                                                const bdd& c, const char* prefix, const char* suffix);
   std::ostream& Print_bdd_structure(std::ostream& out, const bdd& f);
   std::ostream& Print_bdd_structure_loc(std::ostream& out, int indent, bdd_node* n);
   void Chars(char ch, int count, std::ostream& out);

@@ -39,8 +39,7 @@ int64_t bdd_node_signature(long var, int else_link, bdd_node* then, bdd_node* el
   return static_cast<int64_t>(key);
 }
 
-bdd_node::bdd_node(bddpp_manager* m, long gid, long var, int else_link, bdd_node* then,
-                   bdd_node* else_)
+bdd_node::bdd_node(bddpp_manager* m, long gid, long var, int else_link, bdd_node* then, bdd_node* else_)
     : manager(m),
       signature(-1),
       var_id(var),
@@ -131,18 +130,15 @@ void bddpp_manager::reserve_variables(long count) {
   nodes_map->reserve(static_cast<std::size_t>(count) + 1);
 }
 
-bdd bddpp_manager::New_var_last(const std::string& name) {
-  return bdd(this, 1, New_node_var_last(name));
-}
+bdd bddpp_manager::New_var_last(const std::string& name) { return bdd(this, 1, New_node_var_last(name)); }
 
 bdd bddpp_manager::Bdd_one() { return bdd(this, 1, node_one); }
 
 bdd bddpp_manager::Bdd_zero() { return bdd(this, -1, node_one); }
 
 long bddpp_manager::Id_by_name(const std::string& name) const {
-  return names_map.find(name, [this](long id) -> const std::string& {
-    return var_names[static_cast<std::size_t>(id)];
-  });
+  return names_map.find(
+      name, [this](long id) -> const std::string& { return var_names[static_cast<std::size_t>(id)]; });
 }
 
 bdd bddpp_manager::Bdd_var_by_name(const std::string& name) {
@@ -163,8 +159,7 @@ bdd bddpp_manager::Bdd_var_by_index(long index) {
     return bdd(this, 1, var_nodes[static_cast<std::size_t>(id)]);
   }
   if (index == -1) return Bdd_one();
-  std::cerr << "calling bddpp_manager::Bdd_var_by_index() with index= " << index
-            << " :out of range!" << endl;
+  std::cerr << "calling bddpp_manager::Bdd_var_by_index() with index= " << index << " :out of range!" << endl;
   return bdd();
 }
 
@@ -196,10 +191,8 @@ void bddpp_manager::Map_integrate(bdd_node* n) {
 
 std::size_t bddpp_manager::memory_bytes() const {
   std::size_t names = names_map.bytes();
-  for (long id = 0; id < variables_number; ++id)
-    names += var_names[static_cast<std::size_t>(id)].capacity();
-  return arena_->bytes() + nodes_map->bytes() + supports_->bytes() + computed_->bytes() +
-         memo_->bytes() + names +
-         static_cast<std::size_t>(arrays_size) *
-             (sizeof(std::string) + sizeof(bdd_node*) + 2 * sizeof(long));
+  for (long id = 0; id < variables_number; ++id) names += var_names[static_cast<std::size_t>(id)].capacity();
+  return arena_->bytes() + nodes_map->bytes() + supports_->bytes() + computed_->bytes() + memo_->bytes() +
+         names +
+         static_cast<std::size_t>(arrays_size) * (sizeof(std::string) + sizeof(bdd_node*) + 2 * sizeof(long));
 }

@@ -54,7 +54,8 @@ void BM_Reaction(benchmark::State& state, const std::string& name) {
   long successes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    for (long i = 0; i < a->nb_inputs(); ++i) cur[static_cast<std::size_t>(first_input + i)] = static_cast<int>(rng() & 1u);
+    for (long i = 0; i < a->nb_inputs(); ++i)
+      cur[static_cast<std::size_t>(first_input + i)] = static_cast<int>(rng() & 1u);
     state.ResumeTiming();
     if (a->evaluation_etat_suivant(cur.data(), 0, next.data()) == 1) {
       std::swap(cur, next);
@@ -65,8 +66,9 @@ void BM_Reaction(benchmark::State& state, const std::string& name) {
   state.counters["equations"] = static_cast<double>(equations);
   state.counters["successes"] = static_cast<double>(successes);
   state.counters["reactions_per_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["time_per_eq"] = benchmark::Counter(
-      static_cast<double>(equations), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_eq"] =
+      benchmark::Counter(static_cast<double>(equations),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   a->use_reaction_program(true);
 }
 

@@ -75,9 +75,9 @@ std::vector<row> pla_rows(int n, int count, unsigned seed, int percent = 33) {
 }
 
 void report_nodes(benchmark::State& state, long nodes) {
-  state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
-  state.counters["nodes/s"] =
-      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+  state.counters["nodes"] =
+      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
+  state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
 }
 
 void BM_ParityCover16(benchmark::State& state) {
@@ -222,9 +222,7 @@ void BM_EvalUnknownPlainVsMemo(benchmark::State& state) {
   std::vector<int> values(static_cast<std::size_t>(2 * k), 2);
   for (auto _ : state) benchmark::DoNotOptimize(m.Bdd_eval_for_literal(f, values.data()));
 }
-BENCHMARK(BM_EvalUnknownPlainVsMemo)
-    ->ArgsProduct({{6, 8, 10}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvalUnknownPlainVsMemo)->ArgsProduct({{6, 8, 10}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // The 30-input PLA function with a random half of its inputs known, so the
 // walk has to settle both branches of many nodes.
@@ -237,8 +235,7 @@ void BM_Eval30HalfUnknownPla(benchmark::State& state) {
   for (auto& values : assignments)
     for (int& v : values) v = rng() % 2 == 0 ? 2 : static_cast<int>(rng() % 2);
   std::size_t k = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(m.Bdd_eval_for_literal(f, assignments[k++ % 64].data()));
+  for (auto _ : state) benchmark::DoNotOptimize(m.Bdd_eval_for_literal(f, assignments[k++ % 64].data()));
   state.counters["nodes"] = static_cast<double>(m.next_global_id - 1);
 }
 BENCHMARK(BM_Eval30HalfUnknownPla)->Unit(benchmark::kMicrosecond);

@@ -152,16 +152,16 @@ int main(int argc, char** argv) {
   for (long lines : {10000L, 100000L, 1000000L}) {
     const std::string file = generated_file(lines);
     generated.push_back(file);
-    benchmark::RegisterBenchmark(("read_generated/" + std::to_string(lines) + "_lines").c_str(),
-                                 BM_read_file, file, 1)
+    benchmark::RegisterBenchmark(("read_generated/" + std::to_string(lines) + "_lines").c_str(), BM_read_file,
+                                 file, 1)
         ->Unit(benchmark::kMillisecond);
   }
   for (const auto& [width, rows] : {std::pair<long, long>{1000, 1}, {10000, 1}, {100000, 1}, {1000, 100}}) {
     const std::string file = wide_cover_file(width, rows);
     generated.push_back(file);
-    benchmark::RegisterBenchmark(("read_wide_cover/" + std::to_string(width) + "_literals_x" +
-                                  std::to_string(rows) + "_rows").c_str(),
-                                 BM_read_wide_cover, file)
+    benchmark::RegisterBenchmark(
+        ("read_wide_cover/" + std::to_string(width) + "_literals_x" + std::to_string(rows) + "_rows").c_str(),
+        BM_read_wide_cover, file)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -54,8 +54,8 @@ std::unique_ptr<generated> layered(long inputs, long layers, long width, unsigne
     }
   }
   g->equations = layers * width;
-  const double wood_bytes = static_cast<double>(heap_in_use() - heap_before) -
-                            static_cast<double>(m.memory_bytes() - bdd_before);
+  const double wood_bytes =
+      static_cast<double>(heap_in_use() - heap_before) - static_cast<double>(m.memory_bytes() - bdd_before);
   g->wood_bytes_per_equation = wood_bytes / static_cast<double>(g->equations);
   return g;
 }
@@ -83,9 +83,9 @@ void date_and_order(benchmark::State& state, generated& g, bool by_propagation) 
   state.counters["nb_level"] = static_cast<double>(g.w->nb_level);
   state.counters["loop_list"] = static_cast<double>(loop);
   state.counters["wood_bytes_per_eq"] = g.wood_bytes_per_equation;
-  state.counters["time_per_eq"] = benchmark::Counter(static_cast<double>(g.equations),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["time_per_eq"] =
+      benchmark::Counter(static_cast<double>(g.equations),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 generated& wide() {  // 1,000,000 equations, depth 100

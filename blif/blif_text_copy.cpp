@@ -8,8 +8,7 @@ namespace {
 // Reads the kept blocks in order: every block is full but the last.
 class blocks_buffer : public std::streambuf {
  public:
-  blocks_buffer(const std::vector<std::unique_ptr<char[]>>& blocks, std::size_t block_bytes,
-                std::size_t size)
+  blocks_buffer(const std::vector<std::unique_ptr<char[]>>& blocks, std::size_t block_bytes, std::size_t size)
       : blocks_(blocks), block_bytes_(block_bytes), size_(size) {}
 
  protected:

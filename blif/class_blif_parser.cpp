@@ -89,8 +89,8 @@ void class_blif_parser::declare(const char* file_name, int words, blif_names& na
   }
 
   std::set<std::string> in_and_out;
-  std::set_intersection(names.inputs.begin(), names.inputs.end(), names.outputs.begin(),
-                        names.outputs.end(), std::inserter(in_and_out, in_and_out.end()));
+  std::set_intersection(names.inputs.begin(), names.inputs.end(), names.outputs.begin(), names.outputs.end(),
+                        std::inserter(in_and_out, in_and_out.end()));
   if (!in_and_out.empty()) {
     report_names("sets of inputs and outputs are not exclusive", in_and_out);
     return;
@@ -110,8 +110,8 @@ void class_blif_parser::declare(const char* file_name, int words, blif_names& na
   if (!register_inputs.empty()) report_names("registers that are also inputs", register_inputs);
   if (!repeated.empty() || !register_inputs.empty()) return;
 
-  pblif_parser->declarations = new b_autom_dec(names.register_list, names.next_state_list,
-                                               names.inputs, names.outputs, names.locals);
+  pblif_parser->declarations =
+      new b_autom_dec(names.register_list, names.next_state_list, names.inputs, names.outputs, names.locals);
   pblif_parser->initial_values = new int[names.registers.size()]();
   pblif_parser->preparse_ok = 1;
 }

@@ -60,8 +60,7 @@ class class_blif_parser {
  private:
   // The checks and the declarations after the word loop; copy is the
   // in-memory copy the words were read through, if any.
-  void declare(const char* file_name, int words, blif_names& names,
-               const blif_text_copy* copy);
+  void declare(const char* file_name, int words, blif_names& names, const blif_text_copy* copy);
 };
 
 extern class_blif_parser* pblif_parser;
@@ -78,8 +77,7 @@ bool item_in(const std::set<T>& set, const T& word) {
 template <class T>
 std::set<T> priv(const std::set<T>& a, const std::set<T>& b) {
   std::set<T> result;
-  std::set_difference(a.begin(), a.end(), b.begin(), b.end(),
-                      std::inserter(result, result.end()));
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(result, result.end()));
   return result;
 }
 

@@ -84,8 +84,7 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
 
   if (on_rows && off_rows) {
     std::cerr << "error in blif definition about " << defined
-              << " variable: its cover mixes rows ending in 1 (or \"-\") with rows ending in 0"
-              << std::endl;
+              << " variable: its cover mixes rows ending in 1 (or \"-\") with rows ending in 0" << std::endl;
     fatal_exit(1);
   }
 

@@ -80,14 +80,16 @@ class word_reader {
       const std::size_t start = pos_;
       while (pos_ < len_ && !is_blank(buffer_[pos_])) ++pos_;
       word.append(buffer_.data() + start, pos_ - start);
-      if (word.size() > blif_max_word_bytes) return refuse("a word longer than", blif_max_word_bytes, word_line_);
+      if (word.size() > blif_max_word_bytes)
+        return refuse("a word longer than", blif_max_word_bytes, word_line_);
       if (pos_ < len_) break;
       if (!fill()) {
         end_of_stream();
         break;
       }
     }
-    if (offset() - line_from_ > blif_max_line_bytes) return refuse("a line longer than", blif_max_line_bytes, line_);
+    if (offset() - line_from_ > blif_max_line_bytes)
+      return refuse("a line longer than", blif_max_line_bytes, line_);
     return !bad_ && refusal_.empty();
   }
 
@@ -97,7 +99,8 @@ class word_reader {
     if (bad_ || drained_ || !refusal_.empty()) return false;
     // A line or a run of blanks that goes on past a block is checked here,
     // so that neither is read far beyond its limit.
-    if (offset() - line_from_ > blif_max_line_bytes) return refuse("a line longer than", blif_max_line_bytes, line_);
+    if (offset() - line_from_ > blif_max_line_bytes)
+      return refuse("a line longer than", blif_max_line_bytes, line_);
     if (in_blanks_ && offset() - blanks_from_ > blif_max_line_bytes)
       return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, line_);
     // The first "#" of the current line in the block about to go.
@@ -173,7 +176,10 @@ std::size_t scanner_cut(const std::string& word) {
 std::string shown_character(const std::string& text, std::size_t at) {
   const auto c = static_cast<unsigned char>(text[at]);
   if (c >= 0x20 && c < 0x7f) return std::string(1, static_cast<char>(c));
-  const std::size_t length = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 1;
+  const std::size_t length = c >= 0xc2 && c <= 0xdf   ? 2
+                             : c >= 0xe0 && c <= 0xef ? 3
+                             : c >= 0xf0 && c <= 0xf4 ? 4
+                                                      : 1;
   bool sequence = length > 1 && at + length <= text.size();
   for (std::size_t i = 1; sequence && i < length; ++i)
     sequence = (static_cast<unsigned char>(text[at + i]) & 0xc0) == 0x80;
@@ -293,24 +299,38 @@ int blif_preparse_words(std::istream& in, blif_names& names) {
         if (word == ".model") state = IN_MODEL;
         break;
       case IN_MODEL:
-        if (word == ".inputs") state = IN_INPUTS;
-        else if (word == ".outputs") state = IN_OUTPUTS;
-        else if (word == ".names") state = IN_NAMES;
-        else if (word == ".latch") state = IN_LATCH;
-        else if (word == ".end") state = AFTER_END;
+        if (word == ".inputs")
+          state = IN_INPUTS;
+        else if (word == ".outputs")
+          state = IN_OUTPUTS;
+        else if (word == ".names")
+          state = IN_NAMES;
+        else if (word == ".latch")
+          state = IN_LATCH;
+        else if (word == ".end")
+          state = AFTER_END;
         break;
       case IN_INPUTS:
-        if (word == ".outputs") state = IN_OUTPUTS;
-        else if (word == ".names") state = IN_NAMES;
-        else if (word == ".latch") state = IN_LATCH;
-        else if (word == ".end") state = AFTER_END;
-        else declare(word, INPUT, "input");
+        if (word == ".outputs")
+          state = IN_OUTPUTS;
+        else if (word == ".names")
+          state = IN_NAMES;
+        else if (word == ".latch")
+          state = IN_LATCH;
+        else if (word == ".end")
+          state = AFTER_END;
+        else
+          declare(word, INPUT, "input");
         break;
       case IN_OUTPUTS:
-        if (word == ".names") state = IN_NAMES;
-        else if (word == ".latch") state = IN_LATCH;
-        else if (word == ".end") state = AFTER_END;
-        else declare(word, OUTPUT, "output");
+        if (word == ".names")
+          state = IN_NAMES;
+        else if (word == ".latch")
+          state = IN_LATCH;
+        else if (word == ".end")
+          state = AFTER_END;
+        else
+          declare(word, OUTPUT, "output");
         break;
       case IN_NAMES:
         if (word == ".end") {

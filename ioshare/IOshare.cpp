@@ -50,10 +50,9 @@ std::string octal_mode(mode_t mode) {
 // reads the block before it writes a request), so the program ends there.
 [[noreturn]] void block_cut(const std::string& name, int fd) {
   struct stat info {};
-  const std::string size =
-      fstat(fd, &info) == 0 ? std::to_string(info.st_size) + " bytes" : "no bytes";
-  refuse("shared block " + name + " was cut or removed while in use: it holds " + size +
-             " of the " + std::to_string(ioshare::block_size) + " of its layout",
+  const std::string size = fstat(fd, &info) == 0 ? std::to_string(info.st_size) + " bytes" : "no bytes";
+  refuse("shared block " + name + " was cut or removed while in use: it holds " + size + " of the " +
+             std::to_string(ioshare::block_size) + " of its layout",
          "the simulator stops; its reaction log ends with the last whole reaction");
 }
 
@@ -76,8 +75,7 @@ void on_bus_error(int sig, siginfo_t* info, void*) {
   // faulting address (for a signal sent by a process it is not).
   const auto* address = static_cast<const unsigned char*>(info->si_addr);
   const unsigned char* block = t_guarded.load();
-  if (info->si_code > 0 && block != nullptr && address >= block &&
-      address < block + ioshare::block_size) {
+  if (info->si_code > 0 && block != nullptr && address >= block && address < block + ioshare::block_size) {
     t_guarded.store(nullptr);
     siglongjmp(t_fault_return, 1);
   }
@@ -120,24 +118,20 @@ void guarded(unsigned char* block, const std::string& name, int fd, Access acces
 }
 
 // True when the name slot holds its NUL byte within its 50 bytes.
-bool slot_terminated(const char* slot) {
-  return std::memchr(slot, '\0', ioshare::name_slot_size) != nullptr;
-}
+bool slot_terminated(const char* slot) { return std::memchr(slot, '\0', ioshare::name_slot_size) != nullptr; }
 
 // The slot's name equals name: same length, same bytes. A slot that lost its
 // NUL byte since the connection matches nothing and is never read past.
 bool slot_matches(const char* slot, const std::string& name) {
   const std::size_t len = strnlen(slot, ioshare::name_slot_size);
-  return len < ioshare::name_slot_size && len == name.size() &&
-         std::memcmp(slot, name.data(), len) == 0;
+  return len < ioshare::name_slot_size && len == name.size() && std::memcmp(slot, name.data(), len) == 0;
 }
 
 }  // namespace
 
 void set_ioshare_failure_handler(ioshare_failure_handler handler) { g_failure_handler = handler; }
 
-IOsharemem_client::IOsharemem_client(int mem_ident)
-    : IOsharemem_client(mem_ident, ioshare::block_name) {}
+IOsharemem_client::IOsharemem_client(int mem_ident) : IOsharemem_client(mem_ident, ioshare::block_name) {}
 
 IOsharemem_client::IOsharemem_client(int /*mem_ident*/, const char* posix_block_name)
     : name_(posix_block_name) {
@@ -155,14 +149,13 @@ IOsharemem_client::IOsharemem_client(int /*mem_ident*/, const char* posix_block_
                  ", not to this user (" + std::to_string(geteuid()) + ")",
              "its owner or root may " + remove_hint);
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-      refuse("shared block " + name + " may be written by other users (mode " +
-                 octal_mode(info.st_mode) + ")",
-             remove_hint);
+      refuse(
+          "shared block " + name + " may be written by other users (mode " + octal_mode(info.st_mode) + ")",
+          remove_hint);
     // Mapping past the end of a short object would fault on the first access.
     if (static_cast<std::size_t>(info.st_size) < ioshare::block_size)
-      refuse("shared block " + name + " holds " + std::to_string(info.st_size) +
-                 " bytes, fewer than the " + std::to_string(ioshare::block_size) +
-                 " of its layout",
+      refuse("shared block " + name + " holds " + std::to_string(info.st_size) + " bytes, fewer than the " +
+                 std::to_string(ioshare::block_size) + " of its layout",
              "");
     // Before anything is written: a second simulator would answer the peer's
     // requests in turn with the first.
@@ -196,8 +189,8 @@ IOsharemem_client::IOsharemem_client(int /*mem_ident*/, const char* posix_block_
   });
   const auto check_count = [&](int count, const char* what) {
     if (count < 0 || count > ioshare::name_slots)
-      refuse("shared block " + name + " declares " + std::to_string(count) + " " + what +
-                 ", from 0 to " + std::to_string(ioshare::name_slots) + " allowed",
+      refuse("shared block " + name + " declares " + std::to_string(count) + " " + what + ", from 0 to " +
+                 std::to_string(ioshare::name_slots) + " allowed",
              "");
   };
   check_count(ni, "inputs");
@@ -210,15 +203,13 @@ IOsharemem_client::IOsharemem_client(int /*mem_ident*/, const char* posix_block_
     });
     if (unterminated >= 0)
       refuse("shared block " + name + ": " + what + " name " + std::to_string(unterminated) +
-                 " has no NUL byte within its " + std::to_string(ioshare::name_slot_size) +
-                 " bytes",
+                 " has no NUL byte within its " + std::to_string(ioshare::name_slot_size) + " bytes",
              "");
   };
   check_names(ni, ioshare::input_name, "input");
   check_names(no, ioshare::output_name, "output");
 
-  guarded(block, name, mapping,
-          [&] { ioshare::output_clock(block).store(0, std::memory_order_seq_cst); });
+  guarded(block, name, mapping, [&] { ioshare::output_clock(block).store(0, std::memory_order_seq_cst); });
   nb_inputs = ni;
   nb_outputs = no;
   last_input_clock = 0;

@@ -96,12 +96,10 @@ inline std::atomic_ref<std::int32_t> output_value(unsigned char* block, int i) {
 }
 // Name slot i (0 <= i < name_slots) of the input or the output names.
 inline char* input_name(unsigned char* block, int i) {
-  return reinterpret_cast<char*>(block + input_names_offset +
-                                 static_cast<std::size_t>(i) * name_slot_size);
+  return reinterpret_cast<char*>(block + input_names_offset + static_cast<std::size_t>(i) * name_slot_size);
 }
 inline char* output_name(unsigned char* block, int i) {
-  return reinterpret_cast<char*>(block + output_names_offset +
-                                 static_cast<std::size_t>(i) * name_slot_size);
+  return reinterpret_cast<char*>(block + output_names_offset + static_cast<std::size_t>(i) * name_slot_size);
 }
 
 }  // namespace ioshare

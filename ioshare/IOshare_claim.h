@@ -39,8 +39,7 @@ inline flock claim_range(claimant who, short type) {
   flock range{};
   range.l_type = type;
   range.l_whence = SEEK_SET;
-  range.l_start = static_cast<off_t>(who == claimant::simulator ? output_clock_offset
-                                                                 : lock_slot_offset);
+  range.l_start = static_cast<off_t>(who == claimant::simulator ? output_clock_offset : lock_slot_offset);
   range.l_len = static_cast<off_t>(word_size);
   return range;
 }

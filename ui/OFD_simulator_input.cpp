@@ -31,8 +31,7 @@ void add_heading(int x, const char* label) {
 
 }  // namespace
 
-OFD_simulator_input::OFD_simulator_input(Fl_Window* w, int x, int h)
-    : window(w), count(0) {
+OFD_simulator_input::OFD_simulator_input(Fl_Window* w, int x, int h) : window(w), count(0) {
   add_heading(x + 80, "Signal");
   add_heading(x + 280, "Sticky");
   signal_column = add_column(x + 10, h);
@@ -42,9 +41,7 @@ OFD_simulator_input::OFD_simulator_input(Fl_Window* w, int x, int h)
   quit_button = add_control(x + 330, h - 30, "QUIT");
 }
 
-OFD_simulator_input::~OFD_simulator_input() {
-  window->hide();
-}
+OFD_simulator_input::~OFD_simulator_input() { window->hide(); }
 
 void OFD_simulator_input::add(const std::string& name) {
   names.push_back(name);
@@ -80,8 +77,7 @@ void OFD_simulator_input::check(int* init, int* quit, int* values) {
       }
     }
     g_time::usleep(1000);
-    if (is_quit(taken) || (taken != nullptr && (taken == go_button || taken == init_button)))
-      return;
+    if (is_quit(taken) || (taken != nullptr && (taken == go_button || taken == init_button))) return;
   }
 }
 

@@ -13,7 +13,7 @@ class Fl_Widget;
 class Fl_Check_Browser;
 
 class OFD_simulator_input {
-public:
+ public:
   // Creates the widgets at left edge x for a window of height h. The window
   // must be the toolkit's current group; the caller closes it (fl_end_form).
   OFD_simulator_input(Fl_Window* window, int x, int h);
@@ -49,6 +49,6 @@ public:
   std::vector<std::string> names;  // line k + 1 of both columns is names[k]
   int count;
 
-private:
+ private:
   bool is_quit(const Fl_Widget* taken) const;
 };

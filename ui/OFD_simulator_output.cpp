@@ -22,10 +22,10 @@ Fl_Widget* add_pager(int x, int y, const char* label, Fl_Callback* callback, voi
 // The names' list, with rows of the squares' pitch (16 pixels) whatever
 // the fonts, so that every square stays beside its name down the page.
 class square_pitch_browser : public Fl_Browser {
-public:
+ public:
   using Fl_Browser::Fl_Browser;
 
-protected:
+ protected:
   int item_height(void*) const override { return 16; }
 };
 
@@ -58,9 +58,7 @@ OFD_simulator_output::OFD_simulator_output(Fl_Window* w, int left, int h, const 
   }
 }
 
-OFD_simulator_output::~OFD_simulator_output() {
-  window->hide();
-}
+OFD_simulator_output::~OFD_simulator_output() { window->hide(); }
 
 void OFD_simulator_output::show_page() {
   for (Fl_Widget* square : row_squares) square->hide();

@@ -13,7 +13,7 @@ class Fl_Widget;
 class Fl_Browser;
 
 class OFD_simulator_output {
-public:
+ public:
   // Creates the widgets at left edge x for a window of height h, showing
   // (h - 85) / 16 rows per page, and at least one: a panel too low for a
   // row still takes its names and values and pages one name at a time.
@@ -41,16 +41,16 @@ public:
 
   Fl_Window* window;  // not owned
   int x;
-  std::vector<std::string> names;  // in the order added
-  int page;                        // shown page, from 0
-  int R;                           // rows per page
+  std::vector<std::string> names;       // in the order added
+  int page;                             // shown page, from 0
+  int R;                                // rows per page
   std::vector<Fl_Widget*> row_squares;  // R squares, row i at y = 34 + 16 i
   Fl_Browser* browser;
   Fl_Widget* plus_button;
   Fl_Widget* minus_button;
   std::vector<int> values;  // last shown value of each name
 
-private:
+ private:
   void show_page();
 };
 

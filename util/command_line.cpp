@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-command_line::command_line(int argc, char** argv, const char* short_options,
-                           const option* long_options, bool value_attached)
+command_line::command_line(int argc, char** argv, const char* short_options, const option* long_options,
+                           bool value_attached)
     // "-": every operand comes back in its place (code 1), so that the first
     // bad argument is the one reported; ":": a missing value is told apart
     // from an unknown option.

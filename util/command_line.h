@@ -21,9 +21,9 @@ class command_line {
   struct item {
     enum kind { end, operand, known, unknown, missing_value };
     kind what = end;
-    int code = 0;                // known, missing_value: the letter or the long option's val
-    const char* text = nullptr;  // the argument as typed
-    const char* value = nullptr; // known: the option's value, nullptr for one without
+    int code = 0;                 // known, missing_value: the letter or the long option's val
+    const char* text = nullptr;   // the argument as typed
+    const char* value = nullptr;  // known: the option's value, nullptr for one without
   };
 
   // The next argument.

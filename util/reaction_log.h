@@ -8,10 +8,8 @@
 #include <vector>
 
 // "REQUEST REACTION WITH", then "- Input: NAME= V" for each input in order.
-void write_request_block(std::ostream& log, const std::vector<std::string>& input_names,
-                         const int* inputs);
+void write_request_block(std::ostream& log, const std::vector<std::string>& input_names, const int* inputs);
 
 // "RESULT", then "- Output: NAME= V" for each output in order, then a line
 // of 29 dashes.
-void write_result_block(std::ostream& log, const std::vector<std::string>& output_names,
-                        const int* outputs);
+void write_result_block(std::ostream& log, const std::vector<std::string>& output_names, const int* outputs);

@@ -22,8 +22,8 @@ unsigned long next_serial() {
 
 // ---------------------------------------------------------------- Bddexpression
 
-Bddexpression::Bddexpression(std::string name_, Bddexpressionwood* wood_, bdd left_member_,
-                             bdd definition_, long early_date_, long late_date_)
+Bddexpression::Bddexpression(std::string name_, Bddexpressionwood* wood_, bdd left_member_, bdd definition_,
+                             long early_date_, long late_date_)
     : wood(wood_),
       name(std::move(name_)),
       left_member(left_member_),
@@ -98,8 +98,7 @@ void Bddexpressionwood::allocate_tables(long length) {
   }
 }
 
-void Bddexpressionwood::release_tables(Bddexpression** table, index_set* user_sets, long* dates,
-                                       long made) {
+void Bddexpressionwood::release_tables(Bddexpression** table, index_set* user_sets, long* dates, long made) {
   delete[] table;
   if (user_sets != nullptr) {
     for (long i = 0; i < made; ++i) user_sets[i].~index_set();

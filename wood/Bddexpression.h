@@ -25,9 +25,9 @@ class Bddexpressionwood;
 class Bddexpression {
  public:
   Bddexpressionwood* wood;
-  std::string name;  // the left member's signal name, as the reader wrote it
-  bdd left_member;   // the BDD of a single variable
-  int abstract_flag;  // 0 for every equation built here
+  std::string name;            // the left member's signal name, as the reader wrote it
+  bdd left_member;             // the BDD of a single variable
+  int abstract_flag;           // 0 for every equation built here
   std::string exp_definition;  // empty for every equation built here
   bdd definition;
   long weight;
@@ -37,8 +37,8 @@ class Bddexpression {
 
   // A new equation, learnt into wood at once. Pass 0 for both dates: the
   // dates are computed by Bddexpressionwood::compute_dates.
-  Bddexpression(std::string name, Bddexpressionwood* wood, bdd left_member, bdd definition,
-                long early_date, long late_date);
+  Bddexpression(std::string name, Bddexpressionwood* wood, bdd left_member, bdd definition, long early_date,
+                long late_date);
 
   // Brings the wood's tables up to the manager, then computes dependances.
   void build_normal_dependances();
@@ -53,12 +53,12 @@ class Bddexpression {
 
 class Bddexpressionwood {
  public:
-  bddpp_manager* manager;  // not owned
-  index_set exp_ids;  // indices that have an equation
-  long nb_bdd_vars;        // manager variables covered by the tables
-  long arrays_length;      // capacity of the three tables: a power of two
+  bddpp_manager* manager;     // not owned
+  index_set exp_ids;          // indices that have an equation
+  long nb_bdd_vars;           // manager variables covered by the tables
+  long arrays_length;         // capacity of the three tables: a power of two
   Bddexpression** exp_table;  // per variable index: its equation or null
-  index_set* users;      // per variable index: equations that read it
+  index_set* users;           // per variable index: equations that read it
   long* late_date;            // per variable index
   long nb_level;              // 0 until dated; then above every date
 
@@ -133,12 +133,12 @@ class Bddexpressionwood {
     if (date + 1 > nb_level) nb_level = date + 1;
   }
 
-  unsigned long serial_;                 // see serial()
-  unsigned long order_serial_ = 0;       // serial the cached order was built at (0: none)
+  unsigned long serial_;            // see serial()
+  unsigned long order_serial_ = 0;  // serial the cached order was built at (0: none)
   std::vector<long> order_cache_;
-  unsigned long ids_serial_ = 0;         // serial the cached exp_ids vector was built at
+  unsigned long ids_serial_ = 0;  // serial the cached exp_ids vector was built at
   std::vector<long> ids_cache_;
-  std::vector<Bddexpression*> owned_;    // every equation ever learnt
+  std::vector<Bddexpression*> owned_;  // every equation ever learnt
   friend class Bddexpression;
 };
 

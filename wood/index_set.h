@@ -147,8 +147,7 @@ class index_set {
   friend bool operator==(const index_set& a, const index_set& b) {
     a.order();
     b.order();
-    return a.count_of() == b.count_of() &&
-           std::equal(a.data(), a.data() + a.count_of(), b.data());
+    return a.count_of() == b.count_of() && std::equal(a.data(), a.data() + a.count_of(), b.data());
   }
 
  private:

@@ -106,7 +106,8 @@ std::ostream& operator<<(std::ostream& out, const Bddexpressionwood& w) {
       long l = 0;
       const long li = m->Bdd_if_index(e->left_member);
       if (li >= 0 && li < w.nb_bdd_vars) l = w.late_date[li];
-      out << *e << " dates (" << e->early_date << "," << l << ")" << " from vars " << e->dependances;
+      out << *e << " dates (" << e->early_date << "," << l << ")"
+          << " from vars " << e->dependances;
     } else {
       out << m->Name_var_by_index(i) << " = - dates (0," << w.late_date[i] << ")";
     }

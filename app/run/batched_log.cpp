@@ -62,7 +62,8 @@ void batched_filebuf::make_room() {
   const void* last = memrchr(data, '\n', used);
   // Whole lines only, so that the file always ends with one; a line longer
   // than the block goes out as it is.
-  const std::size_t lines = last == nullptr ? used : static_cast<std::size_t>(static_cast<const char*>(last) - data) + 1;
+  const std::size_t lines =
+      last == nullptr ? used : static_cast<std::size_t>(static_cast<const char*>(last) - data) + 1;
   write_out(data, lines);
   std::memmove(buffer_.data(), data + lines, used - lines);
   pending_.used.store(used - lines);

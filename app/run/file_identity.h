@@ -12,9 +12,9 @@
 struct file_identity {
   enum kind_t { special, existing, absent };
   kind_t kind = special;
-  dev_t device = 0;   // existing: the file's device and inode
+  dev_t device = 0;  // existing: the file's device and inode
   ino_t inode = 0;
-  std::string path;   // absent: the absolute path it would be created at
+  std::string path;  // absent: the absolute path it would be created at
 
   // False whenever either side is special.
   bool same_as(const file_identity& other) const;

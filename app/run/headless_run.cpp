@@ -40,7 +40,8 @@ constexpr const char* program = "quillet-run: ";
 // tells why.
 [[noreturn]] void fail_standard_output() {
   const int reason = errno;
-  fail(std::string("cannot write the standard output: ") + (reason != 0 ? std::strerror(reason) : "write error"));
+  fail(std::string("cannot write the standard output: ") +
+       (reason != 0 ? std::strerror(reason) : "write error"));
 }
 
 std::string base_name(const std::string& path) {
@@ -95,7 +96,8 @@ int run_headless(const run_options& options) {
   const std::string base = supress_filename_extension(options.circuit);
   const std::string blif_file_name = base + ".blif";
   const std::string trace_log_name = options.trace_file.empty() ? base + ".log" : options.trace_file;
-  const bool vectors_from_file = !options.random && !options.vectors_file.empty() && options.vectors_file != "-";
+  const bool vectors_from_file =
+      !options.random && !options.vectors_file.empty() && options.vectors_file != "-";
   const bool writes_outputs = !options.list_signals;
 
   // Nothing is opened before every name is known to be safe to write.
@@ -105,10 +107,11 @@ int run_headless(const run_options& options) {
       inputs.push_back({"--vectors", options.vectors_file, identify_file(options.vectors_file)});
     else if (!options.random && writes_outputs)
       inputs.push_back({"standard input", "", identify_descriptor(STDIN_FILENO)});
-    std::vector<file_role> outputs = {
-        {options.trace_file.empty() ? "the trace log" : "--trace", trace_log_name, identify_file(trace_log_name)},
-        {"standard output", "", identify_descriptor(STDOUT_FILENO)}};
-    if (!options.vcd_file.empty()) outputs.push_back({"--vcd", options.vcd_file, identify_file(options.vcd_file)});
+    std::vector<file_role> outputs = {{options.trace_file.empty() ? "the trace log" : "--trace",
+                                       trace_log_name, identify_file(trace_log_name)},
+                                      {"standard output", "", identify_descriptor(STDOUT_FILENO)}};
+    if (!options.vcd_file.empty())
+      outputs.push_back({"--vcd", options.vcd_file, identify_file(options.vcd_file)});
     if (!options.chrono_file.empty())
       outputs.push_back({"--chrono", options.chrono_file, identify_file(options.chrono_file)});
     const std::string clash = find_file_clash(inputs, outputs);
@@ -253,7 +256,8 @@ int run_headless(const run_options& options) {
     if (vcd_file.error() != 0) fail(vcd_file.error_text());
     if (chrono_file.error() != 0) fail(chrono_file.error_text());
     if (ok != 0) {
-      if (!options.chrono_file.empty()) write_result_block(chrono_file.stream(), output_names, next + l.outputs().first);
+      if (!options.chrono_file.empty())
+        write_result_block(chrono_file.stream(), output_names, next + l.outputs().first);
       std::swap(current, next);
     }
   }

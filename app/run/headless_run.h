@@ -8,4 +8,3 @@ struct run_options;
 // Runs everything the options ask for; returns the exit status. The
 // reader's and the checks' fatal errors end the program from inside.
 int run_headless(const run_options& options);
-

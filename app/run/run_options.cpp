@@ -52,7 +52,8 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
   bool seed_given = false;
   bool vectors_given = false;
   command_line arguments(static_cast<int>(words.size()), argv.data(), "", long_options, true);
-  for (command_line::item item = arguments.next(); item.what != command_line::item::end; item = arguments.next()) {
+  for (command_line::item item = arguments.next(); item.what != command_line::item::end;
+       item = arguments.next()) {
     const std::string arg = item.text;
     if (item.what == command_line::item::operand) {
       if (!options.circuit.empty()) return "more than one circuit given: " + options.circuit + " and " + arg;

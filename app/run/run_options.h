@@ -7,7 +7,7 @@
 #include <vector>
 
 struct run_options {
-  std::string circuit;        // as given; ".blif" is put in place of its extension
+  std::string circuit;  // as given; ".blif" is put in place of its extension
   bool help = false;
   bool list_signals = false;
   // Input vectors: a file, "-" or nothing for standard input, or --random.
@@ -15,9 +15,9 @@ struct run_options {
   bool random = false;
   std::int64_t random_reactions = 0;
   std::uint64_t seed = 1;
-  std::string vcd_file;       // empty: no waveform
-  std::string chrono_file;    // empty: no reaction log
-  std::string trace_file;     // empty: <circuit base>.log, as the window program does
+  std::string vcd_file;     // empty: no waveform
+  std::string chrono_file;  // empty: no reaction log
+  std::string trace_file;   // empty: <circuit base>.log, as the window program does
 };
 
 // Parses the arguments after the program name. Returns an empty string on

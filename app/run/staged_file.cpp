@@ -35,7 +35,7 @@ output_target find_output_target(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     const int reason = errno;
-    t.file = follow_links(path);  // a dangling link: the file it names is created
+    t.file = follow_links(path);     // a dangling link: the file it names is created
     if (reason == ENOENT) return t;  // created by the writer; a missing folder is reported then
     t.kind = output_target::refused;
     t.error = "cannot write " + path + ": " + std::strerror(reason);
@@ -108,7 +108,9 @@ std::string staged_file::open(const std::string& path) {
   return "";
 }
 
-std::string staged_file::error_text() const { return "cannot write " + path_ + ": " + std::strerror(out_.error()); }
+std::string staged_file::error_text() const {
+  return "cannot write " + path_ + ": " + std::strerror(out_.error());
+}
 
 std::string staged_file::commit() {
   if (!out_.is_open()) return "cannot write " + path_ + ": not open";

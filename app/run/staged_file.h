@@ -19,8 +19,8 @@
 struct output_target {
   enum kind_t { absent, regular, in_place, refused };
   kind_t kind = absent;
-  std::string file;    // path with its symlinks followed
-  std::string error;   // why it is refused: "cannot write PATH: reason"
+  std::string file;   // path with its symlinks followed
+  std::string error;  // why it is refused: "cannot write PATH: reason"
 };
 output_target find_output_target(const std::string& path);
 
@@ -57,8 +57,8 @@ class staged_file {
   const std::string& temporary_name() const { return temp_; }
 
  private:
-  std::string path_;   // as given, for messages
-  std::string file_;   // the file replaced (path_ with its links followed)
+  std::string path_;  // as given, for messages
+  std::string file_;  // the file replaced (path_ with its links followed)
   std::string temp_;
   batched_ofstream out_;
 };

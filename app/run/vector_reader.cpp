@@ -13,7 +13,7 @@ std::string parse_vector_line(std::string_view line, int width, std::vector<unsi
   if (checked.found == vector_line::bad_byte) {
     const char c = checked.byte;
     std::string shown = (c >= 0x21 && c <= 0x7e) ? std::string("'") + c + "'"
-                                                  : "byte " + std::to_string(static_cast<unsigned char>(c));
+                                                 : "byte " + std::to_string(static_cast<unsigned char>(c));
     return shown + " at column " + std::to_string(checked.index + 1) + " is not a value 0 or 1" +
            (width == 0 ? " (the circuit has no inputs: \"-\" requests a reaction)" : "");
   }
@@ -62,9 +62,10 @@ std::string input_vectors::read(std::istream& in, const std::string& source_name
   } catch (const std::ios_base::failure& e) {
     in.clear();
     in.exceptions(mask);
-    const std::string cause = e.code().category() == std::generic_category() || e.code().category() == std::system_category()
-                                  ? e.code().message()
-                                  : std::string("read error");
+    const std::string cause =
+        e.code().category() == std::generic_category() || e.code().category() == std::system_category()
+            ? e.code().message()
+            : std::string("read error");
     return source_name + ": read error after line " + std::to_string(number) + ": " + cause;
   }
   in.exceptions(mask);

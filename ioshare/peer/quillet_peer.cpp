@@ -95,8 +95,7 @@ std::vector<std::string> split_names(const std::string& list) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = list.find(',', start);
-    names.push_back(
-        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    names.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -135,8 +134,7 @@ void check_names(const std::vector<std::string>& names, const char* what) {
                   " bytes; a name holds at most " + std::to_string(ioshare::max_name_length));
     // The simulator answers a name from its last slot only: a second slot
     // would shift every later value of the vector lines.
-    if (!seen.insert(n).second)
-      usage_error(std::string(what) + " name '" + n + "' is given twice");
+    if (!seen.insert(n).second) usage_error(std::string(what) + " name '" + n + "' is given twice");
   }
 }
 
@@ -267,7 +265,8 @@ void on_bus_error(int) {
   if (served) fail("shared block " + g_block.name + " is served by another peer; wait until it ends");
   fail("shared block " + g_block.name +
        " already exists and no peer serves it: one was killed, or another program made it; "
-       "remove it (rm " + path + ") and start again");
+       "remove it (rm " +
+       path + ") and start again");
 }
 
 void create_block(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
@@ -286,15 +285,14 @@ void create_block(const std::vector<std::string>& inputs, const std::vector<std:
   if (ftruncate(fd, static_cast<off_t>(ioshare::block_size)) != 0)
     fail("cannot size shared block " + g_block.name + ": " + std::strerror(errno));
   g_block.path = ioshare::block_path(g_block.name);
-  g_block.cut_message = "quillet-peer: shared block " + g_block.name +
-                        " was cut while in use; its name is removed\n";
+  g_block.cut_message =
+      "quillet-peer: shared block " + g_block.name + " was cut while in use; its name is removed\n";
   struct sigaction action {};
   action.sa_handler = on_bus_error;
   sigemptyset(&action.sa_mask);
   sigaction(SIGBUS, &action, nullptr);
   void* view = mmap(nullptr, ioshare::block_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (view == MAP_FAILED)
-    fail("cannot map shared block " + g_block.name + ": " + std::strerror(errno));
+  if (view == MAP_FAILED) fail("cannot map shared block " + g_block.name + ": " + std::strerror(errno));
   unsigned char* b = static_cast<unsigned char*>(view);
   std::memset(b, 0, ioshare::block_size);
   ioshare::word_at(b, ioshare::nb_inputs_offset).store(static_cast<int>(inputs.size()));
@@ -314,12 +312,11 @@ bool parse_vector(const std::string& line, std::size_t width, long line_number,
   values.clear();
   const vector_line checked = check_vector_line(line, static_cast<int>(width), values);
   if (checked.found == vector_line::bad_byte)
-    fail("line " + std::to_string(line_number) + ": unexpected character '" +
-         shown_byte(checked.byte) + "'; a vector holds one 0 or 1 per input" +
-         (width == 0 ? " (\"-\" with no inputs)" : ""));
+    fail("line " + std::to_string(line_number) + ": unexpected character '" + shown_byte(checked.byte) +
+         "'; a vector holds one 0 or 1 per input" + (width == 0 ? " (\"-\" with no inputs)" : ""));
   if (checked.found == vector_line::wrong_count)
-    fail("line " + std::to_string(line_number) + ": " + std::to_string(checked.values) +
-         " values for " + std::to_string(width) + " inputs");
+    fail("line " + std::to_string(line_number) + ": " + std::to_string(checked.values) + " values for " +
+         std::to_string(width) + " inputs");
   return checked.found == vector_line::vector;
 }
 
@@ -345,7 +342,15 @@ int main(int argc, char** argv) {
   double timeout = 10, connect_timeout = 60;
   g_block.name = ioshare::block_name;
 
-  enum code { inputs_code = 256, outputs_code, from_code, timeout_code, connect_timeout_code, block_code, help_code };
+  enum code {
+    inputs_code = 256,
+    outputs_code,
+    from_code,
+    timeout_code,
+    connect_timeout_code,
+    block_code,
+    help_code
+  };
   static const option long_options[] = {
       {"help", no_argument, nullptr, help_code},
       {"inputs", required_argument, nullptr, inputs_code},
@@ -362,8 +367,7 @@ int main(int argc, char** argv) {
        item = arguments.next()) {
     const std::string arg = item.text;
     if (item.what == command_line::item::operand) {
-      if (have_vector_file)
-        usage_error("only one vector file, got '" + vector_file + "' and '" + arg + "'");
+      if (have_vector_file) usage_error("only one vector file, got '" + vector_file + "' and '" + arg + "'");
       vector_file = arg;
       have_vector_file = true;
       continue;
@@ -397,8 +401,7 @@ int main(int argc, char** argv) {
         g_block.name = value;
         if (g_block.name.size() < 2 || g_block.name[0] != '/' ||
             g_block.name.find('/', 1) != std::string::npos || g_block.name.size() > 200)
-          usage_error("--block needs a name of one leading '/' and no other, got '" +
-                      g_block.name + "'");
+          usage_error("--block needs a name of one leading '/' and no other, got '" + g_block.name + "'");
         break;
     }
   }
@@ -414,8 +417,7 @@ int main(int argc, char** argv) {
   if (have_vector_file && vector_file != "-") {
     fd = open(vector_file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      std::cerr << "quillet-peer: cannot read " << vector_file << ": " << std::strerror(errno)
-                << '\n';
+      std::cerr << "quillet-peer: cannot read " << vector_file << ": " << std::strerror(errno) << '\n';
       return 1;
     }
   }
@@ -428,9 +430,8 @@ int main(int argc, char** argv) {
 
   create_block(inputs, outputs);
   // One write: whoever waits for "ready" reads the whole line.
-  std::cerr << "quillet-peer: shared block " + g_block.name + " ready, " +
-                   std::to_string(inputs.size()) + " inputs, " + std::to_string(outputs.size()) +
-                   " outputs\n";
+  std::cerr << "quillet-peer: shared block " + g_block.name + " ready, " + std::to_string(inputs.size()) +
+                   " inputs, " + std::to_string(outputs.size()) + " outputs\n";
   std::cerr.flush();
 
   line_reader reader(fd);
@@ -447,8 +448,7 @@ int main(int argc, char** argv) {
     if (!parse_vector(line, inputs.size(), line_number, values)) continue;
 
     for (std::size_t i = 0; i < values.size(); ++i)
-      ioshare::input_value(g_block.view, static_cast<int>(i))
-          .store(values[i], std::memory_order_relaxed);
+      ioshare::input_value(g_block.view, static_cast<int>(i)).store(values[i], std::memory_order_relaxed);
     ioshare::input_clock(g_block.view).store(++published, std::memory_order_seq_cst);
     // Read after the clock store: every later move of the output clock comes
     // from an iteration whose poll sees this publication.

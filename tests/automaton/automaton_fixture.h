@@ -24,9 +24,7 @@ struct circuit {
     registers.push_back(reg);
     init.push_back(value);
   }
-  void declare() {
-    dec = std::make_unique<b_autom_dec>(registers, next_states, inputs, outputs, locals);
-  }
+  void declare() { dec = std::make_unique<b_autom_dec>(registers, next_states, inputs, outputs, locals); }
   bddpp_manager& m() { return *dec->manager_associe(); }
   // ".names cols... out" with rows such as "1-0 1" (all ON or all OFF rows).
   void names(const std::vector<std::string>& cols, const std::string& out,

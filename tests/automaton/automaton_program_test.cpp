@@ -181,7 +181,7 @@ TEST(ReactionProgram, ForeignNodesAreFatalOnBothPaths) {
   for (bool fast : {true, false})
     for (bool orphan : {true, false})
       EXPECT_EXIT(react_on_foreign_node(fast, orphan), ::testing::ExitedWithCode(1),
-                "error in bddpp_manager::Bdd_eval\\(\\): unknown bdd type \\.\\.\\.");
+                  "error in bddpp_manager::Bdd_eval\\(\\): unknown bdd type \\.\\.\\.");
 }
 
 // An equation learnt after reactions replaces the compiled one.
@@ -225,8 +225,8 @@ TEST(ReactionProgram, RebuiltExactlyWhenTheWoodChanges) {
       {"a new variable of the manager", [](circuit& c) { c.m().New_var_last("fresh"); }, false},
       {"new nodes of the manager",
        [](circuit& c) { c.m().Bdd_xor(c.m().Bdd_var_by_name("a"), c.m().Bdd_var_by_name("b")); }, false},
-      {"the wood following a new variable",
-       [](circuit& c) { c.dec->wood_associee()->New_var_last("fresh"); }, false},
+      {"the wood following a new variable", [](circuit& c) { c.dec->wood_associee()->New_var_last("fresh"); },
+       false},
       {"room reserved in the wood", [](circuit& c) { c.dec->wood_associee()->reserve_bdd_vars(4096); },
        false},
       {"an equation replaced",

@@ -336,8 +336,11 @@ TEST(StateLayout, ClassesFollowOneAnotherInTheirOrder) {
     slot_span span;
     int first, count;
   };
-  const expected_span cases[] = {{l.registers(), 0, 3},  {l.next_registers(), 3, 3}, {l.inputs(), 6, 2},
-                                 {l.outputs(), 8, 4},    {l.locals(), 12, 1}};
+  const expected_span cases[] = {{l.registers(), 0, 3},
+                                 {l.next_registers(), 3, 3},
+                                 {l.inputs(), 6, 2},
+                                 {l.outputs(), 8, 4},
+                                 {l.locals(), 12, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.span.first, c.first);
     EXPECT_EQ(c.span.count, c.count);

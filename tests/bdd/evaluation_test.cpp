@@ -167,8 +167,7 @@ TEST_F(BddEvalDeathTest, FatalErrors) {
   bdd t = other.Bdd_var_by_name("t");
   EXPECT_EXIT(m.Bdd_eval_for_literal(t, v.data()), testing::ExitedWithCode(1),
               "^error in bddpp_manager::Bdd_eval\\(\\): unknown bdd type ...\n$");
-  EXPECT_EXIT(m.Bdd_eval_for_literal(bdd(), v.data()), testing::ExitedWithCode(1),
-              "unknown bdd type");
+  EXPECT_EXIT(m.Bdd_eval_for_literal(bdd(), v.data()), testing::ExitedWithCode(1), "unknown bdd type");
   EXPECT_EXIT(m.Bdd_OneSat(nullptr, 1, v.data()), testing::ExitedWithCode(1),
               "^ERROR: call bddpp_manager::Bdd_OneSat\\(\\) with null reference\n$");
   EXPECT_EXIT(m.Bdd_cube_reduce(bdd(), a), testing::ExitedWithCode(1),

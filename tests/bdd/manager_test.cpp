@@ -128,8 +128,9 @@ TEST(BddManager, HandleDescription) {
   std::ostringstream with_node, empty;
   with_node << m.Bdd_not(a);
   std::ostringstream expected;
-  expected << "adr manager= " << static_cast<const void*>(&m) << ", link type =-1, adr node= "
-           << static_cast<const void*>(a.node) << ", node signature: " << a.node->signature;
+  expected << "adr manager= " << static_cast<const void*>(&m)
+           << ", link type =-1, adr node= " << static_cast<const void*>(a.node)
+           << ", node signature: " << a.node->signature;
   EXPECT_EQ(with_node.str(), expected.str());
   empty << bdd();
   EXPECT_EQ(empty.str().rfind("adr manager= ", 0), 0u);

@@ -59,18 +59,36 @@ struct engine {
     const bdd f = pick(i), g = pick(j);
     const long v = static_cast<long>(j % m.variables_number);
     switch (op) {
-      case 0: note(m.Bdd_and(f, g)); break;
-      case 1: note(m.Bdd_or(f, g)); break;
-      case 2: note(m.Bdd_xor(f, m.Bdd_not(g))); break;
-      case 3: note(m.Bdd_exist(f, m.Bdd_var_by_index(v))); break;
-      case 4: note(m.Bdd_cube_reduce(f, m.Literals_to_bdd(lits.data()))); break;
-      case 5: note(m.Bdd_reduce(f, g)); break;
+      case 0:
+        note(m.Bdd_and(f, g));
+        break;
+      case 1:
+        note(m.Bdd_or(f, g));
+        break;
+      case 2:
+        note(m.Bdd_xor(f, m.Bdd_not(g)));
+        break;
+      case 3:
+        note(m.Bdd_exist(f, m.Bdd_var_by_index(v)));
+        break;
+      case 4:
+        note(m.Bdd_cube_reduce(f, m.Literals_to_bdd(lits.data())));
+        break;
+      case 5:
+        note(m.Bdd_reduce(f, g));
+        break;
       case 6:
         if (!m.Bdd_is_zero_tautologic(f)) note(m.Bdd_satisfy(f));
         break;
-      case 7: log << m.Print_sop_to_String_pref_suff(" + ", ".", "!", "", f, "", "", 1) << '\n'; break;
-      case 8: log << m.Bdd_eval_for_literal(f, lits.data()) << ' '; break;
-      case 9: m.Print_bdd_structure(log, f); break;
+      case 7:
+        log << m.Print_sop_to_String_pref_suff(" + ", ".", "!", "", f, "", "", 1) << '\n';
+        break;
+      case 8:
+        log << m.Bdd_eval_for_literal(f, lits.data()) << ' ';
+        break;
+      case 9:
+        m.Print_bdd_structure(log, f);
+        break;
       default: {
         std::list<bdd> cover;
         m.Bdd_sop_0(f, cover);
@@ -128,8 +146,12 @@ struct oracle_engine {
   }
   void step(int op, bdd f, bdd g, const std::vector<int>& lits) {
     switch (op) {
-      case 0: note(plain::apply(m, false, f, g)); break;
-      case 1: note(plain::apply(m, true, f, g)); break;
+      case 0:
+        note(plain::apply(m, false, f, g));
+        break;
+      case 1:
+        note(plain::apply(m, true, f, g));
+        break;
       case 2: {  // XOR, as the engine composes it
         const bdd left = plain::apply(m, false, f, m.Bdd_not(g));
         note(plain::apply(m, true, left, plain::apply(m, false, m.Bdd_not(f), g)));
@@ -142,7 +164,9 @@ struct oracle_engine {
         note(bdd(&m, link, n));
         break;
       }
-      case 4: log << plain::eval(m, f.link_type, f.node, lits.data()) << ' '; break;
+      case 4:
+        log << plain::eval(m, f.link_type, f.node, lits.data()) << ' ';
+        break;
       default:
         plain::clear_marks(f.node);
         m.Bdd_incremental_id(f.node, 0);
@@ -180,17 +204,26 @@ TEST(BddMemo, OneRecursionPerOperationAgreesWithThePlainOnes) {
         o.step(op, o.pool[fi], o.pool[gi], lits);
         const bdd f = e.pool[fi], g = e.pool[gi];
         switch (op) {
-          case 0: e.note(e.m.Bdd_and(f, g)); break;
-          case 1: e.note(e.m.Bdd_or(f, g)); break;
-          case 2: e.note(e.m.Bdd_xor(f, g)); break;
+          case 0:
+            e.note(e.m.Bdd_and(f, g));
+            break;
+          case 1:
+            e.note(e.m.Bdd_or(f, g));
+            break;
+          case 2:
+            e.note(e.m.Bdd_xor(f, g));
+            break;
           case 3: {
             const bdd c = e.m.Literals_to_bdd(lits.data());
             e.note(c);
             e.note(e.m.Bdd_cube_reduce(f, c));
             break;
           }
-          case 4: e.log << e.m.Bdd_eval_for_literal(f, lits.data()) << ' '; break;
-          default: e.m.Print_bdd_structure(e.log, f);
+          case 4:
+            e.log << e.m.Bdd_eval_for_literal(f, lits.data()) << ' ';
+            break;
+          default:
+            e.m.Print_bdd_structure(e.log, f);
         }
         ASSERT_EQ(o.log.str(), e.log.str()) << "step " << s << ", op " << op;
       }

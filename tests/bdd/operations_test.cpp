@@ -21,8 +21,7 @@ TEST_F(BddOps, AndOfTwoVariablesCreatesExactlyOneNode) {
   EXPECT_EQ(ab.node->then_node, b.node);
   EXPECT_EQ(ab.node->else_node, m.node_one);
   EXPECT_EQ(ab.node->else_link_type, -1);
-  EXPECT_EQ(std::vector<long>(ab.node->support.begin(), ab.node->support.end()),
-            (std::vector<long>{0, 1}));
+  EXPECT_EQ(std::vector<long>(ab.node->support.begin(), ab.node->support.end()), (std::vector<long>{0, 1}));
   EXPECT_EQ(m.Bdd_and(a, b), ab);
   EXPECT_EQ(m.Bdd_and(b, a), ab);
   EXPECT_EQ(m.next_global_id, 6);

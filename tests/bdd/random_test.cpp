@@ -95,16 +95,25 @@ struct fixture {
     for (int s = 0; s < steps; ++s) {
       const std::size_t i = rng() % pool.size(), j = rng() % pool.size();
       switch (rng() % 4) {
-        case 0: add(m.Bdd_and(pool[i], pool[j]), tables[i] & tables[j]); break;
-        case 1: add(m.Bdd_or(pool[i], pool[j]), tables[i] | tables[j]); break;
-        case 2: add(m.Bdd_not(pool[i]), o.all() & ~tables[i]); break;
-        default: add(m.Bdd_xor(pool[i], pool[j]), tables[i] ^ tables[j]); break;
+        case 0:
+          add(m.Bdd_and(pool[i], pool[j]), tables[i] & tables[j]);
+          break;
+        case 1:
+          add(m.Bdd_or(pool[i], pool[j]), tables[i] | tables[j]);
+          break;
+        case 2:
+          add(m.Bdd_not(pool[i]), o.all() & ~tables[i]);
+          break;
+        default:
+          add(m.Bdd_xor(pool[i], pool[j]), tables[i] ^ tables[j]);
+          break;
       }
     }
   }
   std::vector<int> random_literals(std::mt19937& rng, int free_weight) {
     std::vector<int> lits(o.n);
-    for (int& l : lits) l = static_cast<int>(rng() % (2 + free_weight)) >= 2 ? 2 : static_cast<int>(rng() % 2);
+    for (int& l : lits)
+      l = static_cast<int>(rng() % (2 + free_weight)) >= 2 ? 2 : static_cast<int>(rng() % 2);
     return lits;
   }
 };

@@ -42,11 +42,11 @@ TEST_F(BddSop, Covers) {
            {"not a", NOT(a), {NOT(a)}, {NOT(a)}},
            {"a or b", OR(a, b), {a, AND(NOT(a), b)}, {a, b}},
            {"consensus", consensus, {AND(a, b), AND(NOT(a), c)}, {AND(a, b), AND(NOT(a), c)}},
-           {"a or not b and c", OR(a, AND(NOT(b), c)), {a, AND(NOT(a), AND(NOT(b), c))},
-            {a, AND(NOT(b), c)}},
+           {"a or not b and c", OR(a, AND(NOT(b), c)), {a, AND(NOT(a), AND(NOT(b), c))}, {a, AND(NOT(b), c)}},
            // Disjoint cubes a.b, a.!b.c.. expand to primes; a.c is dropped
            // as redundant once b.c and a.!b.. are known.
-           {"three of four", OR(OR(AND(a, b), AND(b, c)), AND(a, c)),
+           {"three of four",
+            OR(OR(AND(a, b), AND(b, c)), AND(a, c)),
             {AND(a, b), AND(a, AND(NOT(b), c)), AND(NOT(a), AND(b, c))},
             {AND(a, b), AND(a, c), AND(b, c)}},
        }) {
@@ -66,8 +66,7 @@ TEST_F(BddSop, CyclicCoverKeepsEveryNonRedundantPrime) {
   EXPECT_EQ(m.Print_sop_to_String_pref_suff(" + ", ".", "!", "", f, "", "", 0),
             "a.b.!c + a.!b + !a.b + !a.!b.c");
   std::vector<bdd> primes = sop(f, 1);
-  EXPECT_EQ(primes, (std::vector<bdd>{AND(b, NOT(c)), AND(a, NOT(b)), AND(NOT(a), b),
-                                      AND(NOT(b), c)}));
+  EXPECT_EQ(primes, (std::vector<bdd>{AND(b, NOT(c)), AND(a, NOT(b)), AND(NOT(a), b), AND(NOT(b), c)}));
   for (std::size_t k = 0; k < primes.size(); ++k) {
     bdd others = m.Bdd_zero();
     for (std::size_t j = 0; j < primes.size(); ++j)
@@ -80,8 +79,7 @@ TEST_F(BddSop, EqualPrimesAreKeptOnce) {
   // Disjoint cubes a.b, a.!b.c, !a.c; the last two both expand to c, and
   // only one copy survives the redundancy removal.
   const bdd f = OR(AND(a, b), c);
-  EXPECT_EQ(m.Print_sop_to_String_pref_suff(" + ", ".", "!", "", f, "", "", 0),
-            "a.b + a.!b.c + !a.c");
+  EXPECT_EQ(m.Print_sop_to_String_pref_suff(" + ", ".", "!", "", f, "", "", 0), "a.b + a.!b.c + !a.c");
   EXPECT_EQ(sop(f, 1), (std::vector<bdd>{AND(a, b), c}));
 }
 
@@ -115,16 +113,14 @@ TEST_F(BddPrint, SumsAndProducts) {
            {m.Bdd_zero(), "+", ".", "~", "", "<", ">", "0"},
            {AND(a, NOT(b)), "", "", "", "", "", "", "ab"},
            {NOT(a), "+", ".", "not(", ")", "[", "]", "not([a])"},
-           {OR(AND(a, b), AND(NOT(a), NOT(d))), " | ", "&", "~(", ")", "s.", "",
-            "s.a&s.b | ~(s.a)&~(s.d)"},
+           {OR(AND(a, b), AND(NOT(a), NOT(d))), " | ", "&", "~(", ")", "s.", "", "s.a&s.b | ~(s.a)&~(s.d)"},
        }) {
-    EXPECT_EQ(m.Print_sop_to_String_pref_suff(k.or_op, k.and_op, k.not_op, k.not_end, k.f,
-                                              k.prefix, k.suffix, 1),
-              k.expected);
+    EXPECT_EQ(
+        m.Print_sop_to_String_pref_suff(k.or_op, k.and_op, k.not_op, k.not_end, k.f, k.prefix, k.suffix, 1),
+        k.expected);
   }
   EXPECT_EQ(m.Print_sop_to_String_pref_suff("+", ".", "!", "", m.Bdd_zero(), "", "", 0), "0");
-  EXPECT_EQ(m.Print_product_to_String_pref_suff(".", "!", "", AND(AND(a, NOT(b)), d), "", ""),
-            "a.!b.d");
+  EXPECT_EQ(m.Print_product_to_String_pref_suff(".", "!", "", AND(AND(a, NOT(b)), d), "", ""), "a.!b.d");
   EXPECT_EQ(m.Print_product_to_String_pref_suff(".", "!", "", m.Bdd_zero(), "", ""), "0");
   std::ostringstream out;
   m.Print_sop(" + ", " * ", "!", "", out, OR(AND(a, b), NOT(c)), 1);

@@ -113,8 +113,7 @@ std::string structure(const bdd& f) {
   out << f.link_type << ':';
   for (const bdd_node* n : walk) {
     if (n->then_node == nullptr) continue;
-    out << ' ' << n->var_id << '?' << number[n->then_node] << ':'
-        << n->else_link_type * number[n->else_node];
+    out << ' ' << n->var_id << '?' << number[n->then_node] << ':' << n->else_link_type * number[n->else_node];
   }
   return out.str();
 }

@@ -117,8 +117,7 @@ TEST_P(BlifFiles, ReadsWithExpectedClasses) {
 
   static const auto published = published_counts();
   auto it = published.find(fs::path(file).stem().string());
-  if (fs::path(file).parent_path() == fs::path(QUILLET_BENCH_BLIF_DIR) ||
-      it != published.end()) {
+  if (fs::path(file).parent_path() == fs::path(QUILLET_BENCH_BLIF_DIR) || it != published.end()) {
     ASSERT_NE(it, published.end()) << "no published counts";
     EXPECT_EQ(a->nb_inputs(), it->second[0]);
     EXPECT_EQ(a->nb_outputs(), it->second[1]);
@@ -133,8 +132,8 @@ TEST_P(BlifFiles, ReadsWithExpectedClasses) {
 }
 
 std::string test_name(const testing::TestParamInfo<std::string>& info) {
-  std::string name = fs::path(info.param).parent_path().filename().string() + "_" +
-                     fs::path(info.param).stem().string();
+  std::string name =
+      fs::path(info.param).parent_path().filename().string() + "_" + fs::path(info.param).stem().string();
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;

@@ -44,8 +44,7 @@ TEST(BlifPreparseWords, LatchesKeepFileOrderAndPurgeLocals) {
 }
 
 TEST(BlifPreparseWords, WordsOfCommentsAndBackslashes) {
-  blif_names n = words(
-      ".model m\n.inputs a # in\n.outputs y\n.names a \\\n b\\ y\n# adder\n1- 1\n.end\n");
+  blif_names n = words(".model m\n.inputs a # in\n.outputs y\n.names a \\\n b\\ y\n# adder\n1- 1\n.end\n");
   // Comments are not known to the preparse; a lone backslash is skipped, a
   // glued one is part of its word; "#" is an input here, so no local.
   EXPECT_EQ(n.inputs, (names_set{"#", "a", "in"}));
@@ -75,8 +74,8 @@ TEST(BlifPreparseWords, WordsAfterEndAreCounted) {
     int lines;
   };
   const after_end_case cases[] = {
-      {".model m\n.end\n", 1},      // the last word is dispatched once more
-      {".model m\n.end", 0},        // end of file right after the word
+      {".model m\n.end\n", 1},       // the last word is dispatched once more
+      {".model m\n.end", 0},         // end of file right after the word
       {".model m\n.end\nx y\n", 3},  // x, y, then y once more
       {".model m\n.end\nx y", 2},
   };
@@ -113,8 +112,7 @@ TEST(BlifPreparseWords, ReadErrorIsReported) {
 // The word loop as plain string extraction and ordered sets: the reference
 // the block reading and the hash table of classes must agree with.
 int plain_preparse_words(std::istream& in, blif_names& names) {
-  enum { BEFORE_MODEL, IN_MODEL, IN_INPUTS, IN_OUTPUTS, IN_NAMES, IN_LATCH, AFTER_END } state =
-      BEFORE_MODEL;
+  enum { BEFORE_MODEL, IN_MODEL, IN_INPUTS, IN_OUTPUTS, IN_NAMES, IN_LATCH, AFTER_END } state = BEFORE_MODEL;
   auto extract = [&in](std::string& w) {
     in >> w;
     return !in.bad();
@@ -130,28 +128,44 @@ int plain_preparse_words(std::istream& in, blif_names& names) {
         if (word == ".model") state = IN_MODEL;
         break;
       case IN_MODEL:
-        if (word == ".inputs") state = IN_INPUTS;
-        else if (word == ".outputs") state = IN_OUTPUTS;
-        else if (nm) state = IN_NAMES;
-        else if (latch) state = IN_LATCH;
-        else if (end) state = AFTER_END;
+        if (word == ".inputs")
+          state = IN_INPUTS;
+        else if (word == ".outputs")
+          state = IN_OUTPUTS;
+        else if (nm)
+          state = IN_NAMES;
+        else if (latch)
+          state = IN_LATCH;
+        else if (end)
+          state = AFTER_END;
         break;
       case IN_INPUTS:
-        if (word == ".outputs") state = IN_OUTPUTS;
-        else if (nm) state = IN_NAMES;
-        else if (latch) state = IN_LATCH;
-        else if (end) state = AFTER_END;
-        else names.inputs.insert(word);
+        if (word == ".outputs")
+          state = IN_OUTPUTS;
+        else if (nm)
+          state = IN_NAMES;
+        else if (latch)
+          state = IN_LATCH;
+        else if (end)
+          state = AFTER_END;
+        else
+          names.inputs.insert(word);
         break;
       case IN_OUTPUTS:
-        if (nm) state = IN_NAMES;
-        else if (latch) state = IN_LATCH;
-        else if (end) state = AFTER_END;
-        else names.outputs.insert(word);
+        if (nm)
+          state = IN_NAMES;
+        else if (latch)
+          state = IN_LATCH;
+        else if (end)
+          state = AFTER_END;
+        else
+          names.outputs.insert(word);
         break;
       case IN_NAMES:
-        if (end) state = AFTER_END;
-        else if (latch) state = IN_LATCH;
+        if (end)
+          state = AFTER_END;
+        else if (latch)
+          state = IN_LATCH;
         else if (nm || (!word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-'))) {
         } else if (!in_set(names.inputs, word) && !in_set(names.outputs, word) &&
                    !in_set(names.registers, word))
@@ -206,10 +220,9 @@ void compare_with_plain(const std::string& text) {
 // several classes), backslashes and every blank, with or without a blank at
 // the end: the same classes, lists and messages as the plain loop.
 TEST(BlifPreparseWords, SameResultsAsPlainExtraction) {
-  const char* vocabulary[] = {".model", ".inputs", ".outputs", ".names", ".latch", ".end",
-                              "a",      "b",       "c",        "r",      "s",      "n",
-                              "y",      "11",      "0-1",      "-",      "1",      "\\",
-                              "x\\",    "#",       "\xc3\xa9"};
+  const char* vocabulary[] = {".model", ".inputs", ".outputs", ".names", ".latch", ".end", "a",
+                              "b",      "c",       "r",        "s",      "n",      "y",    "11",
+                              "0-1",    "-",       "1",        "\\",     "x\\",    "#",    "\xc3\xa9"};
   const char* blanks[] = {" ", "\t", "\n", "\v", "\f", "\r", "  \n", "\r\n"};
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {

@@ -12,7 +12,7 @@ class b_automaton;
 struct blif_read {
   b_autom_dec* declarations = nullptr;
   b_automaton* automaton = nullptr;
-  std::string model;                 // the word after .model
+  std::string model;  // the word after .model
   int status = -1;    // the result of parse
   std::string trace;  // the trace log
   std::string err;    // what went to the standard error stream

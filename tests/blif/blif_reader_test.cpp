@@ -60,8 +60,8 @@ TEST(BlifReader, TraceWithoutTraceMode) {
 
 TEST(BlifReader, EchoedCharactersInterleaveWithTraceLines) {
   // The 2 is echoed while the scanner looks for the token after the row's 1.
-  blif_read r = read_blif_text(
-      ".model m\r\n.inputs a\n.outputs y\n.latch y r 1\n.names a r y\n1- 1 2\n-1 1\n.end\n");
+  blif_read r =
+      read_blif_text(".model m\r\n.inputs a\n.outputs y\n.latch y r 1\n.names a r y\n1- 1 2\n-1 1\n.end\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.trace,
             "6 --> m\n"
@@ -150,8 +150,7 @@ TEST(BlifReader, SyntaxErrors) {
        "syntax error, unexpected TOKEN_ident, expecting TOKEN_NL"},
       {"directive inside a cover row", ".model m\n.names a y\n1 1 .end\n",
        "syntax error, unexpected TOKEN_end, expecting TOKEN_NL"},
-      {"token after .end", ".model m\n.end\n.end\n",
-       "syntax error, unexpected TOKEN_end, expecting $end"},
+      {"token after .end", ".model m\n.end\n.end\n", "syntax error, unexpected TOKEN_end, expecting $end"},
       {"second run after .end", ".model m\n.end\n# c\n\n",
        "syntax error, unexpected TOKEN_NL, expecting $end"},
       {"unknown directive", ".model m\n.subckt x\n.end\n",
@@ -217,8 +216,8 @@ TEST(BlifReader, DeclaredClassesAndLatchValues) {
 
 TEST(BlifReader, RegisterThatIsAlsoAnOutput) {
   // A register read as an output: its output slot follows the register.
-  blif_read r = read_blif_text(
-      ".model m\n.inputs a\n.outputs q\n.latch d q 0\n.names a q d\n10 1\n01 1\n.end\n");
+  blif_read r =
+      read_blif_text(".model m\n.inputs a\n.outputs q\n.latch d q 0\n.names a q d\n10 1\n01 1\n.end\n");
   ASSERT_EQ(r.status, 0);
   b_automaton* a = r.automaton;
   EXPECT_EQ(a->nb_state_vars(), 1);
@@ -286,8 +285,7 @@ TEST(BlifReaderDeathTest, InputsAndOutputsMustBeApart) {
 
 TEST(BlifReaderDeathTest, RegisterGivenByTwoLatches) {
   EXPECT_EXIT(
-      read_blif_text(".model m\n.latch n r 0\n.latch k r 1\n.names n\n1\n.names k\n0\n.end\n", 1,
-                     false),
+      read_blif_text(".model m\n.latch n r 0\n.latch k r 1\n.names n\n1\n.names k\n0\n.end\n", 1, false),
       ::testing::ExitedWithCode(1),
       literal("preparsing file ...\n"
               "PARSING ERROR: registers given by more than one .latch line !\n"

@@ -13,18 +13,30 @@ namespace {
 
 std::string token_name(int token, const char* text) {
   switch (token) {
-    case TOKEN_NL: return "NL";
-    case TOKEN_model: return "model";
-    case TOKEN_inputs: return "inputs";
-    case TOKEN_outputs: return "outputs";
-    case TOKEN_latch: return "latch";
-    case TOKEN_names: return "names";
-    case TOKEN_end: return "end";
-    case TOKEN_ZERO: return "0";
-    case TOKEN_ONE: return "1";
-    case TOKEN_indif: return "-";
-    case TOKEN_ident: return std::string("id:") + text;
-    default: return "?" + std::to_string(token);
+    case TOKEN_NL:
+      return "NL";
+    case TOKEN_model:
+      return "model";
+    case TOKEN_inputs:
+      return "inputs";
+    case TOKEN_outputs:
+      return "outputs";
+    case TOKEN_latch:
+      return "latch";
+    case TOKEN_names:
+      return "names";
+    case TOKEN_end:
+      return "end";
+    case TOKEN_ZERO:
+      return "0";
+    case TOKEN_ONE:
+      return "1";
+    case TOKEN_indif:
+      return "-";
+    case TOKEN_ident:
+      return std::string("id:") + text;
+    default:
+      return "?" + std::to_string(token);
   }
 }
 
@@ -71,10 +83,9 @@ TEST(BlifScanner, TokenSequences) {
       {"one continuation missing", ".inputs a b\\\nc d\n.outputs y",
        "inputs id:a id:b id:c id:d NL outputs id:y", ""},
       {"continued .names line", ".names a\\\nb y\n", "names id:a id:b id:y NL", ""},
-      {"blank-only line splits runs", ".names a y\n1 1\n   \n0 1\n",
-       "names id:a id:y NL 1 1 NL NL 0 1 NL", ""},
-      {"empty lines are one run", ".names a y\n1 1\n\n\n0 1\n", "names id:a id:y NL 1 1 NL 0 1 NL",
+      {"blank-only line splits runs", ".names a y\n1 1\n   \n0 1\n", "names id:a id:y NL 1 1 NL NL 0 1 NL",
        ""},
+      {"empty lines are one run", ".names a y\n1 1\n\n\n0 1\n", "names id:a id:y NL 1 1 NL 0 1 NL", ""},
       {"comment hides the line end", ".names a y # note\n1 1\n", "names id:a id:y 1 1 NL", ""},
       {"comment, empty line, .model", "# c\n\n.model m\n", "model id:m", ""},
       {"empty, comment, empty, .model", "\n# c\n\n.model m", "NL model id:m", ""},
@@ -87,8 +98,8 @@ TEST(BlifScanner, TokenSequences) {
       {"upper-case keyword", ".MODEL", "id:MODEL", "."},
       {"unknown directive", ".subckt", "id:subckt", "."},
       {"carriage returns echoed", ".names a y\r\n1 1\r\n", "names id:a id:y NL 1 1 NL", "\r\r"},
-      {"empty CRLF line is a second run", ".names a y\r\n\r\n1 1\r\n",
-       "names id:a id:y NL NL 1 1 NL", "\r\r\r"},
+      {"empty CRLF line is a second run", ".names a y\r\n\r\n1 1\r\n", "names id:a id:y NL NL 1 1 NL",
+       "\r\r\r"},
       {"digits outside identifiers", "x2 2x 10", "id:x2 id:x 1 0", "2"},
       {"latch value 2 is echoed", ".latch n r 2\n", "latch id:n id:r", "2"},
       {"identifier characters", "@a_1 _ @", "id:@a_1 id:_ id:@", ""},
@@ -128,9 +139,9 @@ class unbuffered_text : public std::streambuf {
 // texts and echo as one character at a time, across the scanner's own
 // buffer ends too.
 TEST(BlifScanner, BlockReadingMatchesOneCharacterReading) {
-  const char* pieces[] = {".model", ".names", ".latch", ".end", ".inputs", " ", "\t", "\n", "\r\n",
-                          "\\",    "#",      "# c\n",  "a",    "x_1",     "0", "1",  "-",  "[",
-                          "\xff",   ".Z",     "\n\n"};
+  const char* pieces[] = {".model", ".names", ".latch", ".end", ".inputs", " ",  "\t",
+                          "\n",     "\r\n",   "\\",     "#",    "# c\n",   "a",  "x_1",
+                          "0",      "1",      "-",      "[",    "\xff",    ".Z", "\n\n"};
   std::mt19937 random(11);
   for (int round = 0; round < 400; ++round) {
     std::string text;
@@ -178,8 +189,7 @@ TEST(BlifScannerDeathTest, LexerErrorEndsWithStatusTwo) {
   std::istringstream in("");
   std::ostringstream out;
   exposed_lexer lexer(&in, &out);
-  EXPECT_EXIT(lexer.LexerError("scanner trouble"), ::testing::ExitedWithCode(2),
-              "^scanner trouble\n$");
+  EXPECT_EXIT(lexer.LexerError("scanner trouble"), ::testing::ExitedWithCode(2), "^scanner trouble\n$");
 }
 
 // A stream buffer whose reading fails: the stream goes bad.

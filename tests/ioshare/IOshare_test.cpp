@@ -59,10 +59,8 @@ TEST_F(IOshareClientDeathTest, RefusesBlocksItCannotUseSafely) {
       {"42 inputs", 4521, 42, 0, -1, -1, "declares 42 inputs, from 0 to 41 allowed"},
       {"negative output count", 4521, 0, -7, -1, -1, "declares -7 outputs, from 0 to 41 allowed"},
       {"50 outputs", 4521, 0, 50, -1, -1, "declares 50 outputs, from 0 to 41 allowed"},
-      {"input name without NUL", 4521, 3, 1, 2, -1,
-       "input name 2 has no NUL byte within its 50 bytes"},
-      {"output name without NUL", 4521, 1, 41, -1, 40,
-       "output name 40 has no NUL byte within its 50 bytes"},
+      {"input name without NUL", 4521, 3, 1, 2, -1, "input name 2 has no NUL byte within its 50 bytes"},
+      {"output name without NUL", 4521, 1, 41, -1, 40, "output name 40 has no NUL byte within its 50 bytes"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,11 +69,9 @@ TEST_F(IOshareClientDeathTest, RefusesBlocksItCannotUseSafely) {
       b.set_word(ioshare::nb_inputs_offset, c.nb_inputs);
       b.set_word(ioshare::nb_outputs_offset, c.nb_outputs);
       if (c.unterminated_input >= 0)
-        std::memset(ioshare::input_name(b.view, c.unterminated_input), 'x',
-                    ioshare::name_slot_size);
+        std::memset(ioshare::input_name(b.view, c.unterminated_input), 'x', ioshare::name_slot_size);
       if (c.unterminated_output >= 0)
-        std::memset(ioshare::output_name(b.view, c.unterminated_output), 'x',
-                    ioshare::name_slot_size);
+        std::memset(ioshare::output_name(b.view, c.unterminated_output), 'x', ioshare::name_slot_size);
     }
     const std::string text = "shared block " + b.name + "(:)? " + c.message;
     EXPECT_EXIT(IOsharemem_client(7, b.name.c_str()), ::testing::ExitedWithCode(1),
@@ -89,8 +85,7 @@ TEST_F(IOshareClientDeathTest, RefusesBlocksItCannotUseSafely) {
 TEST_F(IOshareClient, ConnectsToAFullBlockAndResetsTheOutputClock) {
   std::vector<std::string> inputs, outputs;
   for (int i = 0; i < ioshare::name_slots; ++i) {
-    inputs.push_back(name49.substr(0, 45) + "i" + std::to_string(i % 10) + "_" +
-                     std::to_string(i / 10));
+    inputs.push_back(name49.substr(0, 45) + "i" + std::to_string(i % 10) + "_" + std::to_string(i / 10));
     outputs.push_back("o" + std::to_string(i));
   }
   // A larger object is fine: only the block's 4521 bytes are used.
@@ -163,8 +158,7 @@ TEST_F(IOshareClient, NamesMatchWholeAndUnknownNamesAreIgnored) {
   // The last slot of a name wins.
   EXPECT_EQ(client.input_is_set("a"), 0);
   EXPECT_EQ(client.input_is_set("ab"), 2);
-  for (const char* unknown : {"", "b", "abc", "A"})
-    EXPECT_EQ(client.input_is_set(unknown), 0) << unknown;
+  for (const char* unknown : {"", "b", "abc", "A"}) EXPECT_EQ(client.input_is_set(unknown), 0) << unknown;
   EXPECT_EQ(client.input_is_set(std::string("ab\0", 3)), 0);
 
   client.setreset_output("y", 1);
@@ -173,8 +167,7 @@ TEST_F(IOshareClient, NamesMatchWholeAndUnknownNamesAreIgnored) {
   EXPECT_EQ(ioshare::output_value(b.view, 0).load(), 1);
   EXPECT_EQ(ioshare::output_value(b.view, 1).load(), 0);
   EXPECT_EQ(ioshare::output_value(b.view, 2).load(), 1);
-  for (int i = 3; i < ioshare::value_slots; ++i)
-    EXPECT_EQ(ioshare::output_value(b.view, i).load(), 0) << i;
+  for (int i = 3; i < ioshare::value_slots; ++i) EXPECT_EQ(ioshare::output_value(b.view, i).load(), 0) << i;
   client.setreset_output("z", 2);
   EXPECT_EQ(ioshare::output_value(b.view, 1).load(), 2);
 }
@@ -301,8 +294,8 @@ TEST_F(IOshareClientDeathTest, ABlockCutWhileInUseEndsTheProgramWithAReport) {
           c.access(client);
         },
         ::testing::ExitedWithCode(1),
-        "shared block " + b.name + " was cut or removed while in use: it holds " +
-            std::to_string(c.size) + " bytes of the 4521 of its layout\n");
+        "shared block " + b.name + " was cut or removed while in use: it holds " + std::to_string(c.size) +
+            " bytes of the 4521 of its layout\n");
   }
 }
 

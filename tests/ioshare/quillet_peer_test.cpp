@@ -42,8 +42,7 @@ std::string temp_path(const std::string& tag) {
 // standard input on a pipe that the test keeps open.
 class peer_run {
  public:
-  peer_run(std::vector<std::string> args, const std::string& stdin_text,
-           bool keep_stdin_open = false)
+  peer_run(std::vector<std::string> args, const std::string& stdin_text, bool keep_stdin_open = false)
       : tag_(unique_block_name().substr(1)) {
     out_ = temp_path(tag_ + ".out");
     err_ = temp_path(tag_ + ".err");
@@ -139,8 +138,7 @@ class fake_simulator {
   }
   bool wait_ended() {
     const auto deadline = clock_type::now() + deadline_span;
-    while (!ended_ && clock_type::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!ended_ && clock_type::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return ended_;
   }
 
@@ -151,8 +149,7 @@ class fake_simulator {
       client_.setreset_output("y", y);
       client_.setreset_output("z", z);
       client_.outputs_refresh();
-      while (reactions == stall_after_ && !stop_)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (reactions == stall_after_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const int r = client_.receive();
       if (r == -1) break;
       if (r == 1) {
@@ -201,8 +198,7 @@ TEST(QuilletPeer, TakesNamesFromABlifFileInTheSimulatorsOrder) {
 
 TEST(QuilletPeer, AStalledSimulatorEndsTheRunWithAClearError) {
   const std::string name = unique_block_name();
-  peer_run peer({"--block", name, "--inputs", "a,b", "--outputs", "y,z", "--timeout", "0.3"},
-                "11\n00\n01\n");
+  peer_run peer({"--block", name, "--inputs", "a,b", "--outputs", "y,z", "--timeout", "0.3"}, "11\n00\n01\n");
   ASSERT_TRUE(peer.wait_ready()) << peer.err();
   fake_simulator sim(name, 1);
   EXPECT_EQ(peer.exit_code(), 1);
@@ -215,11 +211,9 @@ TEST(QuilletPeer, AStalledSimulatorEndsTheRunWithAClearError) {
 
 TEST(QuilletPeer, NoSimulatorEndsTheFirstWaitAfterTheConnectTimeout) {
   const std::string name = unique_block_name();
-  peer_run peer({"--block", name, "--inputs", "a", "--outputs", "y", "--connect-timeout", "0.2"},
-                "1\n");
+  peer_run peer({"--block", name, "--inputs", "a", "--outputs", "y", "--connect-timeout", "0.2"}, "1\n");
   EXPECT_EQ(peer.exit_code(), 1);
-  EXPECT_NE(peer.err().find("no answer from the simulator to line 1 within 0.2 s"),
-            std::string::npos)
+  EXPECT_NE(peer.err().find("no answer from the simulator to line 1 within 0.2 s"), std::string::npos)
       << peer.err();
   EXPECT_FALSE(block_exists(name));
 }
@@ -283,36 +277,16 @@ TEST(QuilletPeer, RefusesBadNamesAndVectorsLeavingNoBlock) {
        "",
        2,
        "/dev/null declares no name on .inputs or .outputs lines"},
-      {"input given twice",
-       {"--inputs", "a,b,a", "--outputs", "y"},
-       "",
-       2,
-       "inputs name 'a' is given twice"},
-      {"output given twice",
-       {"--inputs", "a", "--outputs", "y,y"},
-       "",
-       2,
-       "outputs name 'y' is given twice"},
-      {"missing vectors",
-       {"--inputs", "a", "/nonexistent/v.txt"},
-       "",
-       1,
-       "cannot read /nonexistent/v.txt"},
+      {"input given twice", {"--inputs", "a,b,a", "--outputs", "y"}, "", 2, "inputs name 'a' is given twice"},
+      {"output given twice", {"--inputs", "a", "--outputs", "y,y"}, "", 2, "outputs name 'y' is given twice"},
+      {"missing vectors", {"--inputs", "a", "/nonexistent/v.txt"}, "", 1, "cannot read /nonexistent/v.txt"},
       {"short vector",
        {"--inputs", "a,b", "--outputs", "y"},
        "\n# c\n1\n",
        1,
        "line 3: 1 values for 2 inputs"},
-      {"long vector",
-       {"--inputs", "a,b", "--outputs", "y"},
-       "101\n",
-       1,
-       "line 1: 3 values for 2 inputs"},
-      {"bad character",
-       {"--inputs", "a,b", "--outputs", "y"},
-       "1x\n",
-       1,
-       "line 1: unexpected character 'x'"},
+      {"long vector", {"--inputs", "a,b", "--outputs", "y"}, "101\n", 1, "line 1: 3 values for 2 inputs"},
+      {"bad character", {"--inputs", "a,b", "--outputs", "y"}, "1x\n", 1, "line 1: unexpected character 'x'"},
       {"control character",
        {"--inputs", "a,b", "--outputs", "y"},
        "1\x01\n",
@@ -356,8 +330,7 @@ TEST(QuilletPeer, LeavesABlockItDidNotMakeAlone) {
   ASSERT_TRUE(first.wait_ready()) << first.err();
   peer_run second({"--block", name, "--inputs", "b", "--outputs", "z"}, "1\n");
   EXPECT_EQ(second.exit_code(), 1);
-  EXPECT_NE(second.err().find("shared block " + name + " is served by another peer"),
-            std::string::npos)
+  EXPECT_NE(second.err().find("shared block " + name + " is served by another peer"), std::string::npos)
       << second.err();
   EXPECT_TRUE(block_exists(name));
   first.close_input();
@@ -387,9 +360,9 @@ TEST(QuilletPeer, ABlockCutUnderThePeerEndsItAndRemovesTheName) {
   // At the end of its input the peer ends the sharing in the block: the cut page faults.
   peer.close_input();
   EXPECT_EQ(peer.exit_code(), 1);
-  EXPECT_NE(peer.err().find("quillet-peer: shared block " + name +
-                            " was cut while in use; its name is removed"),
-            std::string::npos)
+  EXPECT_NE(
+      peer.err().find("quillet-peer: shared block " + name + " was cut while in use; its name is removed"),
+      std::string::npos)
       << peer.err();
   EXPECT_FALSE(block_exists(name));
 }
@@ -399,7 +372,7 @@ TEST(QuilletPeer, HelpDocumentsTheProtocol) {
   EXPECT_EQ(peer.exit_code(), 0);
   const std::string help = peer.out();
   for (const char* text : {"--inputs a,b,c --outputs y,z [VECTOR-FILE]", "--from circuit.blif",
-                           "/Global_IOshare", "At most 41 inputs", "1 to 49 bytes", "moved twice",
-                           "Ctrl-C", "--timeout", "--block NAME", "Exit status"})
+                           "/Global_IOshare", "At most 41 inputs", "1 to 49 bytes", "moved twice", "Ctrl-C",
+                           "--timeout", "--block NAME", "Exit status"})
     EXPECT_NE(help.find(text), std::string::npos) << text;
 }

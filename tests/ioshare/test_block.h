@@ -49,11 +49,9 @@ class test_block {
     set_word(ioshare::nb_inputs_offset, static_cast<int>(inputs.size()));
     set_word(ioshare::nb_outputs_offset, static_cast<int>(outputs.size()));
     for (std::size_t i = 0; i < inputs.size(); ++i)
-      std::memcpy(ioshare::input_name(view, static_cast<int>(i)), inputs[i].c_str(),
-                  inputs[i].size() + 1);
+      std::memcpy(ioshare::input_name(view, static_cast<int>(i)), inputs[i].c_str(), inputs[i].size() + 1);
     for (std::size_t i = 0; i < outputs.size(); ++i)
-      std::memcpy(ioshare::output_name(view, static_cast<int>(i)), outputs[i].c_str(),
-                  outputs[i].size() + 1);
+      std::memcpy(ioshare::output_name(view, static_cast<int>(i)), outputs[i].c_str(), outputs[i].size() + 1);
   }
   ~test_block() {
     if (view != nullptr) munmap(view, size_);

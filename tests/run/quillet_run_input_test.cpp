@@ -135,7 +135,8 @@ TEST_F(QuilletRunInput, CircuitsThatCanBeReadOnlyOnceGiveTheSameRun) {
   ASSERT_EQ(expected.status, 0) << expected.err;
   const once_case cases[] = {
       {"a named pipe", "mkfifo c.blif; cat counter.blif > c.blif & \"$Q\" c --random 6 --seed 5 --vcd c.vcd"},
-      {"a link to a pipe", "ln -s /dev/stdin c.blif; cat counter.blif | \"$Q\" c --random 6 --seed 5 --vcd c.vcd"},
+      {"a link to a pipe",
+       "ln -s /dev/stdin c.blif; cat counter.blif | \"$Q\" c --random 6 --seed 5 --vcd c.vcd"},
   };
   for (const once_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,7 +158,8 @@ TEST_F(QuilletRunInput, DeclaredNameTheScannerCutsIsRefused) {
   const result r = sh("\"$Q\" dot --random 3");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("PARSING ERROR: dot.blif, line 2: input a.b holds the character '.'"), std::string::npos)
+  EXPECT_NE(r.err.find("PARSING ERROR: dot.blif, line 2: input a.b holds the character '.'"),
+            std::string::npos)
       << r.err;
 }
 

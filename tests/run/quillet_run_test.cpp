@@ -48,7 +48,6 @@ bool sanitized() {
 
 class QuilletRun : public temp_dir_test {
  protected:
-
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string write(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ / name) << text;
@@ -65,8 +64,8 @@ class QuilletRun : public temp_dir_test {
   // Runs the program in the test's folder, standard input from a file;
   // shell runs first in the same shell (limits), output replaces the
   // standard output's file.
-  result run(const std::vector<std::string>& args, const std::string& input = "", const std::string& shell = "",
-             const std::string& output = "stdout.txt") const {
+  result run(const std::vector<std::string>& args, const std::string& input = "",
+             const std::string& shell = "", const std::string& output = "stdout.txt") const {
     std::string command = "cd '" + dir_.string() + "' && " + shell + " '" QUILLET_RUN_PATH "'";
     for (const auto& a : args) command += " '" + a + "'";
     write("stdin.txt", input);
@@ -115,13 +114,15 @@ TEST_F(QuilletRun, CounterFromVectorsWithReactionLogAndWaveform) {
 
 TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsTwoAndX) {
   // t is read but defined by no cover: z is unknown while r is 1.
-  write("u.blif", ".model u\n.inputs a\n.outputs z y\n.latch d r 1\n.names a d\n1 1\n"
-                  ".names r t z\n1- 0\n00 0\n.names a y\n1 1\n.end\n");
+  write("u.blif",
+        ".model u\n.inputs a\n.outputs z y\n.latch d r 1\n.names a d\n1 1\n"
+        ".names r t z\n1- 0\n00 0\n.names a y\n1 1\n.end\n");
   const result r = run({"u.blif", "--vectors", "-", "--vcd", "u.vcd", "--chrono", "u.chrono"}, "1\n0\n1\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("   WARNING: \n\n The following list of variables\n are not fixed with a boolean value:\n\n"
-                       "   - t\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("   WARNING: \n\n The following list of variables\n are not fixed with a boolean value:\n\n"
+                 "   - t\n"),
+      std::string::npos)
       << r.err;
   // z = not r and t: 0 whatever t while r is 1; r follows a; once r is 0, z is
   // unknown, the reaction fails and the state stays.
@@ -175,7 +176,8 @@ TEST_F(QuilletRun, ReportsTheCircuitsOwnWarningsAndErrors) {
   write("loop.blif", ".model l\n.inputs a\n.outputs y\n.names a x y\n11 1\n.names y x\n1 1\n.end\n");
   const result loop = run({"loop.blif", "--random", "1"});
   EXPECT_EQ(loop.status, 1);
-  EXPECT_NE(loop.err.find("ERROR DEPENDANCE LOOP DETECTED!\nABOUT VARIABLES: \n"), std::string::npos) << loop.err;
+  EXPECT_NE(loop.err.find("ERROR DEPENDANCE LOOP DETECTED!\nABOUT VARIABLES: \n"), std::string::npos)
+      << loop.err;
   EXPECT_EQ(loop.out, "");
 
   write("bad.blif", ".model b\n.inputs a\n.outputs y\n.names a y\n1 1\n.bogus\n.end\n");
@@ -202,7 +204,8 @@ TEST_F(QuilletRun, RefusesBadInputAndLeavesNoOutputFile) {
        "quillet-run: v.txt:4: 2 values where the circuit has 1 input\n"},
       {{"c.blif", "--vectors", "x.txt", "--vcd", "w.vcd"},
        "quillet-run: x.txt:3: 'x' at column 1 is not a value 0 or 1\n"},
-      {{"c.blif", "--random", "3", "--vcd", "no/such/dir/w.vcd"}, "quillet-run: cannot create no/such/dir/w.vcd: "},
+      {{"c.blif", "--random", "3", "--vcd", "no/such/dir/w.vcd"},
+       "quillet-run: cannot create no/such/dir/w.vcd: "},
   };
   for (const auto& c : cases) {
     const result r = run(c.args);
@@ -217,7 +220,8 @@ TEST_F(QuilletRun, RefusesBadInputAndLeavesNoOutputFile) {
   }
   const result s = run({"c.blif", "--vectors", "-"}, "1\n11\n");
   EXPECT_EQ(s.status, 1);
-  EXPECT_NE(s.err.find("quillet-run: standard input:2: 2 values where the circuit has 1 input"), std::string::npos)
+  EXPECT_NE(s.err.find("quillet-run: standard input:2: 2 values where the circuit has 1 input"),
+            std::string::npos)
       << s.err;
 
   const result help = run({"--help"});
@@ -242,15 +246,21 @@ TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIs
     std::string message;
   };
   const std::vector<clash> cases = {
-      {{"c", "--random", "3", "--trace", "c.blif"}, "--trace c.blif and the circuit c.blif are the same file"},
-      {{"c", "--random", "3", "--vcd", "./c.blif"}, "--vcd ./c.blif and the circuit c.blif are the same file"},
-      {{"c", "--random", "3", "--chrono", "hard.blif"}, "--chrono hard.blif and the circuit c.blif are the same file"},
-      {{"c", "--vectors", "v.vec", "--chrono", "v.vec"}, "--chrono v.vec and --vectors v.vec are the same file"},
-      {{"c", "--vectors", "v.vec", "--trace", "link.vec"}, "--trace link.vec and --vectors v.vec are the same file"},
+      {{"c", "--random", "3", "--trace", "c.blif"},
+       "--trace c.blif and the circuit c.blif are the same file"},
+      {{"c", "--random", "3", "--vcd", "./c.blif"},
+       "--vcd ./c.blif and the circuit c.blif are the same file"},
+      {{"c", "--random", "3", "--chrono", "hard.blif"},
+       "--chrono hard.blif and the circuit c.blif are the same file"},
+      {{"c", "--vectors", "v.vec", "--chrono", "v.vec"},
+       "--chrono v.vec and --vectors v.vec are the same file"},
+      {{"c", "--vectors", "v.vec", "--trace", "link.vec"},
+       "--trace link.vec and --vectors v.vec are the same file"},
       {{"c", "--random", "3", "--vcd", "a.vcd", "--chrono", "./a.vcd"},
        "--chrono ./a.vcd and --vcd a.vcd are the same file"},
       {{"c", "--random", "3", "--vcd", "c.log"}, "--vcd c.log and the trace log c.log are the same file"},
-      {{"c", "--random", "3", "--vcd", "stdout.txt"}, "--vcd stdout.txt and standard output are the same file"},
+      {{"c", "--random", "3", "--vcd", "stdout.txt"},
+       "--vcd stdout.txt and standard output are the same file"},
       {{"c", "--chrono", "stdin.txt"}, "--chrono stdin.txt and standard input are the same file"},
       {{"d", "--random", "3"}, "the trace log d.log and the circuit d.blif are the same file"},
   };
@@ -272,7 +282,8 @@ TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIs
 
 TEST_F(QuilletRun, DevicesFifosAndLinksAreWrittenThroughAndFoldersRefused) {
   write("c.blif", counter_blif);
-  const result null = run({"c", "--random", "3", "--vcd", "/dev/null", "--chrono", "/dev/null", "--trace", "/dev/null"});
+  const result null =
+      run({"c", "--random", "3", "--vcd", "/dev/null", "--chrono", "/dev/null", "--trace", "/dev/null"});
   EXPECT_EQ(null.status, 0) << null.err;
   struct stat st {};
   ASSERT_EQ(stat("/dev/null", &st), 0);
@@ -323,13 +334,27 @@ TEST_F(QuilletRun, AWriteThatFailsEndsTheRunWithTheFileAndTheReason) {
   };
   const std::string file_limit = "ulimit -f 4; trap '' XFSZ;";  // 4 KiB, the signal ignored
   const std::vector<failing> cases = {
-      {{"c", "--random", "3", "--trace", "/dev/full"}, "", "stdout.txt", "cannot write /dev/full: No space left on device"},
-      {{"c", "--random", "3", "--vcd", "/dev/full"}, "", "stdout.txt", "cannot write /dev/full: No space left on device"},
-      {{"c", "--random", "3", "--chrono", "/dev/full"}, "", "stdout.txt", "cannot write /dev/full: No space left on device"},
+      {{"c", "--random", "3", "--trace", "/dev/full"},
+       "",
+       "stdout.txt",
+       "cannot write /dev/full: No space left on device"},
+      {{"c", "--random", "3", "--vcd", "/dev/full"},
+       "",
+       "stdout.txt",
+       "cannot write /dev/full: No space left on device"},
+      {{"c", "--random", "3", "--chrono", "/dev/full"},
+       "",
+       "stdout.txt",
+       "cannot write /dev/full: No space left on device"},
       {{"c", "--random", "3"}, "", "/dev/full", "cannot write the standard output: No space left on device"},
       {{"chain", "--random", "0"}, file_limit, "stdout.txt", "cannot write chain.log: File too large"},
-      {{"c", "--random", "3000", "--vcd", "w.vcd", "--trace", "/dev/null"}, file_limit, "/dev/null", "cannot write w.vcd: File too large"},
-      {{"c", "--random", "3", "--trace", "nowhere/t.log"}, "", "stdout.txt",
+      {{"c", "--random", "3000", "--vcd", "w.vcd", "--trace", "/dev/null"},
+       file_limit,
+       "/dev/null",
+       "cannot write w.vcd: File too large"},
+      {{"c", "--random", "3", "--trace", "nowhere/t.log"},
+       "",
+       "stdout.txt",
        "cannot create nowhere/t.log: No such file or directory"},
   };
   for (const auto& c : cases) {
@@ -374,7 +399,8 @@ TEST_F(QuilletRun, AStopBySignalLeavesTheTraceLogWithWholeLinesAndNoTemporary) {
     ASSERT_GT(pid, 0);
     // Stopped once the reader has written part of its log; a sanitizer
     // build on a loaded machine may take seconds to get there.
-    for (int i = 0; i < 60000 && (!fs::exists(dir_ / "chain.log") || fs::file_size(dir_ / "chain.log") == 0); ++i)
+    for (int i = 0; i < 60000 && (!fs::exists(dir_ / "chain.log") || fs::file_size(dir_ / "chain.log") == 0);
+         ++i)
       usleep(1000);
     kill(pid, sig);
     int status = 0;

@@ -13,8 +13,8 @@ run_options parse_ok(const std::vector<std::string>& args) {
 }
 
 TEST(RunOptions, AcceptsEveryOptionInBothForms) {
-  const run_options o = parse_ok({"c.blif", "--random", "100", "--seed=7", "--vcd", "w.vcd",
-                                  "--chrono=r.log", "--trace", "t.log"});
+  const run_options o = parse_ok(
+      {"c.blif", "--random", "100", "--seed=7", "--vcd", "w.vcd", "--chrono=r.log", "--trace", "t.log"});
   EXPECT_EQ(o.circuit, "c.blif");
   EXPECT_TRUE(o.random);
   EXPECT_EQ(o.random_reactions, 100);
@@ -76,8 +76,8 @@ TEST(RunOptions, RefusesBadCommandLines) {
 
 TEST(RunOptions, HelpDocumentsTheInputOrderAndEveryOption) {
   const std::string help = run_help_text();
-  for (const char* word : {"--vectors", "--random", "--seed", "--vcd", "--chrono", "--trace", "--list-signals",
-                           "--help", "input order", "2 for unknown", "state kept"})
+  for (const char* word : {"--vectors", "--random", "--seed", "--vcd", "--chrono", "--trace",
+                           "--list-signals", "--help", "input order", "2 for unknown", "state kept"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

@@ -106,7 +106,7 @@ TEST_F(StagedFile, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
   struct target_case {
     const char* name;
     std::function<void(const fs::path&)> make;  // sets up dir/out
-    std::string error;                           // "" when written
+    std::string error;                          // "" when written
     bool in_place;
   };
   const std::vector<target_case> cases = {

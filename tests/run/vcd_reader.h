@@ -12,12 +12,12 @@
 
 struct vcd_file {
   std::string date, version, timescale, scope;
-  std::vector<std::string> names;           // in declaration order
-  std::map<std::string, std::size_t> id;    // identifier code -> wire
+  std::vector<std::string> names;         // in declaration order
+  std::map<std::string, std::size_t> id;  // identifier code -> wire
   std::vector<std::int64_t> times;
   // values[k][w]: wire w after time step k ('0', '1', 'x'; '?' before any).
   std::vector<std::string> values;
-  std::string error;                        // empty when the file parsed
+  std::string error;  // empty when the file parsed
 
   char at(std::size_t step, const std::string& name) const {
     for (std::size_t w = 0; w < names.size(); ++w)
@@ -63,7 +63,8 @@ inline vcd_file read_vcd(std::istream& in) {
       --depth;
       i += 2;
     } else if (t == "$var") {
-      if (i + 5 >= tokens.size() || tokens[i + 1] != "wire" || tokens[i + 2] != "1" || tokens[i + 5] != "$end")
+      if (i + 5 >= tokens.size() || tokens[i + 1] != "wire" || tokens[i + 2] != "1" ||
+          tokens[i + 5] != "$end")
         return fail("bad $var");
       if (depth == 0) return fail("$var outside a scope");
       if (!f.id.emplace(tokens[i + 3], f.names.size()).second) return fail("repeated identifier");

@@ -85,10 +85,10 @@ TEST(VcdWriter, ManySignalsReadBackStepByStep) {
 }
 
 TEST(VcdReader, RefusesBrokenDumps) {
-  for (const char* text : {"$var wire 1 ! a $end $enddefinitions $end",
-                           "$scope module m $end $var wire 1 ! a $end $upscope $end $enddefinitions $end #0 1\"",
-                           "$scope module m $end $upscope $end $enddefinitions $end #2 #1",
-                           "$date now"}) {
+  for (const char* text :
+       {"$var wire 1 ! a $end $enddefinitions $end",
+        "$scope module m $end $var wire 1 ! a $end $upscope $end $enddefinitions $end #0 1\"",
+        "$scope module m $end $upscope $end $enddefinitions $end #2 #1", "$date now"}) {
     std::istringstream in(text);
     EXPECT_NE(read_vcd(in).error, "") << text;
   }

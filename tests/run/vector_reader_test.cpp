@@ -57,7 +57,8 @@ TEST(VectorLine, RefusesWrongWidthAndOtherCharacters) {
       {"01-", 3, "'-' at column 3 is not a value 0 or 1"},
       {"0,1", 2, "',' at column 2 is not a value 0 or 1"},
       {std::string("0\x01") + "1", 2, "byte 1 at column 2 is not a value 0 or 1"},
-      {"--", 0, "'-' at column 2 is not a value 0 or 1 (the circuit has no inputs: \"-\" requests a reaction)"},
+      {"--", 0,
+       "'-' at column 2 is not a value 0 or 1 (the circuit has no inputs: \"-\" requests a reaction)"},
   };
   for (const auto& c : cases) {
     std::vector<unsigned char> out = {7};

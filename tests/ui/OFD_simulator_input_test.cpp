@@ -53,8 +53,8 @@ TEST(InputPanel, LayoutForAWindowOfHeight240) {
   const struct {
     int x, y, w, h;
     const char* label;
-  } expected[] = {{80, 10, 40, 20, "Signal"}, {280, 10, 40, 20, "Sticky"}, {10, 30, 180, 170, nullptr},
-                  {210, 30, 180, 170, nullptr}, {180, 210, 60, 20, "GO"}, {10, 210, 60, 20, "INIT"},
+  } expected[] = {{80, 10, 40, 20, "Signal"},   {280, 10, 40, 20, "Sticky"}, {10, 30, 180, 170, nullptr},
+                  {210, 30, 180, 170, nullptr}, {180, 210, 60, 20, "GO"},    {10, 210, 60, 20, "INIT"},
                   {330, 210, 60, 20, "QUIT"}};
   for (int i = 0; i < 7; ++i) {
     const Fl_Widget* c = w->child(i);
@@ -221,7 +221,8 @@ TEST(InputPanel, ClosingTheWindowEndsTheWaitAsQuit) {
   {  // A real close request arriving while check waits.
     InputPanel p({"a"});
     gui::show_drawn(p.window.get());
-    Fl::add_timeout(0.05, [](void* w) { gui::send_close(static_cast<Fl_Window*>(w)); }, p.window.get());
+    Fl::add_timeout(
+        0.05, [](void* w) { gui::send_close(static_cast<Fl_Window*>(w)); }, p.window.get());
     int init = 0, quit = 0;
     int value = 9;
     p.panel->check(&init, &quit, &value);
@@ -260,10 +261,12 @@ TEST(InputPanel, EvalReportsQuitAndAClosedWindow) {
     gui::send_close(p.window.get());
     XSync(fl_display, False);
     int quit = 0;
-    ASSERT_TRUE(gui::pump_until([&] {
-      p.panel->eval(&quit, values);
-      return quit == 1;
-    }, 5.0));
+    ASSERT_TRUE(gui::pump_until(
+        [&] {
+          p.panel->eval(&quit, values);
+          return quit == 1;
+        },
+        5.0));
     EXPECT_FALSE(p.window->visible());
   }
 }

@@ -55,9 +55,7 @@ std::vector<std::string> letters(int count) {
   return names;
 }
 
-Fl_Color colour_of(int value) {
-  return value == 1 ? FL_BLUE : value == 0 ? FL_YELLOW : FL_RED;
-}
+Fl_Color colour_of(int value) { return value == 1 ? FL_BLUE : value == 0 ? FL_YELLOW : FL_RED; }
 
 void expect_geometry(const Fl_Widget* w, int x, int y, int width, int height, const char* what) {
   SCOPED_TRACE(what);
@@ -228,7 +226,7 @@ TEST(OutputPanel, EveryNameSitsBesideItsSquare) {
 TEST(OutputPanel, RedrawsASquareOnlyWhenItsColourChanges) {
   OutputPanel p(117, letters(3));  // c alone on page 1
   Fl_Window* w = p.window.get();
-  p.press_minus();                 // a and b on screen
+  p.press_minus();  // a and b on screen
   gui::show_drawn(w);
   ASSERT_TRUE(gui::pump_until([&] { return w->damage() == 0; }));
 

@@ -30,8 +30,8 @@ inline void init_forms() {
 
 // Polls the toolkit until done() holds or the deadline passes.
 inline bool pump_until(const std::function<bool()>& done, double seconds = 10.0) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
   for (;;) {
     Fl::check();
     if (done()) return true;

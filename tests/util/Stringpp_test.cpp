@@ -20,9 +20,17 @@ TEST(Stoa, CopiesBytesAndAddsNul) {
 
 TEST(Stol, ReadsWithoutValidation) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"", 0},       {"-", 0},      {"-12", -12},    {"007", 7},
-      {"12a", 169},  {"+5", -45},   {"7", 7},        {"2147483647", 2147483647},
-      {"2147483648", -2147483647 - 1}, {"4294967296", 0}, {" 1", -159},
+      {"", 0},
+      {"-", 0},
+      {"-12", -12},
+      {"007", 7},
+      {"12a", 169},
+      {"+5", -45},
+      {"7", 7},
+      {"2147483647", 2147483647},
+      {"2147483648", -2147483647 - 1},
+      {"4294967296", 0},
+      {" 1", -159},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(Stol(in), want) << "input '" << in << "'";
 }
@@ -41,7 +49,8 @@ TEST(MyBefore, HeadOfLength) {
 
 TEST(NextRecord, SplitsAtFirstSeparator) {
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-      {"a,b,c", "a", "b,c"}, {",x", "", "x"}, {"x,", "x", ""}, {"abc", "abc", ""}, {"", "", ""}, {",", "", ""}};
+      {"a,b,c", "a", "b,c"}, {",x", "", "x"}, {"x,", "x", ""},
+      {"abc", "abc", ""},    {"", "", ""},    {",", "", ""}};
   for (const auto& [s, head, tail] : cases) {
     std::string rest = "junk";
     EXPECT_EQ(next_record(s, ',', rest), head) << s;
@@ -78,7 +87,8 @@ TEST(SupressFilenameExtension, RemovesLastExtensionOnly) {
       {"dir.d\\file", "dir"},
       {"a./b", "a./b"},
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(supress_filename_extension(in), want) << "input '" << in << "'";
+  for (const auto& [in, want] : cases)
+    EXPECT_EQ(supress_filename_extension(in), want) << "input '" << in << "'";
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ TEST(CommandLine, TakesFullNamesInOrderAndRefusesTheRest) {
     std::string items;
   };
   const std::vector<line_case> cases = {
-      {{"a", "--name", "v", "b", "--flag", "-h", "-"}, false,
+      {{"a", "--name", "v", "b", "--flag", "-h", "-"},
+       false,
        "1:0:a:- 2:256:--name:v 1:0:b:- 2:257:--flag:- 2:104:-h:- 1:0:-:- "},
       {{"--name=v"}, true, "2:256:--name=v:v "},
       {{"--name=v"}, false, "3:0:--name=v:- "},

@@ -20,7 +20,8 @@ TEST(NameIndex, FindsWhatWasEnteredAndNothingElse) {
     index.insert(name, i);
   }
   EXPECT_EQ(index.size(), names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(index.find(names[i], name_of), static_cast<long>(i));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    ASSERT_EQ(index.find(names[i], name_of), static_cast<long>(i));
   for (const char* absent : {"x", "n", "new_n", "n1_", "new_n100000", "N3"})
     EXPECT_EQ(index.find(absent, name_of), -1) << absent;
 }

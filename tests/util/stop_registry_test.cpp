@@ -54,17 +54,21 @@ TEST_F(StopRegistry, EachStopLeavesItsPart) {
     const char* name;
     std::function<void()> stop;
     std::function<bool(int)> ends;
-    const char* log;      // what the buffer's file holds afterwards
-    const char* called;   // what the registered call wrote
+    const char* log;     // what the buffer's file holds afterwards
+    const char* called;  // what the registered call wrote
   };
   const std::string text = "1 --> model\n2 --> inputs\n3 --> out";  // the last line unfinished
   const std::vector<stop_case> cases = {
-      {"SIGINT", [] { std::raise(SIGINT); }, testing::KilledBySignal(SIGINT), "1 --> model\n2 --> inputs\n", ""},
-      {"SIGTERM", [] { std::raise(SIGTERM); }, testing::KilledBySignal(SIGTERM), "1 --> model\n2 --> inputs\n", ""},
-      {"SIGHUP", [] { kill(getpid(), SIGHUP); }, testing::KilledBySignal(SIGHUP), "1 --> model\n2 --> inputs\n", ""},
-      {"fatal exit", [] { fatal_exit(1); }, testing::ExitedWithCode(1), "1 --> model\n2 --> inputs\n3 --> out",
+      {"SIGINT", [] { std::raise(SIGINT); }, testing::KilledBySignal(SIGINT), "1 --> model\n2 --> inputs\n",
+       ""},
+      {"SIGTERM", [] { std::raise(SIGTERM); }, testing::KilledBySignal(SIGTERM),
+       "1 --> model\n2 --> inputs\n", ""},
+      {"SIGHUP", [] { kill(getpid(), SIGHUP); }, testing::KilledBySignal(SIGHUP),
+       "1 --> model\n2 --> inputs\n", ""},
+      {"fatal exit", [] { fatal_exit(1); }, testing::ExitedWithCode(1),
+       "1 --> model\n2 --> inputs\n3 --> out", "called"},
+      {"exit", [] { std::exit(4); }, testing::ExitedWithCode(4), "1 --> model\n2 --> inputs\n3 --> out",
        "called"},
-      {"exit", [] { std::exit(4); }, testing::ExitedWithCode(4), "1 --> model\n2 --> inputs\n3 --> out", "called"},
       {"uncaught out of memory", uncaught_out_of_memory, testing::KilledBySignal(SIGABRT),
        "1 --> model\n2 --> inputs\n3 --> out", "called"},
   };

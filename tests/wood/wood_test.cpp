@@ -212,7 +212,8 @@ TEST(WoodSerial, ChangesWithEquationsAndDatesOnly) {
       {"an equation", [](xyz& f) { f.eq("u", f.v("a")); }, true},
       {"an equation replaced", [](xyz& f) { f.eq("u", f.v("b")); }, true},
       {"the dates reset", [](xyz& f) { f.w.reset_dates(); }, true},
-      {"a date written, then marked", [](xyz& f) {
+      {"a date written, then marked",
+       [](xyz& f) {
          f.w.late_date[0] = 9;
          f.w.mark_changed();
        },
