@@ -3,6 +3,8 @@
 set -euo pipefail
 
 QUILLET="$QUILLET_BIN/quillet"
+# This folder, for helpers that crafted peers import (and_or_block.py).
+export E2E_DIR; E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WORK=$(mktemp -d)
 APP_PID=""
 cleanup() {

@@ -17,14 +17,10 @@ pass "without a peer, -automemlink shows the failure and exits 1"
 # request, then (mode "end") ends the sharing or (mode "silent") waits for
 # the simulator to go away without ever publishing.
 cat >peer.py <<'PY'
-import mmap, os, struct, sys, time
-fd = os.open(sys.argv[1], os.O_CREAT | os.O_EXCL | os.O_RDWR, 0o600)
-os.ftruncate(fd, 4521)
-m = mmap.mmap(fd, 4521)
-struct.pack_into("<5i", m, 0, 0, 0, 0, 3, 2)
-for i, n in enumerate([b"a", b"b", b"c"]): m[420 + 50 * i:420 + 50 * i + len(n)] = n
-for i, n in enumerate([b"y", b"z"]): m[2470 + 50 * i:2470 + 50 * i + len(n)] = n
-open("peer_ready", "w").close()
+import os, struct, sys, time
+sys.path.insert(0, os.environ["E2E_DIR"])
+import and_or_block
+fd, m = and_or_block.create(sys.argv[1])
 deadline = time.time() + 20
 while struct.unpack_from("<i", m, 4)[0] < 2 and time.time() < deadline: time.sleep(0.01)
 open("published", "w").write(" ".join(str(v) for v in struct.unpack_from("<2i", m, 220)))

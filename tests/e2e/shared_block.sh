@@ -100,15 +100,11 @@ pass "a block others may write is refused"
 # A peer that answers three requests and then (mode "cut") cuts the block to
 # no bytes, or (mode "remove") removes its name and keeps it mapped.
 cat >peer.py <<'PY'
-import mmap, os, struct, sys, time
+import os, struct, sys, time
+sys.path.insert(0, os.environ["E2E_DIR"])
+import and_or_block
 name, mode = sys.argv[1], sys.argv[2]
-fd = os.open(name, os.O_CREAT | os.O_EXCL | os.O_RDWR, 0o600)
-os.ftruncate(fd, 4521)
-m = mmap.mmap(fd, 4521)
-struct.pack_into("<5i", m, 0, 0, 0, 0, 3, 2)
-for i, n in enumerate([b"a", b"b", b"c"]): m[420 + 50 * i:420 + 50 * i + len(n)] = n
-for i, n in enumerate([b"y", b"z"]): m[2470 + 50 * i:2470 + 50 * i + len(n)] = n
-open("peer_ready", "w").close()
+fd, m = and_or_block.create(name)
 deadline = time.time() + 20
 for clock, values in enumerate([(1, 1, 0), (0, 0, 1), (1, 0, 1)], 1):
     struct.pack_into("<3i", m, 20, *values)
