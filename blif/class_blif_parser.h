@@ -6,6 +6,7 @@
 // The destructor releases nothing: read_blif (read_blif.h) runs the passes
 // in order and says who owns what afterwards.
 #pragma once
+#include <iostream>
 
 #include <algorithm>
 #include <iosfwd>
@@ -25,6 +26,9 @@ class class_blif_parser {
  public:
   int preparse_ok;
   int trace_mode;
+  // Where the progress lines ("preparsing file ...", "parsing terminated
+  // ...") go; null leaves them out.
+  std::ostream* progress = &std::cerr;
   std::ostream* log_stream;
   blifFlexLexer* lexer;
   b_autom_dec* declarations;

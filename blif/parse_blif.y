@@ -61,7 +61,7 @@ void build_automaton() {
   bdd one = manager->Bdd_one();
   bdd zero = manager->Bdd_zero();
   pblif_parser->automaton = new b_automaton(declarations, pblif_parser->initial_values, one, zero);
-  std::cerr << "parsing terminated ..." << std::endl;
+  if (pblif_parser->progress != nullptr) *pblif_parser->progress << "parsing terminated ..." << std::endl;
   pblif_parser->preparse_ok = 0;
 }
 

@@ -150,6 +150,10 @@ class word_reader {
   bool bad_ = false;
 };
 
+// The active reader's progress stream; the word loop run on its own (the
+// tests) writes to standard error.
+std::ostream* progress_stream() { return pblif_parser != nullptr ? pblif_parser->progress : &std::cerr; }
+
 // The signal names' characters, as the scanner reads them.
 bool starts_name(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@' || c == '_';
@@ -360,7 +364,7 @@ int blif_preparse_words(std::istream& in, blif_names& names) {
         }
         break;
       case AFTER_END:
-        std::cerr << "preparsing file ..." << std::endl;
+        if (std::ostream* progress = progress_stream()) *progress << "preparsing file ..." << std::endl;
         break;
     }
   }

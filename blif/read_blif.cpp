@@ -37,12 +37,13 @@ struct reading {
 }  // namespace
 
 blif_read_result read_blif(const std::string& file_name, std::istream& circuit, std::ostream& trace_log,
-                           int trace_mode) {
+                           int trace_mode, std::ostream* progress) {
   blif_read_result result;
   reading r;
   try {
     r.scanner = std::make_unique<blifFlexLexer>(&circuit, &trace_log);
     r.parser->lexer = r.scanner.get();
+    r.parser->progress = progress;
     if (is_regular_file(file_name)) {
       r.parser->preparse(file_name.c_str());
       r.scanner->yyrestart(&circuit);

@@ -15,7 +15,7 @@
 // everything the read built is released before the exception leaves it.
 #pragma once
 
-#include <iosfwd>
+#include <iostream>
 #include <string>
 
 class b_autom_dec;
@@ -41,9 +41,11 @@ struct blif_read_result {
 
 // Reads the circuit named file_name from `circuit` (already open on it).
 // trace_mode 1 writes the grammar's trace lines to trace_log, 0 none; the
-// scanner echoes the characters it does not use there either way.
+// scanner echoes the characters it does not use there either way. The
+// progress lines ("preparsing file ...", "parsing terminated ...") go to
+// progress, or nowhere when it is null.
 blif_read_result read_blif(const std::string& file_name, std::istream& circuit, std::ostream& trace_log,
-                           int trace_mode = 1);
+                           int trace_mode = 1, std::ostream* progress = &std::cerr);
 
 // Releases what a read built; the circuit is empty afterwards.
 void release_circuit(blif_circuit& circuit);

@@ -5,6 +5,10 @@
 
 struct run_options;
 
+// The exit status of a run whose reactions went through but printed values
+// other than their vector lines expected (1 means the run itself failed).
+constexpr int mismatch_status = 3;
+
 // Runs everything the options ask for; returns the exit status. The
 // reader's and the checks' fatal errors end the program from inside.
 int run_headless(const run_options& options);

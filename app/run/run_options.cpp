@@ -31,9 +31,27 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
       return "";
     }
   }
-  enum code { list_signals = 256, vectors, random, seed, vcd, chrono, trace };
+  enum code {
+    list_signals = 256,
+    vectors,
+    random,
+    seed,
+    vcd,
+    chrono,
+    trace,
+    show,
+    header,
+    quiet,
+    stop_at_first_mismatch,
+    interactive
+  };
   static const option long_options[] = {
-      {"list-signals", no_argument, nullptr, list_signals},
+      {"list-signals", optional_argument, nullptr, list_signals},
+      {"show", required_argument, nullptr, show},
+      {"header", no_argument, nullptr, header},
+      {"quiet", no_argument, nullptr, quiet},
+      {"stop-at-first-mismatch", no_argument, nullptr, stop_at_first_mismatch},
+      {"interactive", no_argument, nullptr, interactive},
       {"vectors", required_argument, nullptr, vectors},
       {"random", required_argument, nullptr, random},
       {"seed", required_argument, nullptr, seed},
@@ -51,13 +69,20 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
 
   bool seed_given = false;
   bool vectors_given = false;
+  // "--list-signals PATTERN": the operand right after the option is its
+  // pattern when the circuit is given as well.
+  std::vector<std::string> operands;
+  int pattern_operand = -1;
+  bool after_list_signals = false;
   command_line arguments(static_cast<int>(words.size()), argv.data(), "", long_options, true);
   for (command_line::item item = arguments.next(); item.what != command_line::item::end;
        item = arguments.next()) {
     const std::string arg = item.text;
+    const bool follows_list_signals = after_list_signals;
+    after_list_signals = false;
     if (item.what == command_line::item::operand) {
-      if (!options.circuit.empty()) return "more than one circuit given: " + options.circuit + " and " + arg;
-      options.circuit = arg;
+      if (follows_list_signals) pattern_operand = static_cast<int>(operands.size());
+      operands.push_back(arg);
       continue;
     }
     if (item.what == command_line::item::unknown) return "unknown option " + arg;
@@ -65,6 +90,20 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
     const int c = item.code;
     if (c == list_signals) {
       options.list_signals = true;
+      if (item.value != nullptr) {
+        options.list_pattern = item.value;
+      } else {
+        after_list_signals = true;
+      }
+      continue;
+    }
+    bool* flag = c == header                   ? &options.header
+                 : c == quiet                  ? &options.quiet
+                 : c == interactive            ? &options.interactive
+                 : c == stop_at_first_mismatch ? &options.stop_at_first_mismatch
+                                               : nullptr;
+    if (flag != nullptr) {
+      *flag = true;
       continue;
     }
     const std::string value = item.value;
@@ -93,12 +132,25 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
       case chrono:
         options.chrono_file = value;
         break;
+      case show:
+        options.show = value;
+        break;
       default:
         options.trace_file = value;
         break;
     }
   }
-  if (options.circuit.empty()) return "no circuit given";
+  if (operands.size() == 2 && pattern_operand >= 0) {
+    options.list_pattern = operands[static_cast<std::size_t>(pattern_operand)];
+    operands.erase(operands.begin() + pattern_operand);
+  }
+  if (operands.size() > 1) return "more than one circuit given: " + operands[0] + " and " + operands[1];
+  if (operands.empty()) return "no circuit given";
+  options.circuit = operands[0];
+  if (options.show.find_first_not_of(',') == std::string::npos && !options.show.empty())
+    return "--show needs at least one pattern";
+  if (options.interactive && (vectors_given || options.random || options.list_signals))
+    return "--interactive excludes --vectors, --random and --list-signals";
   if (vectors_given && options.random) return "--vectors and --random exclude each other";
   if (seed_given && !options.random) return "--seed goes with --random";
   return "";
@@ -110,8 +162,10 @@ per input vector, from the circuit's initial registers.
 
 usage:
   quillet-run CIRCUIT [--vectors FILE | --random N [--seed S]]
-              [--vcd FILE] [--chrono FILE] [--trace FILE]
-  quillet-run CIRCUIT --list-signals
+              [--show PATTERNS] [--header] [--stop-at-first-mismatch]
+              [--vcd FILE] [--chrono FILE] [--trace FILE] [--quiet]
+  quillet-run CIRCUIT --interactive [--trace FILE] [--quiet]
+  quillet-run CIRCUIT --list-signals [PATTERN]
   quillet-run --help
 
 The circuit is read exactly as quillet reads it: CIRCUIT's extension is
@@ -129,12 +183,25 @@ options:
                   prints them); blanks are ignored, '#' starts a comment,
                   lines without values are skipped, and for a circuit
                   without inputs a line holding "-" requests a reaction.
+                  A line may end with the values it expects after a '|':
+                  "0110 | 1-0", one per printed column (0, 1, x for
+                  unknown, - for any value); see "expected values" below.
                   The whole file is checked before the first reaction; a
                   bad line is reported with the file name and line number,
                   and nothing is run.
   --random N      N reactions with pseudo-random inputs, the same for the
                   same seed on every machine.
   --seed S        the seed of --random (an unsigned number; default 1).
+  --show PATTERNS prints the signals whose names match any of the
+                  comma-separated shell patterns ('*', '?', '[...]'), of
+                  any class, in index order (registers, next-state names,
+                  inputs, outputs, locals), in place of the outputs. A
+                  pattern that matches nothing is an error.
+  --header        prints first a comment line, "# NAME NAME ...", naming
+                  the printed columns.
+  --stop-at-first-mismatch
+                  ends the run after the first reaction that differs from
+                  its expected values.
   --vcd FILE      writes a Value Change Dump: one scope named after the
                   circuit's .model, one wire per input, output, register
                   and local; time t is reaction t (from 0), showing its
@@ -144,15 +211,58 @@ options:
   --chrono FILE   writes the reaction log, in the format of quillet
                   -chrono: a RESULT block per successful reaction.
   --trace FILE    the reader's trace log, in place of CIRCUIT-base.log.
-  --list-signals  prints the signals, one "input|output|register|local NAME"
-                  line each, in index order, and ends.
+  --quiet         leaves out the reader's progress lines ("preparsing
+                  file ...", "parsing terminated ...") on standard error;
+                  warnings and errors are still written.
+  --list-signals [PATTERN]
+                  prints the signals, one "input|output|register|local NAME"
+                  line each (inputs, outputs, registers, locals), only those
+                  matching PATTERN when one is given, and ends.
+  --interactive   a session of commands read from standard input, one per
+                  line (see "session" below).
   --help, -h      this text.
 
 standard output: one line per reaction with the output values in output
 order (the outputs sorted by name), separated by blanks, as quillet-peer
-prints them: 0, 1, or 2 for unknown. A reaction that cannot be computed
-(some value stays unknown) leaves the state as it was, as in the window,
-and its line ends with " # unknown: state kept".
+prints them: 0, 1, or 2 for unknown. With --show, the values of the
+signals shown: every value as the window shows it after the reaction
+(registers advanced to the state the next reaction starts from). A
+reaction that cannot be computed (some value stays unknown) leaves the
+state as it was, as in the window, and its line ends with
+" # unknown: state kept".
+
+expected values: every reaction whose line carries expected values is
+compared with what it printed; each one that differs is reported on
+standard error as "FILE:LINE: reaction N: NAME is V, expected W" (every
+differing signal of the reaction, V and W being 0, 1 or x), the run goes
+on, and at the end one line says how many reactions were checked and how
+many differed.
+
+progress: when standard error is a terminal (and standard output is not
+the same terminal), a run that takes more than about a second shows one
+line with the reactions done, the rate and the time left, erased at the
+end.
+
+session (--interactive): one command per line, answered on standard
+output; each answer ends with a line "." so that a program can wait for it.
+On a terminal there is a prompt with the reaction number, line editing,
+history and completion of commands and signal names.
+  set NAME=V ...     sets inputs (V: 0, 1 or x; NAME may be a pattern,
+                     setting every input it matches)
+  step [N] [quiet]   N reactions (default 1) with the inputs as they
+                     stand, printing the watched signals after each, or
+                     after the last one only with quiet
+  init               registers back to their initial values
+  show PATTERN ...   value and class of every matching signal
+  watch PATTERN ...  adds signals to those printed after each step
+  unwatch PATTERN ...
+  find PATTERN       the matching names with their class, and how many
+  vcd FILE | vcd off records a waveform from now on; the file is complete
+                     at "vcd off" or at the end of the session
+  run FILE           runs a vector file, checking its expected values
+  help               the commands
+  quit               ends the session (as does the end of the input)
+
 files: no output may be an input or another output, however it is
 spelled (refused before anything is written). The VCD and the reaction
 log are written under a temporary name and renamed over the file when
@@ -160,6 +270,9 @@ the run is complete (over the file a symlink names); a device, FIFO or
 socket (--vcd /dev/null) is written in place. A run stopped by a signal
 or an error removes the temporaries and leaves the trace log holding
 whole lines. A write that fails (full disk) is reported with its reason.
-exit status: 0 when every reaction ran (computed or not), 1 on an error.
+
+exit status: 0 when every reaction ran (computed or not) and agreed with
+its expected values, 1 on an error, 2 for a scanner failure, 3 when the
+run went through but some reaction differed from its expected values.
 )";
 }

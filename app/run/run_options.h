@@ -10,6 +10,14 @@ struct run_options {
   std::string circuit;  // as given; ".blif" is put in place of its extension
   bool help = false;
   bool list_signals = false;
+  std::string list_pattern;  // --list-signals PATTERN: only the names matching it
+  bool interactive = false;
+  // What each reaction prints: the outputs, or the signals matching these
+  // comma-separated patterns; --header names the columns first.
+  std::string show;
+  bool header = false;
+  bool quiet = false;  // leaves out the reader's progress lines
+  bool stop_at_first_mismatch = false;
   // Input vectors: a file, "-" or nothing for standard input, or --random.
   std::string vectors_file;
   bool random = false;

@@ -25,15 +25,59 @@ std::string parse_vector_line(std::string_view line, int width, std::vector<unsi
   return "";
 }
 
-std::string input_vectors::read(std::istream& in, const std::string& source_name, int width) {
+std::string input_vectors::take_expected(std::string_view text, std::int64_t line) {
+  const auto ew = static_cast<std::size_t>(expected_width_);
+  if (lines_.empty()) {
+    // Reactions before the first expectation expect nothing.
+    lines_.assign(static_cast<std::size_t>(count_), 0);
+    expected_.assign(static_cast<std::size_t>(count_) * ew, any_value);
+  }
+  const std::size_t start = expected_.size();
+  int count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '#') break;
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    unsigned char value = 0;
+    if (c == '0' || c == '1' || c == '2') {
+      value = static_cast<unsigned char>(c - '0');
+    } else if (c == 'x' || c == 'X') {
+      value = 2;
+    } else if (c == '-') {
+      value = any_value;
+    } else {
+      expected_.resize(start);
+      const std::string shown = (c >= 0x21 && c <= 0x7e) ? std::string("'") + c + "'"
+                                                         : "byte " + std::to_string(static_cast<unsigned char>(c));
+      return shown + " after '|' is not an expected value 0, 1, x or -";
+    }
+    ++count;
+    if (count <= expected_width_) expected_.push_back(value);
+  }
+  if (count != expected_width_) {
+    expected_.resize(start);
+    return std::to_string(count) + (count == 1 ? " expected value" : " expected values") + " where " +
+           std::to_string(expected_width_) + (expected_width_ == 1 ? " value is" : " values are") + " printed";
+  }
+  lines_.push_back(line);
+  return "";
+}
+
+std::string input_vectors::read(std::istream& in, const std::string& source_name, int width,
+                                int expected_width) {
   width_ = width;
+  expected_width_ = expected_width;
   count_ = 0;
   values_.clear();
+  lines_.clear();
+  expected_.clear();
   std::string line;
   std::int64_t number = 0;
   auto refuse = [&](const std::string& reason) {
     values_.clear();
     values_.shrink_to_fit();
+    lines_.clear();
+    expected_.clear();
     count_ = 0;
     return source_name + ":" + std::to_string(number) + ": " + reason;
   };
@@ -45,12 +89,24 @@ std::string input_vectors::read(std::istream& in, const std::string& source_name
     while (std::getline(in, line)) {
       ++number;
       bool is_vector = false;
-      const std::string reason = parse_vector_line(line, width, values_, is_vector);
+      // The expected values start at a '|' that no comment hides.
+      const std::size_t bar = line.find_first_of("|#");
+      const bool expects = bar != std::string::npos && line[bar] == '|';
+      const std::string_view given = std::string_view(line).substr(0, expects ? bar : line.size());
+      std::string reason = parse_vector_line(given, width, values_, is_vector);
+      if (reason.empty() && expects && !is_vector) reason = "expected values after '|' without a vector";
+      if (reason.empty() && expects) reason = take_expected(std::string_view(line).substr(bar + 1), number);
       if (!reason.empty()) {
         in.exceptions(mask);
         return refuse(reason);
       }
-      if (is_vector) ++count_;
+      if (is_vector) {
+        ++count_;
+        if (!expects && !lines_.empty()) {
+          lines_.push_back(0);
+          expected_.insert(expected_.end(), static_cast<std::size_t>(expected_width_), any_value);
+        }
+      }
     }
   } catch (const std::bad_alloc&) {
     ++number;

@@ -46,39 +46,6 @@ bool sanitized() {
 #endif
 }
 
-class QuilletRun : public temp_dir_test {
- protected:
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_ / name) << text;
-    return path(name);
-  }
-  std::string read(const std::string& name) const { return read_file(dir_ / name); }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // Runs the program in the test's folder, standard input from a file;
-  // shell runs first in the same shell (limits), output replaces the
-  // standard output's file.
-  result run(const std::vector<std::string>& args, const std::string& input = "",
-             const std::string& shell = "", const std::string& output = "stdout.txt") const {
-    std::string command = "cd '" + dir_.string() + "' && " + shell + " '" QUILLET_RUN_PATH "'";
-    for (const auto& a : args) command += " '" + a + "'";
-    write("stdin.txt", input);
-    command += " <stdin.txt >" + output + " 2>stderr.txt";
-    const int raw = std::system(command.c_str());
-    result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout.txt"), read("stderr.txt")};
-    fs::remove(dir_ / "stdin.txt");
-    fs::remove(dir_ / "stdout.txt");
-    fs::remove(dir_ / "stderr.txt");
-    return r;
-  }
-};
-
 TEST_F(QuilletRun, CounterFromVectorsWithReactionLogAndWaveform) {
   write("counter.blif", counter_blif);
   const result r = run({"counter", "--vectors", "v.txt", "--chrono", "c.log", "--vcd", "w.vcd"}, "");

@@ -34,6 +34,30 @@ TEST(RunOptions, AcceptsEveryOptionInBothForms) {
   EXPECT_EQ(parse_ok({"c", "--random", "0"}).random_reactions, 0);
 }
 
+TEST(RunOptions, ChoosingWhatIsPrintedAndAListingPattern) {
+  const run_options o = parse_ok({"c", "--show", "r*,q?", "--header", "--quiet", "--stop-at-first-mismatch"});
+  EXPECT_EQ(o.show, "r*,q?");
+  EXPECT_TRUE(o.header && o.quiet && o.stop_at_first_mismatch);
+  EXPECT_FALSE(o.interactive);
+  EXPECT_TRUE(parse_ok({"c", "--interactive"}).interactive);
+  // The pattern of --list-signals: attached, or the operand right after it
+  // when the circuit is given too, before or after.
+  struct listing {
+    std::vector<std::string> args;
+    std::string circuit, pattern;
+  };
+  for (const auto& c : std::vector<listing>{{{"c", "--list-signals"}, "c", ""},
+                                            {{"--list-signals", "c"}, "c", ""},
+                                            {{"c", "--list-signals", "r*"}, "c", "r*"},
+                                            {{"--list-signals", "r*", "c"}, "c", "r*"},
+                                            {{"--list-signals=r*", "c"}, "c", "r*"}}) {
+    const run_options l = parse_ok(c.args);
+    EXPECT_TRUE(l.list_signals);
+    EXPECT_EQ(l.circuit, c.circuit) << testing::PrintToString(c.args);
+    EXPECT_EQ(l.list_pattern, c.pattern) << testing::PrintToString(c.args);
+  }
+}
+
 TEST(RunOptions, HelpWinsOverEverythingElse) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--bogus", "--help"}}) {
     run_options o;
@@ -64,7 +88,10 @@ TEST(RunOptions, RefusesBadCommandLines) {
       {{"c", "--random", "5", "--vectors", "v"}, "--vectors and --random exclude each other"},
       // Only full names, and "--" is no end of options.
       {{"c", "--vec", "v"}, "unknown option --vec"},
-      {{"c", "--list-signals=1"}, "unknown option --list-signals=1"},
+      {{"c", "--header=1"}, "unknown option --header=1"},
+      {{"c", "--show", ",,"}, "--show needs at least one pattern"},
+      {{"c", "--interactive", "--random", "3"}, "--interactive excludes --vectors, --random and --list-signals"},
+      {{"c", "--list-signals", "p", "q"}, "more than one circuit given: c and p"},
       {{"c", "--", "d"}, "unknown option --"},
       {{"c", "-x"}, "unknown option -x"},
   };
@@ -77,7 +104,8 @@ TEST(RunOptions, RefusesBadCommandLines) {
 TEST(RunOptions, HelpDocumentsTheInputOrderAndEveryOption) {
   const std::string help = run_help_text();
   for (const char* word : {"--vectors", "--random", "--seed", "--vcd", "--chrono", "--trace",
-                           "--list-signals", "--help", "input order", "2 for unknown", "state kept"})
+                           "--list-signals", "--help", "input order", "2 for unknown", "state kept", "--show",
+                           "--header", "--quiet", "--stop-at-first-mismatch", "--interactive", "expected"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

@@ -1,0 +1,95 @@
+#include "app/run/checked_circuit.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <list>
+
+#include "app/circuit_checks.h"
+#include "app/run/batched_log.h"
+#include "app/run/staged_file.h"
+#include "automaton/b_automaton.h"
+#include "blif/read_blif.h"
+#include "util/Stringpp.h"
+#include "util/fatal.h"
+
+namespace {
+
+std::string base_name(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The trace log's text is the window program's; only its writing is
+// batched, and a stop writes it out. A log asked for by name must be
+// written; the usual one, like the window program's, is left out when it
+// cannot be created.
+batched_ofstream* open_trace_log(const run_options& options) {
+  const std::string name = trace_log_file_name(options);
+  auto* log = new batched_ofstream();
+  const output_target target = find_output_target(name);
+  bool open = false;
+  if (target.kind == output_target::in_place) {
+    const int fd = open_in_place(target.file);
+    if (fd >= 0) log->adopt(fd);
+    open = fd >= 0;
+  } else {
+    open = log->open(name);
+  }
+  if (!open && !options.trace_file.empty()) run_failure("cannot create " + name + ": " + std::strerror(errno));
+  log->write_on_stop();
+  return log;
+}
+
+// The checks after reading, in the window program's order: constant
+// outputs, the loop (fatal), the undefined signals.
+void check_circuit(b_automaton* automaton) {
+  print_constant_outputs(automaton);
+  const std::list<long> loop = automaton->sort();
+  if (!loop.empty()) {
+    write_loop_report(std::cerr, automaton->wood_associee(), loop);
+    fatal_exit(1);
+  }
+  const std::list<std::string> undefined = automaton->identify_undef_variables();
+  if (!undefined.empty()) std::cerr << undefined_signals_text(undefined) << std::flush;
+}
+
+}  // namespace
+
+void run_failure(const std::string& message) {
+  std::cerr << "quillet-run: " << message << std::endl;
+  fatal_exit(1);
+}
+
+std::string circuit_file_name(const run_options& options) {
+  return supress_filename_extension(options.circuit) + ".blif";
+}
+
+std::string trace_log_file_name(const run_options& options) {
+  return options.trace_file.empty() ? supress_filename_extension(options.circuit) + ".log" : options.trace_file;
+}
+
+checked_circuit read_checked_circuit(const run_options& options) {
+  batched_ofstream* trace_log = open_trace_log(options);
+  const std::string file_name = circuit_file_name(options);
+  auto* blif_stream = new std::ifstream(file_name);
+  if (!*blif_stream) {
+    std::cerr << "file " << file_name << " not found!" << std::endl;
+    fatal_exit(1);
+  }
+  const blif_read_result read = read_blif(file_name, *blif_stream, *trace_log, 1, options.quiet ? nullptr : &std::cerr);
+  if (read.status != 0) {
+    std::cerr << read.failure << std::flush;
+    fatal_exit(1);
+  }
+  check_circuit(read.circuit.automaton);
+  if (!trace_log->close())
+    run_failure("cannot write " + trace_log_file_name(options) + ": " + std::strerror(trace_log->error()));
+
+  checked_circuit circuit;
+  circuit.automaton = read.circuit.automaton;
+  circuit.model = read.circuit.model.empty() ? base_name(supress_filename_extension(options.circuit))
+                                             : read.circuit.model;
+  return circuit;
+}

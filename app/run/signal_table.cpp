@@ -1,0 +1,109 @@
+#include "app/run/signal_table.h"
+
+#include <fnmatch.h>
+
+#include "automaton/b_automaton.h"
+
+const char* class_word(signal_class c) {
+  switch (c) {
+    case signal_class::register_:
+      return "register";
+    case signal_class::next_state:
+      return "next-state";
+    case signal_class::input:
+      return "input";
+    case signal_class::output:
+      return "output";
+    case signal_class::local:
+      break;
+  }
+  return "local";
+}
+
+signal_table::signal_table(const b_automaton& automaton)
+    : automaton_(automaton), layout_(automaton.layout()) {}
+
+signal_class signal_table::class_of(int slot) const {
+  if (layout_.registers().contains(slot)) return signal_class::register_;
+  if (layout_.next_registers().contains(slot)) return signal_class::next_state;
+  if (layout_.inputs().contains(slot)) return signal_class::input;
+  if (layout_.outputs().contains(slot)) return signal_class::output;
+  return signal_class::local;
+}
+
+const std::string& signal_table::name(int slot) const {
+  switch (class_of(slot)) {
+    case signal_class::register_:
+      return automaton_.state_vars[slot];
+    case signal_class::next_state:
+      return automaton_.next_state_vars[slot - layout_.next_registers().first];
+    case signal_class::input:
+      return automaton_.inputs[slot - layout_.inputs().first];
+    case signal_class::output:
+      return automaton_.outputs[slot - layout_.outputs().first];
+    case signal_class::local:
+      break;
+  }
+  return automaton_.locals[slot - layout_.locals().first];
+}
+
+bool is_pattern(const std::string& text) { return text.find_first_of("*?[\\") != std::string::npos; }
+
+std::vector<int> signal_table::match(const std::string& pattern) const {
+  std::vector<int> slots;
+  if (!is_pattern(pattern)) {
+    const int slot = find(pattern);
+    if (slot >= 0) slots.push_back(slot);
+    return slots;
+  }
+  // A literal first character rules most names out before fnmatch is asked.
+  const char first = pattern[0];
+  const bool literal_first = first != '*' && first != '?' && first != '[' && first != '\\';
+  for (int slot = 0; slot < size(); ++slot) {
+    const std::string& n = name(slot);
+    if (literal_first && (n.empty() || n[0] != first)) continue;
+    if (fnmatch(pattern.c_str(), n.c_str(), 0) == 0) slots.push_back(slot);
+  }
+  return slots;
+}
+
+std::vector<int> signal_table::select(const std::vector<std::string>& patterns, std::string& unmatched) const {
+  std::vector<char> chosen(static_cast<std::size_t>(size()), 0);
+  for (const auto& pattern : patterns) {
+    const std::vector<int> slots = match(pattern);
+    if (slots.empty()) {
+      unmatched = pattern;
+      return {};
+    }
+    for (int slot : slots) chosen[static_cast<std::size_t>(slot)] = 1;
+  }
+  std::vector<int> slots;
+  for (int slot = 0; slot < size(); ++slot)
+    if (chosen[static_cast<std::size_t>(slot)]) slots.push_back(slot);
+  return slots;
+}
+
+int signal_table::find(const std::string& name_given) const {
+  if (index_.empty() && size() > 0) {
+    index_.reserve(static_cast<std::size_t>(size()));
+    // A name declared in two classes keeps its first slot, as its variable does.
+    for (int slot = 0; slot < size(); ++slot) index_.emplace(name(slot), slot);
+  }
+  const auto it = index_.find(name_given);
+  return it == index_.end() ? -1 : it->second;
+}
+
+std::vector<std::string> split_patterns(const std::string& list) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : list) {
+    if (c == ',') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}

@@ -1,0 +1,56 @@
+#include "app/run/waveform.h"
+
+#include <ctime>
+#include <set>
+
+#include "app/run/simulation.h"
+#include "automaton/b_automaton.h"
+
+namespace {
+
+std::string date_text() {
+  const std::time_t now = std::time(nullptr);
+  char buffer[64];
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S UTC", &parts);
+  return buffer;
+}
+
+}  // namespace
+
+std::string waveform::open(const std::string& path) { return file_.open(path); }
+
+void waveform::begin(const b_automaton& a, const std::string& model, const std::string& version) {
+  const state_layout l = a.layout();
+  std::vector<std::string> names;
+  // Names are distinct in a well-formed circuit; this only keeps a
+  // repeated one from being declared twice.
+  std::set<std::string> seen;
+  auto add = [&](const std::string& name, int slot, bool is_register) {
+    if (!seen.insert(name).second) return;
+    names.push_back(name);
+    wires_.push_back({slot, is_register});
+  };
+  for (int i = 0; i < l.inputs().count; ++i) add(a.inputs[i], l.inputs()[i], false);
+  for (int i = 0; i < l.outputs().count; ++i) add(a.outputs[i], l.outputs()[i], false);
+  for (int i = 0; i < l.registers().count; ++i) add(a.state_vars[i], l.registers()[i], true);
+  for (int i = 0; i < l.locals().count; ++i) add(a.locals[i], l.locals()[i], false);
+  vcd_.begin(file_.stream(), model, names, date_text(), version);
+  sample_.resize(wires_.size());
+}
+
+void waveform::record(const simulation& s) {
+  for (std::size_t w = 0; w < wires_.size(); ++w)
+    sample_[w] = wires_[w].is_register ? s.before()[wires_[w].slot] : s.picture()[wires_[w].slot];
+  vcd_.step(time_++, sample_.data());
+}
+
+std::string waveform::finish(const simulation& s) {
+  // The registers the recording ended in: the state the next reaction
+  // would start from.
+  for (std::size_t w = 0; w < wires_.size(); ++w)
+    if (wires_[w].is_register) sample_[w] = s.state()[wires_[w].slot];
+  vcd_.step(time_, sample_.data());
+  return file_.commit();
+}
