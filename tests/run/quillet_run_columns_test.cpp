@@ -13,29 +13,12 @@
 namespace {
 
 // The counter (registers r0 r1, next-state names n0 n1, input en, outputs
-// carry q0 q1) with a local t that is read but defined by nothing.
-const char* const counter_with_local = R"(.model counter
-.inputs en
-.outputs q0 q1 carry
-.latch n0 r0 0
-.latch n1 r1 0
-.names en r0 n0
-10 1
-01 1
-.names en r0 r1 n1
-0-1 1
--01 1
-110 1
-.names r0 q0
-1 1
-.names r1 t q1
-1- 1
--1 1
-.names en r0 r1 carry
-111 1
-.end
-)";
-
+// carry q0 q1) with a local t that q1 reads and nothing defines.
+std::string counter_with_local() {
+  std::string text = counter_blif;
+  const std::string q1 = ".names r1 q1\n1 1\n";
+  return text.replace(text.find(q1), q1.size(), ".names r1 t q1\n1- 1\n-1 1\n");
+}
 class QuilletRunColumns : public QuilletRun {
  protected:
   void SetUp() override {
@@ -80,7 +63,7 @@ TEST_F(QuilletRunColumns, ListingFilteredAndQuietReading) {
 
   // Without --quiet the reader's progress lines come first; --quiet leaves
   // them out and nothing else: the undefined signal is still reported.
-  write("l.blif", counter_with_local);
+  write("l.blif", counter_with_local());
   const result loud = run({"l.blif", "--random", "1"});
   const result quiet = run({"l.blif", "--random", "1", "--quiet"});
   EXPECT_EQ(loud.err.rfind("preparsing file ...\nparsing terminated ...\n", 0), 0U) << loud.err;
