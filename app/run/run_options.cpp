@@ -22,6 +22,157 @@ bool read_unsigned(const std::string& text, std::uint64_t max, std::uint64_t& va
 
 }  // namespace
 
+namespace {
+
+enum option_code {
+  list_signals = 256,
+  vectors,
+  random,
+  seed,
+  vcd,
+  chrono,
+  trace,
+  show,
+  header,
+  quiet,
+  stop_at_first_mismatch,
+  interactive
+};
+
+const option long_options[] = {
+    {"list-signals", optional_argument, nullptr, list_signals},
+    {"show", required_argument, nullptr, show},
+    {"header", no_argument, nullptr, header},
+    {"quiet", no_argument, nullptr, quiet},
+    {"stop-at-first-mismatch", no_argument, nullptr, stop_at_first_mismatch},
+    {"interactive", no_argument, nullptr, interactive},
+    {"vectors", required_argument, nullptr, vectors},
+    {"random", required_argument, nullptr, random},
+    {"seed", required_argument, nullptr, seed},
+    {"vcd", required_argument, nullptr, vcd},
+    {"chrono", required_argument, nullptr, chrono},
+    {"trace", required_argument, nullptr, trace},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The options as they come, then the checks that need all of them.
+class run_option_reader {
+ public:
+  explicit run_option_reader(run_options& options) : options_(options) {}
+
+  // One argument; "" or the reason the command line is refused.
+  std::string take(const command_line::item& item) {
+    const std::string arg = item.text;
+    const bool follows_list_signals = after_list_signals_;
+    after_list_signals_ = false;
+    switch (item.what) {
+      case command_line::item::operand:
+        if (follows_list_signals) pattern_operand_ = static_cast<int>(operands_.size());
+        operands_.push_back(arg);
+        return "";
+      case command_line::item::unknown:
+        return "unknown option " + arg;
+      case command_line::item::missing_value:
+        return "option " + arg + " needs a value";
+      default:
+        break;
+    }
+    if (item.code == list_signals) {
+      options_.list_signals = true;
+      if (item.value != nullptr) options_.list_pattern = item.value;
+      after_list_signals_ = item.value == nullptr;
+      return "";
+    }
+    if (bool* flag = flag_of(item.code)) {
+      *flag = true;
+      return "";
+    }
+    const std::string value = item.value;
+    if (value.empty() && item.code != vectors) return "option " + arg.substr(0, arg.find('=')) + " needs a value";
+    return take_value(item.code, value);
+  }
+
+  // The circuit, and the options that exclude or need each other.
+  std::string finish() {
+    // "--list-signals PATTERN": the operand right after the option is its
+    // pattern when the circuit is given as well.
+    if (operands_.size() == 2 && pattern_operand_ >= 0) {
+      options_.list_pattern = operands_[static_cast<std::size_t>(pattern_operand_)];
+      operands_.erase(operands_.begin() + pattern_operand_);
+    }
+    if (operands_.size() > 1) return "more than one circuit given: " + operands_[0] + " and " + operands_[1];
+    if (operands_.empty()) return "no circuit given";
+    options_.circuit = operands_[0];
+    if (!options_.show.empty() && options_.show.find_first_not_of(',') == std::string::npos)
+      return "--show needs at least one pattern";
+    if (options_.interactive && (vectors_given_ || options_.random || options_.list_signals))
+      return "--interactive excludes --vectors, --random and --list-signals";
+    if (vectors_given_ && options_.random) return "--vectors and --random exclude each other";
+    if (seed_given_ && !options_.random) return "--seed goes with --random";
+    return "";
+  }
+
+ private:
+  bool* flag_of(int code) {
+    switch (code) {
+      case header:
+        return &options_.header;
+      case quiet:
+        return &options_.quiet;
+      case interactive:
+        return &options_.interactive;
+      case stop_at_first_mismatch:
+        return &options_.stop_at_first_mismatch;
+      default:
+        return nullptr;
+    }
+  }
+
+  std::string take_value(int code, const std::string& value) {
+    switch (code) {
+      case vectors:
+        options_.vectors_file = value.empty() ? "-" : value;
+        vectors_given_ = true;
+        break;
+      case random: {
+        std::uint64_t n = 0;
+        if (!read_unsigned(value, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), n))
+          return "--random needs a number of reactions (0 or more), not " + value;
+        options_.random = true;
+        options_.random_reactions = static_cast<std::int64_t>(n);
+        break;
+      }
+      case seed:
+        if (!read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), options_.seed))
+          return "--seed needs an unsigned decimal number, not " + value;
+        seed_given_ = true;
+        break;
+      case vcd:
+        options_.vcd_file = value;
+        break;
+      case chrono:
+        options_.chrono_file = value;
+        break;
+      case show:
+        options_.show = value;
+        break;
+      default:
+        options_.trace_file = value;
+        break;
+    }
+    return "";
+  }
+
+  run_options& options_;
+  bool seed_given_ = false;
+  bool vectors_given_ = false;
+  std::vector<std::string> operands_;
+  int pattern_operand_ = -1;
+  bool after_list_signals_ = false;
+};
+
+}  // namespace
+
 std::string parse_run_options(const std::vector<std::string>& args, run_options& options) {
   options = run_options{};
   // Help wins wherever it stands, even as another option's value.
@@ -31,35 +182,6 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
       return "";
     }
   }
-  enum code {
-    list_signals = 256,
-    vectors,
-    random,
-    seed,
-    vcd,
-    chrono,
-    trace,
-    show,
-    header,
-    quiet,
-    stop_at_first_mismatch,
-    interactive
-  };
-  static const option long_options[] = {
-      {"list-signals", optional_argument, nullptr, list_signals},
-      {"show", required_argument, nullptr, show},
-      {"header", no_argument, nullptr, header},
-      {"quiet", no_argument, nullptr, quiet},
-      {"stop-at-first-mismatch", no_argument, nullptr, stop_at_first_mismatch},
-      {"interactive", no_argument, nullptr, interactive},
-      {"vectors", required_argument, nullptr, vectors},
-      {"random", required_argument, nullptr, random},
-      {"seed", required_argument, nullptr, seed},
-      {"vcd", required_argument, nullptr, vcd},
-      {"chrono", required_argument, nullptr, chrono},
-      {"trace", required_argument, nullptr, trace},
-      {nullptr, 0, nullptr, 0},
-  };
   // getopt_long wants writable strings and a program name first.
   std::vector<std::string> words = {"quillet-run"};
   words.insert(words.end(), args.begin(), args.end());
@@ -67,93 +189,14 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  bool seed_given = false;
-  bool vectors_given = false;
-  // "--list-signals PATTERN": the operand right after the option is its
-  // pattern when the circuit is given as well.
-  std::vector<std::string> operands;
-  int pattern_operand = -1;
-  bool after_list_signals = false;
+  run_option_reader reader(options);
   command_line arguments(static_cast<int>(words.size()), argv.data(), "", long_options, true);
   for (command_line::item item = arguments.next(); item.what != command_line::item::end;
        item = arguments.next()) {
-    const std::string arg = item.text;
-    const bool follows_list_signals = after_list_signals;
-    after_list_signals = false;
-    if (item.what == command_line::item::operand) {
-      if (follows_list_signals) pattern_operand = static_cast<int>(operands.size());
-      operands.push_back(arg);
-      continue;
-    }
-    if (item.what == command_line::item::unknown) return "unknown option " + arg;
-    if (item.what == command_line::item::missing_value) return "option " + arg + " needs a value";
-    const int c = item.code;
-    if (c == list_signals) {
-      options.list_signals = true;
-      if (item.value != nullptr) {
-        options.list_pattern = item.value;
-      } else {
-        after_list_signals = true;
-      }
-      continue;
-    }
-    bool* flag = c == header                   ? &options.header
-                 : c == quiet                  ? &options.quiet
-                 : c == interactive            ? &options.interactive
-                 : c == stop_at_first_mismatch ? &options.stop_at_first_mismatch
-                                               : nullptr;
-    if (flag != nullptr) {
-      *flag = true;
-      continue;
-    }
-    const std::string value = item.value;
-    if (value.empty() && c != vectors) return "option " + arg.substr(0, arg.find('=')) + " needs a value";
-    switch (c) {
-      case vectors:
-        options.vectors_file = value.empty() ? "-" : value;
-        vectors_given = true;
-        break;
-      case random: {
-        std::uint64_t n = 0;
-        if (!read_unsigned(value, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), n))
-          return "--random needs a number of reactions (0 or more), not " + value;
-        options.random = true;
-        options.random_reactions = static_cast<std::int64_t>(n);
-        break;
-      }
-      case seed:
-        if (!read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), options.seed))
-          return "--seed needs an unsigned decimal number, not " + value;
-        seed_given = true;
-        break;
-      case vcd:
-        options.vcd_file = value;
-        break;
-      case chrono:
-        options.chrono_file = value;
-        break;
-      case show:
-        options.show = value;
-        break;
-      default:
-        options.trace_file = value;
-        break;
-    }
+    const std::string error = reader.take(item);
+    if (!error.empty()) return error;
   }
-  if (operands.size() == 2 && pattern_operand >= 0) {
-    options.list_pattern = operands[static_cast<std::size_t>(pattern_operand)];
-    operands.erase(operands.begin() + pattern_operand);
-  }
-  if (operands.size() > 1) return "more than one circuit given: " + operands[0] + " and " + operands[1];
-  if (operands.empty()) return "no circuit given";
-  options.circuit = operands[0];
-  if (options.show.find_first_not_of(',') == std::string::npos && !options.show.empty())
-    return "--show needs at least one pattern";
-  if (options.interactive && (vectors_given || options.random || options.list_signals))
-    return "--interactive excludes --vectors, --random and --list-signals";
-  if (vectors_given && options.random) return "--vectors and --random exclude each other";
-  if (seed_given && !options.random) return "--seed goes with --random";
-  return "";
+  return reader.finish();
 }
 
 std::string run_help_text() {
