@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -22,11 +23,16 @@
 
 #include "blif/class_blif_parser.h"
 #include "blif/input_limits.h"
+#include "blif/source_location.h"
 #include "util/name_index.h"
 
 namespace {
 
 enum preparse_state { BEFORE_MODEL, IN_MODEL, IN_INPUTS, IN_OUTPUTS, IN_NAMES, IN_LATCH, AFTER_END };
+
+// A line or column for a source_location (a file of more lines than an int
+// holds keeps the largest).
+int as_int(long n) { return n < INT_MAX ? static_cast<int>(n) : INT_MAX; }
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -43,6 +49,8 @@ class word_reader {
 
   bool at_end() const { return at_end_; }
   long line() const { return word_line_; }
+  // The column of the last word's first byte.
+  int column() const { return static_cast<int>(word_from_ - line_from_ + 1); }
   // Whether the scanner reads the last word as part of a comment. Asked
   // only for declared names, so the line is searched for a "#" only then:
   // in the block in hand, and through hash_at_ in the blocks before.
@@ -54,16 +62,18 @@ class word_reader {
     return from < to && std::memchr(buffer_.data() + from, '#', to - from) != nullptr;
   }
   const std::string& refusal() const { return refusal_; }
+  // The refusal without its line, and where it is.
+  const std::string& refusal_reason() const { return refusal_reason_; }
+  source_location refusal_at() const { return refusal_at_; }
 
   // The next word into word; false on a read error or a refusal.
   bool extract(std::string& word) {
     if (at_end_) return usable();
     if (!skip_blanks()) return end_of_stream();
     if (offset() - blanks_from_ > blif_max_line_bytes)
-      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, line_);
+      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, {as_int(line_), 0});
     if (!read_word(word)) return false;
-    if (offset() - line_from_ > blif_max_line_bytes)
-      return refuse("a line longer than", blif_max_line_bytes, line_);
+    if (offset() - line_from_ > blif_max_line_bytes) return refuse_long_line();
     return usable();
   }
 
@@ -102,7 +112,7 @@ class word_reader {
       while (pos_ < len_ && !is_blank(buffer_[pos_])) ++pos_;
       word.append(buffer_.data() + start, pos_ - start);
       if (word.size() > blif_max_word_bytes)
-        return refuse("a word longer than", blif_max_word_bytes, word_line_);
+        return refuse("a word longer than", blif_max_word_bytes, {as_int(word_line_), column()});
       if (pos_ < len_) return true;
       if (!fill()) {
         end_of_stream();
@@ -132,10 +142,9 @@ class word_reader {
   // A line or a run of blanks that goes on past a block is checked here,
   // so that neither is read far beyond its limit.
   bool within_limits_at_block_end() {
-    if (offset() - line_from_ > blif_max_line_bytes)
-      return refuse("a line longer than", blif_max_line_bytes, line_);
+    if (offset() - line_from_ > blif_max_line_bytes) return refuse_long_line();
     if (in_blanks_ && offset() - blanks_from_ > blif_max_line_bytes)
-      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, line_);
+      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, {as_int(line_), 0});
     return true;
   }
 
@@ -151,9 +160,16 @@ class word_reader {
     at_end_ = true;
     return usable();
   }
-  bool refuse(const char* what, std::size_t limit, long line) {
-    if (refusal_.empty())
-      refusal_ = "line " + std::to_string(line) + ": " + what + " " + std::to_string(limit) + " bytes";
+  bool refuse_long_line() {
+    return refuse("a line longer than", blif_max_line_bytes,
+                  {as_int(line_), as_int(static_cast<long>(blif_max_line_bytes) + 1)});
+  }
+  bool refuse(const char* what, std::size_t limit, source_location at) {
+    if (refusal_.empty()) {
+      refusal_reason_ = std::string(what) + " " + std::to_string(limit) + " bytes";
+      refusal_ = "line " + std::to_string(at.line) + ": " + refusal_reason_;
+      refusal_at_ = at;
+    }
     at_end_ = true;
     return false;
   }
@@ -172,6 +188,8 @@ class word_reader {
   long word_line_ = 1;
   std::size_t word_from_ = 0;  // offset of the last word
   std::string refusal_;
+  std::string refusal_reason_;
+  source_location refusal_at_;
   bool at_end_ = false;
   bool drained_ = false;
   bool bad_ = false;
@@ -245,7 +263,8 @@ uint64_t leading_bytes(const std::string& name) {
 // Every name met so far, in order of appearance, with its classes.
 class name_classes {
  public:
-  void add(const std::string& name, unsigned char bit) {
+  // The classes the name had before.
+  unsigned char add(const std::string& name, unsigned char bit) {
     long id = index_.find(name, name_of());
     if (id < 0) {
       id = static_cast<long>(names_.size());
@@ -253,7 +272,9 @@ class name_classes {
       bits_.push_back(0);
       index_.insert(name, id);
     }
+    const unsigned char before = bits_[static_cast<std::size_t>(id)];
     bits_[static_cast<std::size_t>(id)] |= bit;
+    return before;
   }
   bool has(const std::string& name, unsigned char bits) const {
     const long id = index_.find(name, name_of());
@@ -380,19 +401,36 @@ class word_sorter {
   // differently the circuit would be wired to other signals: refused. A
   // word the scanner sees inside a comment is a name of the preparse only.
   void declare(unsigned char bit, const char* what) {
-    classes_.add(word_, bit);
+    note_clashes(classes_.add(word_, bit), bit);
     if (!names_.refusal.empty() || words_.in_comment()) return;
     const std::size_t at = scanner_cut(word_);
     if (at == std::string::npos) return;
-    names_.refusal = "line " + std::to_string(words_.line()) + ": " + what + " " + shown_name(word_) +
-                     " holds the character '" + shown_character(word_, at) +
-                     "', which names may not hold (letters, digits, @ and _, not a digit first)";
+    names_.refusal_reason = std::string(what) + " " + shown_name(word_) + " holds the character '" +
+                            shown_character(word_, at) +
+                            "', which names may not hold (letters, digits, @ and _, not a digit first)";
+    names_.refusal = "line " + std::to_string(words_.line()) + ": " + names_.refusal_reason;
+    names_.refusal_at = {as_int(words_.line()), words_.column() + static_cast<int>(at)};
+  }
+
+  // Where a name first takes a class that it may not share (the later
+  // checks refuse it): kept for the located messages.
+  void note_clashes(unsigned char before, unsigned char bit) {
+    auto note = [&](blif_names::clash kind) {
+      names_.clash_at[kind].emplace(word_, source_location{as_int(words_.line()), words_.column()});
+    };
+    if ((bit == INPUT && (before & OUTPUT) != 0) || (bit == OUTPUT && (before & INPUT) != 0))
+      note(blif_names::input_and_output);
+    if (bit == REGISTER && (before & REGISTER) != 0) note(blif_names::repeated_latch);
+    if ((bit == REGISTER && (before & INPUT) != 0) || (bit == INPUT && (before & REGISTER) != 0))
+      note(blif_names::register_input);
   }
 
   // The result when the reading stopped: 2 for a limit, 0 for a read error.
   int stopped() {
     if (words_.refusal().empty()) return 0;
     names_.refusal = words_.refusal();
+    names_.refusal_reason = words_.refusal_reason();
+    names_.refusal_at = words_.refusal_at();
     return 2;
   }
 

@@ -15,6 +15,7 @@
 #include "app/circuit_checks.h"
 #include "app/texts.h"
 #include "app/run/batched_log.h"
+#include "app/run/located_errors.h"
 #include "app/run/file_identity.h"
 #include "app/run/run_options.h"
 #include "app/run/staged_file.h"
@@ -161,9 +162,10 @@ int run_headless(const run_options& options) {
     fatal_exit(1);
   }
   // The circuit lives until the program ends.
-  const blif_read_result circuit_read = read_blif(blif_file_name, *blif_stream, *trace_log);
+  const blif_read_result circuit_read =
+      read_blif(blif_file_name, *blif_stream, *trace_log, 1, print_located_refusals(blif_file_name));
   if (circuit_read.status != 0) {
-    std::cerr << circuit_read.failure << std::flush;
+    std::cerr << circuit_read.failure << located_refusal(blif_file_name, circuit_read.refusal) << std::flush;
     fatal_exit(1);
   }
   b_automaton* automaton = circuit_read.circuit.automaton;
@@ -171,10 +173,14 @@ int run_headless(const run_options& options) {
   const std::list<long> loop = automaton->sort();
   if (!loop.empty()) {
     write_loop_report(std::cerr, automaton->wood_associee(), loop);
+    std::cerr << located_loop(blif_file_name, automaton, circuit_read.circuit.lines, loop) << std::flush;
     fatal_exit(1);
   }
   const std::list<std::string> undefined = automaton->identify_undef_variables();
-  if (!undefined.empty()) std::cerr << undefined_signals_text(undefined) << std::flush;
+  if (!undefined.empty())
+    std::cerr << undefined_signals_text(undefined)
+              << located_undefined(blif_file_name, automaton, circuit_read.circuit.lines, undefined)
+              << std::flush;
   if (!trace_log->close()) fail("cannot write " + trace_log_name + ": " + std::strerror(trace_log->error()));
 
   const state_layout l = automaton->layout();
