@@ -8,9 +8,11 @@
 #include <string>
 
 #include "automaton/b_autom_dec.h"
+#include "bdd/bddpp.h"
 #include "blif/blif_text_copy.h"
 #include "blif/input_limits.h"
 #include "parse_blif.hh"
+#include "util/fatal.h"
 #include "util/stop_registry.h"
 
 class_blif_parser* pblif_parser = nullptr;
@@ -48,6 +50,21 @@ void report_names(const char* what, const std::set<std::string>& found) {
 
 }  // namespace
 
+void class_blif_parser::refuse_names(const blif_names& names, int clash, const std::set<std::string>& found,
+                                     const char* what) {
+  for (const std::string& name : found) {
+    const auto found_at = names.clash_at[clash].find(name);
+    refusals.push_back(
+        {found_at != names.clash_at[clash].end() ? found_at->second : source_location{}, name + " " + what});
+  }
+}
+
+void class_blif_parser::give_up() {
+  if (on_refusal)
+    for (const blif_refusal& r : refusals) on_refusal(r);
+  fatal_exit(1);
+}
+
 int class_blif_parser::preparse(const char* file_name) {
   preparse_ok = 0;
   blif_names names;
@@ -77,14 +94,19 @@ void class_blif_parser::declare(const char* file_name, int words, blif_names& na
   if (copy != nullptr && copy->over_limit()) {
     std::cerr << "PARSING ERROR: " << file << " is not a regular file and holds more than "
               << blif_max_copy_bytes << " bytes !" << std::endl;
+    refusals.push_back({{},
+                        "not a regular file, and longer than the " + std::to_string(blif_max_copy_bytes) +
+                            " bytes read of one"});
     return;
   }
   if (!names.refusal.empty()) {
     std::cerr << "PARSING ERROR: " << file << ", " << names.refusal << " !" << std::endl;
+    refusals.push_back({names.refusal_at, names.refusal_reason});
     return;
   }
   if (words == 0) {
     std::cerr << "PARSING ERROR: cannot read file " << file << " !" << std::endl;
+    refusals.push_back({{}, "cannot read the file"});
     return;
   }
 
@@ -93,6 +115,7 @@ void class_blif_parser::declare(const char* file_name, int words, blif_names& na
                         std::inserter(in_and_out, in_and_out.end()));
   if (!in_and_out.empty()) {
     report_names("sets of inputs and outputs are not exclusive", in_and_out);
+    refuse_names(names, blif_names::input_and_output, in_and_out, "is both an input and an output");
     return;
   }
 
@@ -108,10 +131,13 @@ void class_blif_parser::declare(const char* file_name, int words, blif_names& na
                         names.inputs.end(), std::inserter(register_inputs, register_inputs.end()));
   if (!repeated.empty()) report_names("registers given by more than one .latch line", repeated);
   if (!register_inputs.empty()) report_names("registers that are also inputs", register_inputs);
+  refuse_names(names, blif_names::repeated_latch, repeated, "is the register of more than one .latch line");
+  refuse_names(names, blif_names::register_input, register_inputs, "is both a register and an input");
   if (!repeated.empty() || !register_inputs.empty()) return;
 
   pblif_parser->declarations =
       new b_autom_dec(names.register_list, names.next_state_list, names.inputs, names.outputs, names.locals);
+  lines = blif_signal_lines(pblif_parser->declarations->manager_associe()->variables_number);
   pblif_parser->initial_values = new int[names.registers.size()]();
   pblif_parser->preparse_ok = 1;
 }

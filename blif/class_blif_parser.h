@@ -12,10 +12,14 @@
 #include <iosfwd>
 #include <iterator>
 #include <list>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "blif/blifFlexLexer.h"
+#include "blif/signal_lines.h"
+#include "blif/source_location.h"
 
 class b_autom_dec;
 class b_automaton;
@@ -36,6 +40,28 @@ class class_blif_parser {
   int* initial_values;
   // The word after .model, kept by the grammar for the caller.
   std::string model;
+  // Where the signals are written, filled by the grammar for the caller.
+  blif_signal_lines lines;
+
+  // The refusals met, in the order of the reader's own messages. A syntax
+  // error goes back to the caller with the grammar's status; the others
+  // end the program through give_up, which tells them to on_refusal first.
+  std::vector<blif_refusal> refusals;
+  blif_refusal_handler on_refusal;
+  [[noreturn]] void give_up();
+
+  // Where the grammar is in the text, for the refusals and the lines: the
+  // last token read, the last .names word read, and the parts of the
+  // .names block or .latch line in hand.
+  struct grammar_places {
+    source_location token;
+    int names_line = 0;
+    int block_line = 0;
+    std::vector<source_location> names;  // of the name list in hand
+    std::vector<source_location> rows;   // the first value of each row
+    source_location latch_next;
+    source_location latch_register;
+  } at;
 
   // Makes this reader the active one (pblif_parser).
   class_blif_parser();
@@ -65,6 +91,8 @@ class class_blif_parser {
   // The checks and the declarations after the word loop; copy is the
   // in-memory copy the words were read through, if any.
   void declare(const char* file_name, int words, blif_names& names, const blif_text_copy* copy);
+  // A refusal for each name found in a clash of that kind (blif_names::clash).
+  void refuse_names(const blif_names& names, int clash, const std::set<std::string>& found, const char* what);
 };
 
 extern class_blif_parser* pblif_parser;
@@ -99,6 +127,14 @@ struct blif_names {
   // or a declared name that the scanner would cut differently. Empty when
   // the words can be used.
   std::string refusal;
+  // The same without its line, and the place it names.
+  std::string refusal_reason;
+  source_location refusal_at;
+  // Where a name first took a class it may not share with the one it had:
+  // an input that is an output, a register of a second .latch line, a
+  // register that is an input. The later checks refuse them.
+  enum clash { input_and_output, repeated_latch, register_input, clash_kinds };
+  std::map<std::string, source_location> clash_at[clash_kinds];
 };
 
 // The preparse's word loop over a whole stream, then the removal of

@@ -1,11 +1,11 @@
 #include "blif/class_equation_blif.h"
 
 #include <algorithm>
-#include <iostream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "bdd/bddpp.h"
-#include "util/fatal.h"
 #include "wood/Bddexpression.h"
 
 class_equation_blif::class_equation_blif() = default;
@@ -20,7 +20,55 @@ void class_equation_blif::add_pla(std::list<std::list<int>>& rows) {
   if (&rows != &pla) pla = rows;
 }
 
-Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood) {
+namespace {
+
+// Whether a row of a block of n names is an OFF row: one that ends in 0 with
+// all its values. A row without an output value is an ON row.
+bool is_off_row(const std::list<int>& row, std::size_t n) { return row.size() == n && row.back() == 0; }
+
+}  // namespace
+
+class_equation_blif::cover_fault class_equation_blif::first_fault() const {
+  const std::size_t n = vars.size();
+  std::size_t i = 0;
+  for (const std::list<int>& row : pla) {
+    if (row.size() > n) return {cover_fault::long_row, i};
+    ++i;
+  }
+  if (pla.empty()) return {};
+  const bool first_off = is_off_row(pla.front(), n);
+  i = 0;
+  for (const std::list<int>& row : pla) {
+    if (is_off_row(row, n) != first_off) return {cover_fault::mixed, i};
+    ++i;
+  }
+  return {};
+}
+
+std::string class_equation_blif::fault_text(cover_fault fault) const {
+  const std::string defined = vars.empty() ? std::string() : vars.back();
+  if (fault.kind == cover_fault::mixed)
+    return "error in blif definition about " + defined +
+           " variable: its cover mixes rows ending in 1 (or \"-\") with rows ending in 0";
+  return "error in blif definition about " + defined + " variable";
+}
+
+std::string class_equation_blif::fault_place_text(cover_fault fault) const {
+  const std::string defined = vars.empty() ? std::string() : vars.back();
+  if (fault.kind == cover_fault::long_row) {
+    auto row = pla.begin();
+    std::advance(row, static_cast<long>(fault.row));
+    return "a row of " + std::to_string(row->size()) + " values in the cover of " + defined + ", which has " +
+           std::to_string(vars.size()) + " names";
+  }
+  const bool off = is_off_row(*std::next(pla.begin(), static_cast<long>(fault.row)), vars.size());
+  return std::string("the cover of ") + defined +
+         " mixes rows ending in 1 (or \"-\") with rows ending in 0: " +
+         (off ? "this row ends in 0, the first in 1" : "this row ends in 1, the first in 0");
+}
+
+Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* wood,
+                                                          std::vector<long>* indices) {
   if (vars.empty()) return nullptr;  // the grammar always gives a name
   bddpp_manager* manager = wood->manager;
   const std::size_t n = vars.size();
@@ -47,6 +95,11 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
     const bdd v = manager->Bdd_var_by_name(*name);
     bottom_up.push_back(column{v, manager->Bdd_if_index(v), bottom_up.size()});
   }
+  if (indices != nullptr) {
+    indices->resize(n);
+    for (const column& c : bottom_up) (*indices)[c.position] = c.index;
+    (*indices)[n - 1] = manager->Bdd_if_index(left);
+  }
   std::sort(bottom_up.begin(), bottom_up.end(), [](const column& a, const column& b) {
     return a.index != b.index ? a.index > b.index : a.position < b.position;
   });
@@ -55,13 +108,8 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
   products.reserve(pla.size());
   std::vector<int> values;
   values.reserve(n);
-  bool on_rows = false;
-  bool off_rows = false;
+  bool off_rows = false;  // all rows are of one kind (first_fault)
   for (const std::list<int>& row : pla) {
-    if (row.size() > n) {
-      std::cerr << "error in blif definition about " << defined << " variable" << std::endl;
-      fatal_exit(1);
-    }
     values.assign(row.begin(), row.end());
     // A short row covers its leading columns only.
     bdd p = manager->Bdd_one();
@@ -73,19 +121,8 @@ Bddexpression* class_equation_blif::bddexpression_convert(Bddexpressionwood* woo
         p = manager->Bdd_and(p, c.variable);
       }
     }
-    // A row without an output value (fewer values than names) is an ON row.
-    if (row.size() == n && row.back() == 0) {
-      off_rows = true;
-    } else {
-      on_rows = true;
-    }
+    off_rows = is_off_row(row, n);
     products.push_back(p);
-  }
-
-  if (on_rows && off_rows) {
-    std::cerr << "error in blif definition about " << defined
-              << " variable: its cover mixes rows ending in 1 (or \"-\") with rows ending in 0" << std::endl;
-    fatal_exit(1);
   }
 
   bdd f = manager->Bdd_zero();

@@ -3,8 +3,10 @@
 // for "-"), converted into a BDD and a Bddexpression of the wood.
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <string>
+#include <vector>
 
 class Bddexpression;
 class Bddexpressionwood;
@@ -22,9 +24,23 @@ class class_equation_blif {
   // Replaces pla by a copy of rows (nothing when given pla itself).
   void add_pla(std::list<std::list<int>>& rows);
 
-  // Builds the defined signal's function from the cover and enters the new
-  // equation into wood. A row longer than the names, or a cover mixing ON
-  // rows (ending in 1 or "-", or short) with OFF rows (ending in 0), ends
-  // the program with a message naming the signal (status 1).
-  Bddexpression* bddexpression_convert(Bddexpressionwood* wood);
+  // What makes a cover unfit for conversion: a row longer than the names
+  // (the first such row), else ON rows (ending in 1 or "-", or short) mixed
+  // with OFF rows (ending in 0): the first row of the other kind than the
+  // first row.
+  struct cover_fault {
+    enum { none, long_row, mixed } kind = none;
+    std::size_t row = 0;
+  };
+  cover_fault first_fault() const;
+  // The reader's message on it, naming the signal.
+  std::string fault_text(cover_fault fault) const;
+  // The same said of the row at fault, for a message that points at it.
+  std::string fault_place_text(cover_fault fault) const;
+
+  // Builds the defined signal's function from a cover without fault and
+  // enters the new equation into wood. When indices is given it receives
+  // the variable index of each name, in the block's order (-1 for a name
+  // that is no variable).
+  Bddexpression* bddexpression_convert(Bddexpressionwood* wood, std::vector<long>* indices = nullptr);
 };

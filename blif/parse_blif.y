@@ -13,15 +13,17 @@
 }
 
 %code {
+#include <cstring>
 #include <iostream>
 #include <utility>
+#include <vector>
 
 #include "automaton/b_autom_dec.h"
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
 #include "blif/class_blif_parser.h"
 #include "blif/class_equation_blif.h"
-#include "util/fatal.h"
+#include "blif/scanner_position.h"
 
 int bliflex(BLIFSTYPE* value);
 void bliferror(const char* msg);
@@ -32,13 +34,43 @@ void trace(int a, int b, const char* msg) {
   if (pblif_parser->trace_mode == 1) blif_trace_line(a, b, msg, pblif_parser->log_stream);
 }
 
-// Converts one .names block into an equation of the wood. The block's
-// lists are handed over to the equation (the grammar drops them next).
+// Ends the program on a cover that cannot be converted, with the
+// message naming its signal, pointing at the row at fault.
+[[noreturn]] void refuse_cover(const class_equation_blif& equation, class_equation_blif::cover_fault fault) {
+  std::cerr << equation.fault_text(fault) << std::endl;
+  const std::vector<source_location>& rows = pblif_parser->at.rows;
+  pblif_parser->refusals.push_back(
+      {fault.row < rows.size() ? rows[fault.row] : source_location{pblif_parser->at.block_line, 0},
+       equation.fault_place_text(fault)});
+  pblif_parser->give_up();
+}
+
+// Converts one .names block into an equation of the wood, and notes the
+// lines of its names. The block's lists are handed over to the equation
+// (the grammar drops them next).
 void convert_block(std::list<std::string>& names, std::list<std::list<int>>& rows) {
   class_equation_blif equation;
   equation.vars.swap(names);
   equation.pla.swap(rows);
-  equation.bddexpression_convert(pblif_parser->declarations->wood_associee());
+  const class_equation_blif::cover_fault fault = equation.first_fault();
+  if (fault.kind != class_equation_blif::cover_fault::none) refuse_cover(equation, fault);
+  std::vector<long> indices;
+  equation.bddexpression_convert(pblif_parser->declarations->wood_associee(), &indices);
+  class_blif_parser::grammar_places& at = pblif_parser->at;
+  for (std::size_t i = 0; i + 1 < indices.size(); ++i)
+    pblif_parser->lines.used(indices[i], i < at.names.size() ? at.names[i].line : at.block_line);
+  if (!indices.empty()) pblif_parser->lines.defined(indices.back(), at.block_line);
+}
+
+// Notes the lines where the names of the list in hand are used (outputs,
+// whose declaration is their first use).
+void note_uses(const std::list<std::string>& names) {
+  std::size_t i = 0;
+  for (const std::string& name : names) {
+    const std::vector<source_location>& at = pblif_parser->at.names;
+    if (i < at.size()) pblif_parser->lines.used(pblif_parser->declarations->ident_associe(name), at[i].line);
+    ++i;
+  }
 }
 
 // Stores the initial value of a register. A name that is not a register
@@ -50,9 +82,18 @@ void record_latch(const std::string& register_name, const std::string& value) {
   if (i < 0 || i >= declarations->nb_state_vars) {
     std::cerr << "error in blif definition about " << register_name
               << " latch: not a declared register" << std::endl;
-    fatal_exit(1);
+    pblif_parser->refusals.push_back({pblif_parser->at.latch_register,
+                                      register_name + " is not a register here: the word pass read this "
+                                                      ".latch line otherwise"});
+    pblif_parser->give_up();
   }
   pblif_parser->initial_values[i] = value == "0" ? 0 : 1;
+}
+
+// A .latch line uses its next-state name.
+void note_latch_use(const std::string& next_state_name) {
+  pblif_parser->lines.used(pblif_parser->declarations->ident_associe(next_state_name),
+                           pblif_parser->at.latch_next.line);
 }
 
 void build_automaton() {
@@ -96,7 +137,7 @@ boolean_automaton
   : {
       if (pblif_parser->preparse_ok != 1) {
         std::cerr << "preparsing of blif file failed ! aborting ..." << std::endl;
-        fatal_exit(1);
+        pblif_parser->give_up();
       }
     }
     nom_declaration input_declarations output_declarations equations_list TOKEN_end
@@ -115,14 +156,16 @@ input_declarations
 
 output_declarations
   : %empty                      { trace(4, 1, "definition liste output vide"); }
-  | TOKEN_outputs ident_list    { trace(4, 2, "definition liste output"); delete $2; }
+  | TOKEN_outputs ident_list    { trace(4, 2, "definition liste output"); note_uses(*$2); delete $2; }
   ;
 
 ident_list
   : ident                       { trace(5, 1, "creation liste ident");
-                                  $$ = new std::list<std::string>{std::move(*$1)}; delete $1; }
+                                  $$ = new std::list<std::string>{std::move(*$1)}; delete $1;
+                                  pblif_parser->at.names.assign(1, pblif_parser->at.token); }
   | ident_list ident            { trace(5, 2, "ajout ident liste");
-                                  $1->push_back(std::move(*$2)); delete $2; $$ = $1; }
+                                  $1->push_back(std::move(*$2)); delete $2; $$ = $1;
+                                  pblif_parser->at.names.push_back(pblif_parser->at.token); }
   ;
 
 ident
@@ -143,7 +186,7 @@ equation
 equation_latch
   : TOKEN_latch next_var actual_var initial_value
                                 { trace(9, 1, "def equation latch"); record_latch(*$3, *$4);
-                                  delete $2; delete $3; delete $4; }
+                                  note_latch_use(*$2); delete $2; delete $3; delete $4; }
   ;
 
 equation_bool
@@ -156,15 +199,19 @@ equation_bool
   ;
 
 declaration_bool
-  : TOKEN_names ident_list      { trace(11, 1, "def declaration bool"); $$ = $2; }
+  : TOKEN_names ident_list      { trace(11, 1, "def declaration bool"); $$ = $2;
+                                  pblif_parser->at.block_line = pblif_parser->at.names_line;
+                                  pblif_parser->at.rows.clear(); }
   ;
 
 next_var
-  : ident                       { trace(12, 1, "def var suivante"); $$ = $1; }
+  : ident                       { trace(12, 1, "def var suivante"); $$ = $1;
+                                  pblif_parser->at.latch_next = pblif_parser->at.token; }
   ;
 
 actual_var
-  : ident                       { trace(13, 1, "def var actuelle"); $$ = $1; }
+  : ident                       { trace(13, 1, "def var actuelle"); $$ = $1;
+                                  pblif_parser->at.latch_register = pblif_parser->at.token; }
   ;
 
 initial_value
@@ -184,7 +231,8 @@ prod
   ;
 
 value_list
-  : value                       { trace(17, 1, " liste de var a 1 element"); $$ = new std::list<int>{$1}; }
+  : value                       { trace(17, 1, " liste de var a 1 element"); $$ = new std::list<int>{$1};
+                                  pblif_parser->at.rows.push_back(pblif_parser->at.token); }
   | value_list value            { trace(17, 2, " add var liste"); $1->push_back($2); $$ = $1; }
   ;
 
@@ -200,6 +248,50 @@ nom_circuit
 
 %%
 
-int bliflex(BLIFSTYPE* /*value*/) { return pblif_parser->lexer->yylex(); }
+int bliflex(BLIFSTYPE* /*value*/) {
+  const int token = pblif_parser->lexer->yylex();
+  class_blif_parser::grammar_places& at = pblif_parser->at;
+  at.token = token == TOKEN_EOF ? blif_scanner_position() : blif_scanner_match_start();
+  if (token == TOKEN_names) at.names_line = at.token.line;
+  return token;
+}
 
-void bliferror(const char* msg) { std::cerr << msg << std::endl; }
+namespace {
+
+// The grammar's message with its token names in words: "unexpected
+// TOKEN_ZERO" reads "unexpected "0"".
+std::string in_words(std::string message) {
+  static const char* const words[][2] = {
+      {"TOKEN_NL", "end of line"},  {"TOKEN_model", "\".model\""},   {"TOKEN_inputs", "\".inputs\""},
+      {"TOKEN_outputs", "\".outputs\""}, {"TOKEN_latch", "\".latch\""}, {"TOKEN_names", "\".names\""},
+      {"TOKEN_end", "\".end\""},   {"TOKEN_ZERO", "\"0\""},           {"TOKEN_ONE", "\"1\""},
+      {"TOKEN_indif", "\"-\""},    {"TOKEN_ident", "a name"},          {"$end", "end of file"},
+  };
+  std::string result;
+  std::size_t from = 0;
+  while (from < message.size()) {
+    std::size_t next = message.size();
+    const char* word = nullptr;
+    const char* replacement = nullptr;
+    for (const auto& w : words) {  // no name is the start of another
+      const std::size_t at = message.find(w[0], from);
+      if (at < next) {
+        next = at;
+        word = w[0];
+        replacement = w[1];
+      }
+    }
+    result.append(message, from, next - from);
+    if (word == nullptr) break;
+    result += replacement;
+    from = next + std::strlen(word);
+  }
+  return result;
+}
+
+}  // namespace
+
+void bliferror(const char* msg) {
+  std::cerr << msg << std::endl;
+  pblif_parser->refusals.push_back({pblif_parser->at.token, in_words(msg)});
+}

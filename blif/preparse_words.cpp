@@ -13,19 +13,26 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "blif/class_blif_parser.h"
 #include "blif/input_limits.h"
+#include "blif/source_location.h"
 #include "util/name_index.h"
 
 namespace {
 
 enum preparse_state { BEFORE_MODEL, IN_MODEL, IN_INPUTS, IN_OUTPUTS, IN_NAMES, IN_LATCH, AFTER_END };
+
+// A line or column for a source_location (a file of more lines than an int
+// holds keeps the largest).
+int as_int(long n) { return n < INT_MAX ? static_cast<int>(n) : INT_MAX; }
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -42,6 +49,8 @@ class word_reader {
 
   bool at_end() const { return at_end_; }
   long line() const { return word_line_; }
+  // The column of the last word's first byte.
+  int column() const { return static_cast<int>(word_from_ - line_from_ + 1); }
   // Whether the scanner reads the last word as part of a comment. Asked
   // only for declared names, so the line is searched for a "#" only then:
   // in the block in hand, and through hash_at_ in the blocks before.
@@ -53,14 +62,32 @@ class word_reader {
     return from < to && std::memchr(buffer_.data() + from, '#', to - from) != nullptr;
   }
   const std::string& refusal() const { return refusal_; }
+  // The refusal without its line, and where it is.
+  const std::string& refusal_reason() const { return refusal_reason_; }
+  source_location refusal_at() const { return refusal_at_; }
 
   // The next word into word; false on a read error or a refusal.
   bool extract(std::string& word) {
-    if (at_end_) return !bad_ && refusal_.empty();
+    if (at_end_) return usable();
+    if (!skip_blanks()) return end_of_stream();
+    if (offset() - blanks_from_ > blif_max_line_bytes)
+      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, {as_int(line_), 0});
+    if (!read_word(word)) return false;
+    if (offset() - line_from_ > blif_max_line_bytes) return refuse_long_line();
+    return usable();
+  }
+
+ private:
+  std::size_t offset() const { return buffer_from_ + pos_; }
+  bool usable() const { return !bad_ && refusal_.empty(); }
+
+  // Past the blanks before the next word, counting the lines; false when
+  // the stream ends (or stops) first.
+  bool skip_blanks() {
     blanks_from_ = offset();
     in_blanks_ = true;
     for (;;) {
-      if (pos_ == len_ && !fill()) return end_of_stream();
+      if (pos_ == len_ && !fill()) return false;
       const char c = buffer_[pos_];
       if (!is_blank(c)) break;
       if (c == '\n') {
@@ -71,8 +98,12 @@ class word_reader {
       ++pos_;
     }
     in_blanks_ = false;
-    if (offset() - blanks_from_ > blif_max_line_bytes)
-      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, line_);
+    return true;
+  }
+
+  // The word at the reading position, which is no blank; false when it is
+  // longer than the limit.
+  bool read_word(std::string& word) {
     word_line_ = line_;
     word_from_ = offset();
     word.clear();
@@ -81,34 +112,21 @@ class word_reader {
       while (pos_ < len_ && !is_blank(buffer_[pos_])) ++pos_;
       word.append(buffer_.data() + start, pos_ - start);
       if (word.size() > blif_max_word_bytes)
-        return refuse("a word longer than", blif_max_word_bytes, word_line_);
-      if (pos_ < len_) break;
+        return refuse("a word longer than", blif_max_word_bytes, {as_int(word_line_), column()});
+      if (pos_ < len_) return true;
       if (!fill()) {
         end_of_stream();
-        break;
+        return true;
       }
     }
-    if (offset() - line_from_ > blif_max_line_bytes)
-      return refuse("a line longer than", blif_max_line_bytes, line_);
-    return !bad_ && refusal_.empty();
   }
 
- private:
-  std::size_t offset() const { return buffer_from_ + pos_; }
+  // The next block of the stream; false at its end, on a read error or
+  // when a limit is passed.
   bool fill() {
     if (bad_ || drained_ || !refusal_.empty()) return false;
-    // A line or a run of blanks that goes on past a block is checked here,
-    // so that neither is read far beyond its limit.
-    if (offset() - line_from_ > blif_max_line_bytes)
-      return refuse("a line longer than", blif_max_line_bytes, line_);
-    if (in_blanks_ && offset() - blanks_from_ > blif_max_line_bytes)
-      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, line_);
-    // The first "#" of the current line in the block about to go.
-    if (hash_at_ == no_hash && line_from_ < buffer_from_ + len_) {
-      const std::size_t from = std::max(line_from_, buffer_from_) - buffer_from_;
-      if (const void* hash = std::memchr(buffer_.data() + from, '#', len_ - from))
-        hash_at_ = buffer_from_ + static_cast<std::size_t>(static_cast<const char*>(hash) - buffer_.data());
-    }
+    if (!within_limits_at_block_end()) return false;
+    note_hash_in_block();
     buffer_from_ += len_;
     in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     len_ = static_cast<std::size_t>(in_.gcount());
@@ -120,13 +138,38 @@ class word_reader {
     if (len_ == 0) drained_ = true;
     return len_ != 0;
   }
+
+  // A line or a run of blanks that goes on past a block is checked here,
+  // so that neither is read far beyond its limit.
+  bool within_limits_at_block_end() {
+    if (offset() - line_from_ > blif_max_line_bytes) return refuse_long_line();
+    if (in_blanks_ && offset() - blanks_from_ > blif_max_line_bytes)
+      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, {as_int(line_), 0});
+    return true;
+  }
+
+  // Keeps the current line's first "#" of the block about to go.
+  void note_hash_in_block() {
+    if (hash_at_ != no_hash || line_from_ >= buffer_from_ + len_) return;
+    const std::size_t from = std::max(line_from_, buffer_from_) - buffer_from_;
+    if (const void* hash = std::memchr(buffer_.data() + from, '#', len_ - from))
+      hash_at_ = buffer_from_ + static_cast<std::size_t>(static_cast<const char*>(hash) - buffer_.data());
+  }
+
   bool end_of_stream() {
     at_end_ = true;
-    return !bad_ && refusal_.empty();
+    return usable();
   }
-  bool refuse(const char* what, std::size_t limit, long line) {
-    if (refusal_.empty())
-      refusal_ = "line " + std::to_string(line) + ": " + what + " " + std::to_string(limit) + " bytes";
+  bool refuse_long_line() {
+    return refuse("a line longer than", blif_max_line_bytes,
+                  {as_int(line_), as_int(static_cast<long>(blif_max_line_bytes) + 1)});
+  }
+  bool refuse(const char* what, std::size_t limit, source_location at) {
+    if (refusal_.empty()) {
+      refusal_reason_ = std::string(what) + " " + std::to_string(limit) + " bytes";
+      refusal_ = "line " + std::to_string(at.line) + ": " + refusal_reason_;
+      refusal_at_ = at;
+    }
     at_end_ = true;
     return false;
   }
@@ -145,6 +188,8 @@ class word_reader {
   long word_line_ = 1;
   std::size_t word_from_ = 0;  // offset of the last word
   std::string refusal_;
+  std::string refusal_reason_;
+  source_location refusal_at_;
   bool at_end_ = false;
   bool drained_ = false;
   bool bad_ = false;
@@ -222,7 +267,8 @@ uint64_t leading_bytes(const std::string& name) {
 // Every name met so far, in order of appearance, with its classes.
 class name_classes {
  public:
-  void add(const std::string& name, unsigned char bit) {
+  // The classes the name had before.
+  unsigned char add(const std::string& name, unsigned char bit) {
     long id = index_.find(name, name_of());
     if (id < 0) {
       id = static_cast<long>(names_.size());
@@ -230,7 +276,9 @@ class name_classes {
       bits_.push_back(0);
       index_.insert(name, id);
     }
+    const unsigned char before = bits_[static_cast<std::size_t>(id)];
     bits_[static_cast<std::size_t>(id)] |= bit;
+    return before;
   }
   bool has(const std::string& name, unsigned char bits) const {
     const long id = index_.find(name, name_of());
@@ -267,113 +315,147 @@ class name_classes {
   name_index index_;
 };
 
-}  // namespace
+// Where a directive word leads from state, or nothing when the word is
+// content there: a name, a cover row, a word ignored. A word that this
+// state does not leave on is content even when it spells a directive
+// (".inputs" among the outputs is an output).
+std::optional<preparse_state> after_directive(preparse_state state, const std::string& word) {
+  if (state == BEFORE_MODEL) return word == ".model" ? std::optional(IN_MODEL) : std::nullopt;
+  if (state == AFTER_END) return std::nullopt;
+  if (word == ".end") return AFTER_END;
+  if (word == ".names") return IN_NAMES;
+  if (word == ".latch" && state != IN_LATCH) return IN_LATCH;
+  if (word == ".outputs" && (state == IN_MODEL || state == IN_INPUTS)) return IN_OUTPUTS;
+  if (word == ".inputs" && state == IN_MODEL) return IN_INPUTS;
+  return std::nullopt;
+}
 
-int blif_preparse_words(std::istream& in, blif_names& names) {
-  word_reader words(in);
-  name_classes classes;
-  auto add = [&classes](const std::string& word, unsigned char bit) { classes.add(word, bit); };
-  auto has = [&classes](const std::string& word, unsigned char bits) { return classes.has(word, bits); };
+bool is_cover_row(const std::string& word) {
+  return !word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-');
+}
+
+// The word loop: reads the stream word by word, moves between the parts of
+// the file on the directive words and sorts the content of each part.
+class word_sorter {
+ public:
+  word_sorter(std::istream& in, blif_names& names) : words_(in), names_(names) {}
+
+  // blif_preparse_words's result.
+  int run() {
+    while (!words_.at_end()) {
+      if (!next_word()) return stopped();
+      if (const std::optional<preparse_state> next = after_directive(state_, word_))
+        state_ = *next;
+      else if (!take_content())
+        return stopped();
+    }
+    finish();
+    return 1;
+  }
+
+ private:
+  // The next word, a lone backslash (a line continuation) skipped; false
+  // when the reading stopped.
+  bool next_word() {
+    if (!words_.extract(word_)) return false;
+    return word_ != "\\" || words_.extract(word_);
+  }
+
+  // The current word as content of the current part; false when the
+  // reading stopped.
+  bool take_content() {
+    switch (state_) {
+      case BEFORE_MODEL:
+      case IN_MODEL:
+        return true;
+      case IN_INPUTS:
+        declare(INPUT, "input");
+        return true;
+      case IN_OUTPUTS:
+        declare(OUTPUT, "output");
+        return true;
+      case IN_NAMES:
+        if (!is_cover_row(word_) && !classes_.has(word_, INPUT | OUTPUT | REGISTER))
+          classes_.add(word_, LOCAL);
+        return true;
+      case IN_LATCH:
+        return take_latch();
+      case AFTER_END:
+        if (std::ostream* progress = progress_stream()) *progress << "preparsing file ..." << std::endl;
+        return true;
+    }
+    return true;
+  }
+
+  // A .latch line: its next-state name (the current word), its register
+  // and its initial value (taken by the grammar); then the covers go on.
+  bool take_latch() {
+    declare(NEXT_STATE, "next-state name");
+    names_.next_state_list.push_back(word_);
+    if (!words_.extract(word_)) return false;
+    declare(REGISTER, "register");
+    names_.register_list.push_back(word_);
+    if (!words_.extract(word_)) return false;
+    state_ = IN_NAMES;
+    return true;
+  }
+
   // A declared name goes into the declarations as the preparse cuts it; the
   // equations reach it through the scanner. Where the two would cut it
   // differently the circuit would be wired to other signals: refused. A
   // word the scanner sees inside a comment is a name of the preparse only.
-  auto declare = [&](const std::string& word, unsigned char bit, const char* what) {
-    add(word, bit);
-    if (!names.refusal.empty() || words.in_comment()) return;
-    const std::size_t at = scanner_cut(word);
+  void declare(unsigned char bit, const char* what) {
+    note_clashes(classes_.add(word_, bit), bit);
+    if (!names_.refusal.empty() || words_.in_comment()) return;
+    const std::size_t at = scanner_cut(word_);
     if (at == std::string::npos) return;
-    names.refusal = "line " + std::to_string(words.line()) + ": " + what + " " + shown_name(word) +
-                    " holds the character '" + shown_character(word, at) +
-                    "', which names may not hold (letters, digits, @ and _, not a digit first)";
-  };
-  auto stop = [&words, &names]() {
-    if (words.refusal().empty()) return 0;
-    names.refusal = words.refusal();
-    return 2;
-  };
-
-  preparse_state state = BEFORE_MODEL;
-  std::string word;
-  while (!words.at_end()) {
-    if (!words.extract(word)) return stop();
-    if (word == "\\" && !words.extract(word)) return stop();
-    switch (state) {
-      case BEFORE_MODEL:
-        if (word == ".model") state = IN_MODEL;
-        break;
-      case IN_MODEL:
-        if (word == ".inputs")
-          state = IN_INPUTS;
-        else if (word == ".outputs")
-          state = IN_OUTPUTS;
-        else if (word == ".names")
-          state = IN_NAMES;
-        else if (word == ".latch")
-          state = IN_LATCH;
-        else if (word == ".end")
-          state = AFTER_END;
-        break;
-      case IN_INPUTS:
-        if (word == ".outputs")
-          state = IN_OUTPUTS;
-        else if (word == ".names")
-          state = IN_NAMES;
-        else if (word == ".latch")
-          state = IN_LATCH;
-        else if (word == ".end")
-          state = AFTER_END;
-        else
-          declare(word, INPUT, "input");
-        break;
-      case IN_OUTPUTS:
-        if (word == ".names")
-          state = IN_NAMES;
-        else if (word == ".latch")
-          state = IN_LATCH;
-        else if (word == ".end")
-          state = AFTER_END;
-        else
-          declare(word, OUTPUT, "output");
-        break;
-      case IN_NAMES:
-        if (word == ".end") {
-          state = AFTER_END;
-        } else if (word == ".latch") {
-          state = IN_LATCH;
-        } else if (word == ".names") {
-        } else if (!word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-')) {
-          // a cover row
-        } else if (!has(word, INPUT | OUTPUT | REGISTER)) {
-          add(word, LOCAL);
-        }
-        break;
-      case IN_LATCH:
-        if (word == ".end") {
-          state = AFTER_END;
-        } else if (word == ".names") {
-          state = IN_NAMES;
-        } else {
-          declare(word, NEXT_STATE, "next-state name");
-          names.next_state_list.push_back(word);
-          if (!words.extract(word)) return stop();
-          declare(word, REGISTER, "register");
-          names.register_list.push_back(word);
-          if (!words.extract(word)) return stop();  // the initial value, taken by the grammar
-          state = IN_NAMES;
-        }
-        break;
-      case AFTER_END:
-        if (std::ostream* progress = progress_stream()) *progress << "preparsing file ..." << std::endl;
-        break;
-    }
+    names_.refusal_reason = std::string(what) + " " + shown_name(word_) + " holds the character '" +
+                            shown_character(word_, at) +
+                            "', which names may not hold (letters, digits, @ and _, not a digit first)";
+    names_.refusal = "line " + std::to_string(words_.line()) + ": " + names_.refusal_reason;
+    names_.refusal_at = {as_int(words_.line()), words_.column() + static_cast<int>(at)};
   }
-  names.inputs = classes.names_of_class(INPUT, 0);
-  names.outputs = classes.names_of_class(OUTPUT, 0);
-  names.registers = classes.names_of_class(REGISTER, 0);
-  names.next_states = classes.names_of_class(NEXT_STATE, 0);
-  // A register or next-state name met in a .names line before its .latch
-  // line is no local.
-  names.locals = classes.names_of_class(LOCAL, REGISTER | NEXT_STATE);
-  return 1;
-}
+
+  // Where a name first takes a class that it may not share (the later
+  // checks refuse it): kept for the located messages.
+  void note_clashes(unsigned char before, unsigned char bit) {
+    auto note = [&](blif_names::clash kind) {
+      names_.clash_at[kind].emplace(word_, source_location{as_int(words_.line()), words_.column()});
+    };
+    if ((bit == INPUT && (before & OUTPUT) != 0) || (bit == OUTPUT && (before & INPUT) != 0))
+      note(blif_names::input_and_output);
+    if (bit == REGISTER && (before & REGISTER) != 0) note(blif_names::repeated_latch);
+    if ((bit == REGISTER && (before & INPUT) != 0) || (bit == INPUT && (before & REGISTER) != 0))
+      note(blif_names::register_input);
+  }
+
+  // The result when the reading stopped: 2 for a limit, 0 for a read error.
+  int stopped() {
+    if (words_.refusal().empty()) return 0;
+    names_.refusal = words_.refusal();
+    names_.refusal_reason = words_.refusal_reason();
+    names_.refusal_at = words_.refusal_at();
+    return 2;
+  }
+
+  void finish() {
+    names_.inputs = classes_.names_of_class(INPUT, 0);
+    names_.outputs = classes_.names_of_class(OUTPUT, 0);
+    names_.registers = classes_.names_of_class(REGISTER, 0);
+    names_.next_states = classes_.names_of_class(NEXT_STATE, 0);
+    // A register or next-state name met in a .names line before its .latch
+    // line is no local.
+    names_.locals = classes_.names_of_class(LOCAL, REGISTER | NEXT_STATE);
+  }
+
+  word_reader words_;
+  name_classes classes_;
+  blif_names& names_;
+  preparse_state state_ = BEFORE_MODEL;
+  // At the end of the stream the last word stays: the loop sees it twice.
+  std::string word_;
+};
+
+}  // namespace
+
+int blif_preparse_words(std::istream& in, blif_names& names) { return word_sorter(in, names).run(); }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "automaton/b_autom_dec.h"
 #include "automaton/b_automaton.h"
@@ -31,15 +32,16 @@ struct reading {
     delete parser->text_copy;
     delete[] parser->initial_values;
   }
-  blif_circuit circuit() const { return {parser->declarations, parser->automaton, parser->model}; }
+  blif_circuit circuit() const { return {parser->declarations, parser->automaton, parser->model, {}}; }
 };
 
 }  // namespace
 
 blif_read_result read_blif(const std::string& file_name, std::istream& circuit, std::ostream& trace_log,
-                           int trace_mode, std::ostream* progress) {
+                           int trace_mode, const blif_refusal_handler& on_refusal, std::ostream* progress) {
   blif_read_result result;
   reading r;
+  r.parser->on_refusal = on_refusal;
   try {
     r.scanner = std::make_unique<blifFlexLexer>(&circuit, &trace_log);
     r.parser->lexer = r.scanner.get();
@@ -63,7 +65,11 @@ blif_read_result read_blif(const std::string& file_name, std::istream& circuit, 
     throw;
   }
   result.circuit = r.circuit();
-  if (result.status != 0) result.failure = "parse error in file " + file_name + "\n";
+  result.circuit.lines = std::move(r.parser->lines);
+  if (result.status != 0) {
+    result.failure = "parse error in file " + file_name + "\n";
+    if (!r.parser->refusals.empty()) result.refusal = r.parser->refusals.back();
+  }
   return result;
 }
 

@@ -10,13 +10,17 @@
 // belongs to the caller: the programs keep it until they end, others may
 // release it with release_circuit. The streams stay the caller's.
 //
-// The reader's fatal errors end the program inside (fatal_exit); where a
-// fatal hook throws instead (the fuzz target), and when memory runs out,
-// everything the read built is released before the exception leaves it.
+// The reader's fatal errors end the program inside (fatal_exit), after
+// telling the refusal handler, if any, where they are; where a fatal hook
+// throws instead (the fuzz target), and when memory runs out, everything
+// the read built is released before the exception leaves it.
 #pragma once
 
 #include <iostream>
 #include <string>
+
+#include "blif/signal_lines.h"
+#include "blif/source_location.h"
 
 class b_autom_dec;
 class b_automaton;
@@ -27,6 +31,8 @@ struct blif_circuit {
   // the file was accepted is the status's to say.
   b_automaton* automaton = nullptr;
   std::string model;  // the word after .model, once .end is reached
+  // The lines of the .names blocks and of the first uses, by variable index.
+  blif_signal_lines lines;
 };
 
 struct blif_read_result {
@@ -37,15 +43,20 @@ struct blif_read_result {
   // The text for the user when the status is not 0: "parse error in file
   // FILE" or "out of memory while reading FILE", with its line end.
   std::string failure;
+  // Where the grammar stopped, when the status is 1 or 2.
+  blif_refusal refusal;
 };
 
 // Reads the circuit named file_name from `circuit` (already open on it).
 // trace_mode 1 writes the grammar's trace lines to trace_log, 0 none; the
-// scanner echoes the characters it does not use there either way. The
+// scanner echoes the characters it does not use there either way.
+// on_refusal is told each refusal that ends the program (an unfit cover,
+// a name refused by the checks of the words, ...) before it ends. The
 // progress lines ("preparsing file ...", "parsing terminated ...") go to
 // progress, or nowhere when it is null.
 blif_read_result read_blif(const std::string& file_name, std::istream& circuit, std::ostream& trace_log,
-                           int trace_mode = 1, std::ostream* progress = &std::cerr);
+                           int trace_mode = 1, const blif_refusal_handler& on_refusal = {},
+                           std::ostream* progress = &std::cerr);
 
 // Releases what a read built; the circuit is empty afterwards.
 void release_circuit(blif_circuit& circuit);

@@ -8,6 +8,7 @@
 
 #include "app/circuit_checks.h"
 #include "app/run/batched_log.h"
+#include "app/run/located_errors.h"
 #include "app/run/staged_file.h"
 #include "automaton/b_automaton.h"
 #include "blif/read_blif.h"
@@ -37,22 +38,28 @@ batched_ofstream* open_trace_log(const run_options& options) {
   } else {
     open = log->open(name);
   }
-  if (!open && !options.trace_file.empty()) run_failure("cannot create " + name + ": " + std::strerror(errno));
+  if (!open && !options.trace_file.empty())
+    run_failure("cannot create " + name + ": " + std::strerror(errno));
   log->write_on_stop();
   return log;
 }
 
 // The checks after reading, in the window program's order: constant
-// outputs, the loop (fatal), the undefined signals.
-void check_circuit(b_automaton* automaton) {
+// outputs, the loop (fatal), the undefined signals; each report followed by
+// the lines that locate it in the file.
+void check_circuit(const std::string& file, const blif_circuit& read) {
+  b_automaton* automaton = read.automaton;
   print_constant_outputs(automaton);
   const std::list<long> loop = automaton->sort();
   if (!loop.empty()) {
     write_loop_report(std::cerr, automaton->wood_associee(), loop);
+    std::cerr << located_loop(file, automaton, read.lines, loop) << std::flush;
     fatal_exit(1);
   }
   const std::list<std::string> undefined = automaton->identify_undef_variables();
-  if (!undefined.empty()) std::cerr << undefined_signals_text(undefined) << std::flush;
+  if (!undefined.empty())
+    std::cerr << undefined_signals_text(undefined)
+              << located_undefined(file, automaton, read.lines, undefined) << std::flush;
 }
 
 }  // namespace
@@ -67,7 +74,8 @@ std::string circuit_file_name(const run_options& options) {
 }
 
 std::string trace_log_file_name(const run_options& options) {
-  return options.trace_file.empty() ? supress_filename_extension(options.circuit) + ".log" : options.trace_file;
+  return options.trace_file.empty() ? supress_filename_extension(options.circuit) + ".log"
+                                    : options.trace_file;
 }
 
 checked_circuit read_checked_circuit(const run_options& options) {
@@ -78,12 +86,14 @@ checked_circuit read_checked_circuit(const run_options& options) {
     std::cerr << "file " << file_name << " not found!" << std::endl;
     fatal_exit(1);
   }
-  const blif_read_result read = read_blif(file_name, *blif_stream, *trace_log, 1, options.quiet ? nullptr : &std::cerr);
+  const blif_read_result read =
+      read_blif(file_name, *blif_stream, *trace_log, 1, print_located_refusals(file_name),
+                options.quiet ? nullptr : &std::cerr);
   if (read.status != 0) {
-    std::cerr << read.failure << std::flush;
+    std::cerr << read.failure << located_refusal(file_name, read.refusal) << std::flush;
     fatal_exit(1);
   }
-  check_circuit(read.circuit.automaton);
+  check_circuit(file_name, read.circuit);
   if (!trace_log->close())
     run_failure("cannot write " + trace_log_file_name(options) + ": " + std::strerror(trace_log->error()));
 

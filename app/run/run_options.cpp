@@ -216,7 +216,11 @@ replaced by .blif, and the reader's trace goes to the same name with .log
 unless --trace names another file. Its warnings and errors go to standard
 error with the same exit statuses (1, or 2 for a scanner failure); a
 combinational loop is reported there and ends the run with status 1, and
-the signals that nothing defines are listed there.
+the signals that nothing defines are listed there. After those messages,
+each fault gets one more line in the form editors read, naming CIRCUIT as
+it was opened: "FILE:LINE:COLUMN: error: ..." for the reader's refusals,
+"FILE:LINE: error: ..." for each .names block on a loop, and
+"FILE:LINE: warning: ..." at the first use of a signal nothing defines.
 
 options:
   --vectors FILE  input vectors, one reaction per line (- or no option at

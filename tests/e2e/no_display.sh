@@ -30,6 +30,8 @@ for c in "${cases[@]}"; do
   [ "$status" = "$want" ] || fail "'$args': status $status, expected $want ($(head -c 300 err))"
   [ ! -s out ] || fail "'$args' wrote to standard output"
   grep -q "open display" err && fail "'$args': the toolkit's own complaint reached the user"
+  # The located lines (FILE:LINE: error: ...) are quillet-run's alone.
+  grep -qE '^[^ ]+\.blif(:[0-9]+)*: (error|warning): ' err && fail "'$args': a located line reached the window program"
   n=$(grep -cxF -- "$line" err || true)
   [ "$n" = "$times" ] || fail "'$args': '$line' appears $n times on standard error: $(head -c 300 err)"
   pass "no display: '$args' ends with status $want and says '$line'"

@@ -154,6 +154,57 @@ TEST_F(QuilletRun, ReportsTheCircuitsOwnWarningsAndErrors) {
   EXPECT_EQ(parse.out, "");
 }
 
+// After the reader's and the checks' own messages, one line per fault in
+// the form editors read, naming the circuit as it was given.
+TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAfterTheirMessages) {
+  struct located_case {
+    const char* what;
+    const char* text;
+    int status;
+    const char* lines;
+  };
+  const std::string head = ".model m\n.inputs a b\n.outputs y\n";
+  const located_case cases[] = {
+      {"syntax error", ".names a y\n1 1\n.names 0 y\n.end\n", 1,
+       "c/x.blif:6:8: error: syntax error, unexpected \"0\", expecting a name\n"},
+      {"end of file", ".names a y\n1 1\n", 1,
+       "c/x.blif:6:1: error: syntax error, unexpected end of file, expecting \".latch\" or \".names\" or "
+       "\".end\"\n"},
+      {"row longer than the names", ".names a y\n1 1\n  1 1 0\n.end\n", 1,
+       "c/x.blif:6:3: error: a row of 3 values in the cover of y, which has 2 names\n"},
+      {"mixed cover", ".names a y\n0 0\n1 1\n.end\n", 1,
+       "c/x.blif:6:1: error: the cover of y mixes rows ending in 1 (or \"-\") with rows ending in 0: this "
+       "row "
+       "ends in 1, the first in 0\n"},
+      {"name the scanner splits", ".names a y\n1 1\n.latch y r.q 0\n.end\n", 1,
+       "c/x.blif:6:11: error: register r.q holds the character '.', which names may not hold (letters, "
+       "digits, @ "
+       "and _, not a digit first)\n"},
+      {"input and output", ".outputs a\n.names b y\n1 1\n.end\n", 1,
+       "c/x.blif:4:10: error: a is both an input and an output\n"},
+      {"register of two latches", ".latch a r 0\n.latch b r 1\n.names r y\n1 1\n.end\n", 1,
+       "c/x.blif:5:10: error: r is the register of more than one .latch line\n"},
+      {"loop of two blocks", ".names a x y\n11 1\n.names b \\\n y x\n1- 1\n-1 1\n.end\n", 1,
+       "c/x.blif:4: error: the .names block of y is on a combinational loop\n"
+       "c/x.blif:6: error: the .names block of x is on a combinational loop\n"},
+      {"undefined signals, first use", ".latch n r 0\n.names a \\\n t y\n11 1\n.names t r u\n11 1\n.end\n", 0,
+       "c/x.blif:4: warning: n is used but no .names block defines it\n"
+       "c/x.blif:6: warning: t is used but no .names block defines it\n"},
+  };
+  fs::create_directory(path("c"));
+  for (const located_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("c/x.blif", head + c.text);
+    const result r = run({"c/x.blif", "--random", "1"});
+    EXPECT_EQ(r.status, c.status);
+    // The located lines come last, after every message of the reader.
+    const std::string lines = c.lines;
+    ASSERT_GT(r.err.size(), lines.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - lines.size()), lines) << r.err;
+    EXPECT_EQ(r.err.find("c/x.blif:"), r.err.size() - lines.size()) << r.err;
+  }
+}
+
 TEST_F(QuilletRun, RefusesBadInputAndLeavesNoOutputFile) {
   write("c.blif", counter_blif);
   write("v.txt", "1\n0\n\n1 1\n0\n");
