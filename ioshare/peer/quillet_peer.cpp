@@ -332,6 +332,13 @@ bool wait_for_answer(std::int32_t before, double seconds) {
   }
 }
 
+// A shared-memory object name as POSIX wants it: one leading '/', no other.
+std::string checked_block_name(const std::string& name) {
+  if (name.size() < 2 || name[0] != '/' || name.find('/', 1) != std::string::npos || name.size() > 200)
+    usage_error("--block needs a name of one leading '/' and no other, got '" + name + "'");
+  return name;
+}
+
 // What the command line asks for.
 struct peer_options {
   std::vector<std::string> inputs, outputs;
@@ -402,10 +409,7 @@ peer_options parse_options(int argc, char** argv) {
         o.connect_timeout = parse_seconds(value, "--connect-timeout");
         break;
       default:
-        g_block.name = value;
-        if (g_block.name.size() < 2 || g_block.name[0] != '/' ||
-            g_block.name.find('/', 1) != std::string::npos || g_block.name.size() > 200)
-          usage_error("--block needs a name of one leading '/' and no other, got '" + g_block.name + "'");
+        g_block.name = checked_block_name(value);
         break;
     }
   }
