@@ -16,29 +16,22 @@ struct slot {
   int position;  // within its class
 };
 
-}  // namespace
+// For each slot, the slot of its name's home (see b_autom_dec.h).
+using home_slots = std::vector<std::size_t>;
 
-b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
-                         std::set<std::string>& inputs_, std::set<std::string>& outputs_,
-                         std::set<std::string>& locals_)
-    : state_vars(nullptr),
-      next_state_vars(nullptr),
-      inputs(nullptr),
-      outputs(nullptr),
-      locals(nullptr),
-      nb_state_vars(static_cast<int>(registers.size())),
-      nb_inputs(0),
-      nb_outputs(0),
-      nb_locals(0),
-      wood(nullptr) {
+void check_lengths(const std::list<std::string>& registers, const std::list<std::string>& next_states) {
   if (next_states.size() != registers.size()) {
     std::cerr << "Parameters error in b_autom_dec::b_autom_dec(sets)" << std::endl;
     fatal_exit(1);
   }
-  // A register has one driver: its latch.
+}
+
+// A register has one driver, its latch: it may be neither an input nor
+// loaded by two latches.
+void refuse_shared_registers(const std::list<std::string>& registers, const std::set<std::string>& inputs) {
   std::set<std::string> seen;
   for (const std::string& r : registers) {
-    if (inputs_.count(r) != 0) {
+    if (inputs.count(r) != 0) {
       std::cerr << "ERROR in b_autom_dec: signal " << r << " is both a register and an input" << std::endl;
       fatal_exit(1);
     }
@@ -47,31 +40,28 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
       fatal_exit(1);
     }
   }
-  nb_inputs = static_cast<int>(inputs_.size());
-  nb_outputs = static_cast<int>(outputs_.size());
-  nb_locals = static_cast<int>(locals_.size());
-  state_vars = array_convert(registers);
-  next_state_vars = array_convert(next_states);
-  inputs = array_convert(inputs_);
-  outputs = array_convert(outputs_);
-  locals = array_convert(locals_);
+}
 
-  // Every slot in layout order.
-  const state_layout l = layout();
+// Every slot of the declarations, in layout order.
+std::vector<slot> slots_in_layout_order(const b_autom_dec& d) {
   std::vector<slot> slots;
-  slots.reserve(static_cast<std::size_t>(l.size()));
-  for (int i = 0; i < nb_state_vars; ++i) slots.push_back(slot{&state_vars[i], "register", i});
-  for (int i = 0; i < nb_state_vars; ++i) slots.push_back(slot{&next_state_vars[i], "next-state", i});
-  for (int i = 0; i < nb_inputs; ++i) slots.push_back(slot{&inputs[i], "input", i});
-  for (int i = 0; i < nb_outputs; ++i) slots.push_back(slot{&outputs[i], "output", i});
-  for (int i = 0; i < nb_locals; ++i) slots.push_back(slot{&locals[i], "local", i});
+  slots.reserve(static_cast<std::size_t>(d.layout().size()));
+  for (int i = 0; i < d.nb_state_vars; ++i) slots.push_back(slot{&d.state_vars[i], "register", i});
+  for (int i = 0; i < d.nb_state_vars; ++i) slots.push_back(slot{&d.next_state_vars[i], "next-state", i});
+  for (int i = 0; i < d.nb_inputs; ++i) slots.push_back(slot{&d.inputs[i], "input", i});
+  for (int i = 0; i < d.nb_outputs; ++i) slots.push_back(slot{&d.outputs[i], "output", i});
+  for (int i = 0; i < d.nb_locals; ++i) slots.push_back(slot{&d.locals[i], "local", i});
+  return slots;
+}
 
-  // The home slot of each name, where its value is made: its input slot for
-  // an input (the value comes from outside), its register slot for a
-  // register, its output slot for an output (so the output's own equation is
-  // the cover, as the checks of constant outputs expect), otherwise its first
-  // slot.
-  const std::size_t n = static_cast<std::size_t>(nb_state_vars);
+// The home slot of each slot's name, where its value is made: its input slot
+// for an input (the value comes from outside), its register slot for a
+// register, its output slot for an output (so the output's own equation is
+// the cover, as the checks of constant outputs expect), otherwise its first
+// slot.
+home_slots find_homes(const b_autom_dec& d, const std::vector<slot>& slots) {
+  const state_layout l = d.layout();
+  const auto n = static_cast<std::size_t>(d.nb_state_vars);
   const auto first_input = static_cast<std::size_t>(l.inputs().first);
   const auto first_output = static_cast<std::size_t>(l.outputs().first);
   // Each distinct name gets a number in order of first slot; home[number]
@@ -98,33 +88,80 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
   auto home_of = [&](const std::string& name) -> std::size_t& {
     return home[static_cast<std::size_t>(numbers.find(name, name_of))];
   };
-  for (int i = 0; i < nb_outputs; ++i) {
-    std::size_t& h = home_of(outputs[i]);
+  for (int i = 0; i < d.nb_outputs; ++i) {
+    std::size_t& h = home_of(d.outputs[i]);
     if (h >= n) h = first_output + static_cast<std::size_t>(i);
   }
-  for (int i = 0; i < nb_inputs; ++i) home_of(inputs[i]) = first_input + static_cast<std::size_t>(i);
+  for (int i = 0; i < d.nb_inputs; ++i) home_of(d.inputs[i]) = first_input + static_cast<std::size_t>(i);
 
+  home_slots homes(slots.size());
+  for (std::size_t k = 0; k < slots.size(); ++k) homes[k] = home[number_of_slot[k]];
+  return homes;
+}
+
+// A new manager and a wood on it, both sized for the given number of
+// variables. The wood refers to the manager; the declarations own both.
+Bddexpressionwood* new_wood(std::size_t variables) {
   auto* manager = new bddpp_manager();
-  wood = new Bddexpressionwood(manager);
-  manager->reserve_variables(static_cast<long>(slots.size()));
-  wood->reserve_bdd_vars(static_cast<long>(slots.size()));
-  std::vector<std::size_t> aliases;
-  copy_slots.assign(slots.size(), 0);
+  auto* wood = new Bddexpressionwood(manager);
+  manager->reserve_variables(static_cast<long>(variables));
+  wood->reserve_bdd_vars(static_cast<long>(variables));
+  return wood;
+}
+
+// One variable per slot in layout order: a home slot's variable carries the
+// name, every other slot gets a copy variable held equal to its home by an
+// identity equation. Returns the copy mark of each slot.
+std::vector<char> create_variables(Bddexpressionwood* wood, const std::vector<slot>& slots,
+                                   const home_slots& homes) {
+  std::vector<char> copy(slots.size(), 0);
   for (std::size_t k = 0; k < slots.size(); ++k) {
     const slot& s = slots[k];
-    if (home[number_of_slot[k]] == k) {
+    if (homes[k] == k) {
       wood->New_var_last(*s.name);
     } else {
       wood->New_var_last(*s.name + " (" + s.class_name + " " + std::to_string(s.position) + ")");
-      aliases.push_back(k);
-      copy_slots[k] = 1;
+      copy[k] = 1;
     }
   }
-  for (std::size_t k : aliases) {
-    const std::string& name = *slots[k].name;
-    new Bddexpression(name, wood, manager->Bdd_var_by_index(static_cast<long>(k)),
-                      manager->Bdd_var_by_index(static_cast<long>(home[number_of_slot[k]])), 0, 0);
+  // The identity equations come once every variable exists: a copy may
+  // precede its home.
+  bddpp_manager* manager = wood->manager;
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    if (copy[k] == 0) continue;
+    new Bddexpression(*slots[k].name, wood, manager->Bdd_var_by_index(static_cast<long>(k)),
+                      manager->Bdd_var_by_index(static_cast<long>(homes[k])), 0, 0);
   }
+  return copy;
+}
+
+}  // namespace
+
+b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
+                         std::set<std::string>& inputs_, std::set<std::string>& outputs_,
+                         std::set<std::string>& locals_)
+    : state_vars(nullptr),
+      next_state_vars(nullptr),
+      inputs(nullptr),
+      outputs(nullptr),
+      locals(nullptr),
+      nb_state_vars(static_cast<int>(registers.size())),
+      nb_inputs(static_cast<int>(inputs_.size())),
+      nb_outputs(static_cast<int>(outputs_.size())),
+      nb_locals(static_cast<int>(locals_.size())),
+      wood(nullptr) {
+  check_lengths(registers, next_states);
+  refuse_shared_registers(registers, inputs_);
+
+  state_vars = array_convert(registers);
+  next_state_vars = array_convert(next_states);
+  inputs = array_convert(inputs_);
+  outputs = array_convert(outputs_);
+  locals = array_convert(locals_);
+
+  const std::vector<slot> slots = slots_in_layout_order(*this);
+  wood = new_wood(slots.size());
+  copy_slots = create_variables(wood, slots, find_homes(*this, slots));
 }
 
 b_autom_dec::~b_autom_dec() {

@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   iverilog
+  # the install and package checks: dpkg-shlibdeps, man, the desktop entry and type
+  dpkg-dev man-db groff-base desktop-file-utils shared-mime-info
 )
 
 missing=()

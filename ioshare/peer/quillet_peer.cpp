@@ -332,16 +332,27 @@ bool wait_for_answer(std::int32_t before, double seconds) {
   }
 }
 
-}  // namespace
+// A shared-memory object name as POSIX wants it: one leading '/', no other.
+std::string checked_block_name(const std::string& name) {
+  if (name.size() < 2 || name[0] != '/' || name.find('/', 1) != std::string::npos || name.size() > 200)
+    usage_error("--block needs a name of one leading '/' and no other, got '" + name + "'");
+  return name;
+}
 
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct peer_options {
   std::vector<std::string> inputs, outputs;
   bool have_inputs = false, have_outputs = false;
-  std::string from, vector_file;
+  std::string from;  // empty: the names come from --inputs and --outputs
+  std::string vector_file;
   bool have_vector_file = false;
   double timeout = 10, connect_timeout = 60;
-  g_block.name = ioshare::block_name;
+};
 
+// Reads the options by their full names, each value in the argument after it;
+// sets the block's name. --help prints the help and ends here.
+peer_options parse_options(int argc, char** argv) {
+  peer_options o;
   enum code {
     inputs_code = 256,
     outputs_code,
@@ -361,15 +372,15 @@ int main(int argc, char** argv) {
       {"block", required_argument, nullptr, block_code},
       {nullptr, 0, nullptr, 0},
   };
-  // Options by their full names, each value in the argument after it.
   command_line arguments(argc, argv, "h", long_options, false);
   for (command_line::item item = arguments.next(); item.what != command_line::item::end;
        item = arguments.next()) {
     const std::string arg = item.text;
     if (item.what == command_line::item::operand) {
-      if (have_vector_file) usage_error("only one vector file, got '" + vector_file + "' and '" + arg + "'");
-      vector_file = arg;
-      have_vector_file = true;
+      if (o.have_vector_file)
+        usage_error("only one vector file, got '" + o.vector_file + "' and '" + arg + "'");
+      o.vector_file = arg;
+      o.have_vector_file = true;
       continue;
     }
     if (item.what == command_line::item::unknown) usage_error("unknown option " + arg);
@@ -379,61 +390,100 @@ int main(int argc, char** argv) {
       case 'h':
       case help_code:
         std::cout << help_text;
-        return 0;
+        std::exit(0);
       case inputs_code:
-        inputs = split_names(value);
-        have_inputs = true;
+        o.inputs = split_names(value);
+        o.have_inputs = true;
         break;
       case outputs_code:
-        outputs = split_names(value);
-        have_outputs = true;
+        o.outputs = split_names(value);
+        o.have_outputs = true;
         break;
       case from_code:
-        from = value;
+        o.from = value;
         break;
       case timeout_code:
-        timeout = parse_seconds(value, "--timeout");
+        o.timeout = parse_seconds(value, "--timeout");
         break;
       case connect_timeout_code:
-        connect_timeout = parse_seconds(value, "--connect-timeout");
+        o.connect_timeout = parse_seconds(value, "--connect-timeout");
         break;
       default:
-        g_block.name = value;
-        if (g_block.name.size() < 2 || g_block.name[0] != '/' ||
-            g_block.name.find('/', 1) != std::string::npos || g_block.name.size() > 200)
-          usage_error("--block needs a name of one leading '/' and no other, got '" + g_block.name + "'");
+        g_block.name = checked_block_name(value);
         break;
     }
   }
-  if (!from.empty() && (have_inputs || have_outputs))
+  return o;
+}
+
+// The names come from --inputs and --outputs or from a BLIF file (--from),
+// never both; either way they must fit the block.
+void settle_names(peer_options& o) {
+  if (!o.from.empty() && (o.have_inputs || o.have_outputs))
     usage_error("--from cannot be combined with --inputs or --outputs");
-  if (from.empty() && !have_inputs && !have_outputs)
+  if (o.from.empty() && !o.have_inputs && !o.have_outputs)
     usage_error("give the names with --inputs and --outputs, or with --from");
-  if (!from.empty()) read_blif_names(from, inputs, outputs);
-  check_names(inputs, "inputs");
-  check_names(outputs, "outputs");
+  if (!o.from.empty()) read_blif_names(o.from, o.inputs, o.outputs);
+  check_names(o.inputs, "inputs");
+  check_names(o.outputs, "outputs");
+}
 
-  int fd = STDIN_FILENO;
-  if (have_vector_file && vector_file != "-") {
-    fd = open(vector_file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      std::cerr << "quillet-peer: cannot read " << vector_file << ": " << std::strerror(errno) << '\n';
-      return 1;
-    }
+// The descriptor of the vectors: the named file, or standard input for none
+// or "-". Opened before the block exists, so a bad name leaves nothing behind.
+int open_vectors(const peer_options& o) {
+  if (!o.have_vector_file || o.vector_file == "-") return STDIN_FILENO;
+  const int fd = open(o.vector_file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::cerr << "quillet-peer: cannot read " << o.vector_file << ": " << std::strerror(errno) << '\n';
+    std::exit(1);
   }
+  return fd;
+}
 
+// An interrupt is only noted here; the waits look at it and end the sharing
+// themselves. A closed output pipe shows up as a failed write.
+void catch_interrupts() {
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+}
 
-  create_block(inputs, outputs);
-  // One write: whoever waits for "ready" reads the whole line.
-  std::cerr << "quillet-peer: shared block " + g_block.name + " ready, " + std::to_string(inputs.size()) +
-                   " inputs, " + std::to_string(outputs.size()) + " outputs\n";
-  std::cerr.flush();
+// Publishes one vector and waits for the simulator's answer to it.
+void react(const std::vector<unsigned char>& values, std::int32_t& published, long line_number,
+           const peer_options& o) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    ioshare::input_value(g_block.view, static_cast<int>(i)).store(values[i], std::memory_order_relaxed);
+  ioshare::input_clock(g_block.view).store(++published, std::memory_order_seq_cst);
+  // Read after the clock store: every later move of the output clock comes
+  // from an iteration whose poll sees this publication.
+  const std::int32_t before = ioshare::output_clock(g_block.view).load(std::memory_order_seq_cst);
+  const double limit = published == 1 ? o.connect_timeout : o.timeout;
+  if (!wait_for_answer(before, limit)) {
+    std::ostringstream seconds;
+    seconds << limit;
+    fail("no answer from the simulator to line " + std::to_string(line_number) + " within " + seconds.str() +
+         " s (output clock at " + std::to_string(ioshare::output_clock(g_block.view).load()) +
+         ", waiting for " + std::to_string(static_cast<std::int64_t>(before) + 2) + ")");
+  }
+}
 
+// One line on standard output: the output values in the declared order.
+void print_outputs(std::size_t count) {
+  std::string answer;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) answer += ' ';
+    answer += std::to_string(
+        ioshare::output_value(g_block.view, static_cast<int>(i)).load(std::memory_order_relaxed));
+  }
+  answer += '\n';
+  if (std::fputs(answer.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+    fail("cannot write to standard output");
+}
+
+// Answers every vector line of fd in turn, until the end of the input.
+void answer_vectors(int fd, const peer_options& o) {
   line_reader reader(fd);
   std::string line;
   std::vector<unsigned char> values;
@@ -443,35 +493,31 @@ int main(int argc, char** argv) {
     const int got = reader.next(line);
     if (got == -1) interrupted();
     if (got == -2) fail(std::string("cannot read the vectors: ") + std::strerror(errno));
-    if (got == 0) break;
+    if (got == 0) return;
     ++line_number;
-    if (!parse_vector(line, inputs.size(), line_number, values)) continue;
-
-    for (std::size_t i = 0; i < values.size(); ++i)
-      ioshare::input_value(g_block.view, static_cast<int>(i)).store(values[i], std::memory_order_relaxed);
-    ioshare::input_clock(g_block.view).store(++published, std::memory_order_seq_cst);
-    // Read after the clock store: every later move of the output clock comes
-    // from an iteration whose poll sees this publication.
-    const std::int32_t before = ioshare::output_clock(g_block.view).load(std::memory_order_seq_cst);
-    const double limit = published == 1 ? connect_timeout : timeout;
-    if (!wait_for_answer(before, limit)) {
-      std::ostringstream seconds;
-      seconds << limit;
-      fail("no answer from the simulator to line " + std::to_string(line_number) + " within " +
-           seconds.str() + " s (output clock at " +
-           std::to_string(ioshare::output_clock(g_block.view).load()) + ", waiting for " +
-           std::to_string(static_cast<std::int64_t>(before) + 2) + ")");
-    }
-    std::string answer;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      if (i > 0) answer += ' ';
-      answer += std::to_string(
-          ioshare::output_value(g_block.view, static_cast<int>(i)).load(std::memory_order_relaxed));
-    }
-    answer += '\n';
-    if (std::fputs(answer.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
-      fail("cannot write to standard output");
+    if (!parse_vector(line, o.inputs.size(), line_number, values)) continue;
+    react(values, published, line_number, o);
+    print_outputs(o.outputs.size());
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_block.name = ioshare::block_name;
+  peer_options options = parse_options(argc, argv);
+  settle_names(options);
+  const int fd = open_vectors(options);
+  catch_interrupts();
+
+  create_block(options.inputs, options.outputs);
+  // One write: whoever waits for "ready" reads the whole line.
+  std::cerr << "quillet-peer: shared block " + g_block.name + " ready, " +
+                   std::to_string(options.inputs.size()) + " inputs, " +
+                   std::to_string(options.outputs.size()) + " outputs\n";
+  std::cerr.flush();
+
+  answer_vectors(fd, options);
   g_block.end_sharing_and_remove();
   return 0;
 }
