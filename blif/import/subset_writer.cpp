@@ -18,7 +18,7 @@ void write_declaration(std::string& out, const char* directive, const std::vecto
   out += directive;
   const bool spread = names.size() > names_per_line;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (spread && i > 0 && i % names_per_line == 0) out += " \\\n ";
+    if (spread && i > 0 && i % names_per_line == 0) out += " \\\n";
     out += ' ';
     out += names[i];
   }
