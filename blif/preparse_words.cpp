@@ -23,6 +23,7 @@
 
 #include "blif/class_blif_parser.h"
 #include "blif/input_limits.h"
+#include "blif/name_characters.h"
 #include "blif/source_location.h"
 #include "util/name_index.h"
 
@@ -198,12 +199,6 @@ class word_reader {
 // The active reader's progress stream; the word loop run on its own (the
 // tests) writes to standard error.
 std::ostream* progress_stream() { return pblif_parser != nullptr ? pblif_parser->progress : &std::cerr; }
-
-// The signal names' characters, as the scanner reads them.
-bool starts_name(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@' || c == '_';
-}
-bool in_name(unsigned char c) { return starts_name(c) || (c >= '0' && c <= '9'); }
 
 // Where the scanner would stop reading the declared name `word` short of its
 // end, or npos when it reads the word as that one name. Left to the grammar,

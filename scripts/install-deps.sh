@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
-  iverilog
+  iverilog yosys berkeley-abc
   # the install and package checks: dpkg-shlibdeps, man, the desktop entry and type
   dpkg-dev man-db groff-base desktop-file-utils shared-mime-info
 )

@@ -1,0 +1,11 @@
+// A file the importer refuses: the message names the file and the line of
+// the construct it cannot carry over, "FILE:LINE: what and what to do".
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+struct import_error : std::runtime_error {
+  import_error(const std::string& file, long line, const std::string& what)
+      : std::runtime_error(file + ":" + std::to_string(line) + ": " + what) {}
+};

@@ -1,0 +1,25 @@
+// A flat circuit written in the BLIF subset our reader reads: the clock
+// taken out (a reaction is one clock edge), the registers' missing initial
+// values given, the names rewritten, a buffer wherever the subset needs a
+// signal of its own, then .model, .inputs, .outputs, the .latch lines, the
+// .names blocks and .end. What the subset cannot carry is refused.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "blif/import/flatten.h"
+
+struct subset_options {
+  char init = '0';  // for registers whose initial value is 2, 3 or missing
+};
+
+struct subset_text {
+  std::string text;                                          // the whole file
+  std::vector<std::pair<std::string, std::string>> renamed;  // (new, old)
+  std::vector<std::string> warnings;
+};
+
+// Throws import_error naming file and line for what it refuses.
+subset_text write_subset(const flat_circuit& circuit, const std::string& file, const subset_options& options);
