@@ -93,6 +93,16 @@ int signal_table::find(const std::string& name_given) const {
   return it == index_.end() ? -1 : it->second;
 }
 
+const sorted_names& signal_table::by_name() const {
+  if (!by_name_) {
+    std::vector<std::string_view> names;
+    names.reserve(static_cast<std::size_t>(size()));
+    for (int slot = 0; slot < size(); ++slot) names.emplace_back(name(slot));
+    by_name_ = std::make_unique<sorted_names>(std::move(names));
+  }
+  return *by_name_;
+}
+
 std::vector<std::string> split_patterns(const std::string& list) {
   std::vector<std::string> parts;
   std::string part;
