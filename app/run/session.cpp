@@ -51,6 +51,9 @@ class session {
  public:
   session(const run_options& options, const checked_circuit& circuit, const signal_table& table)
       : options_(options), circuit_(circuit), table_(table), sim_(*circuit.automaton) {
+    // The name index is built now, with the load, rather than in the first
+    // answer that looks a name up (a noticeable pause over a million names).
+    table.find("");
     if (!options.show.empty()) {
       std::string unmatched;
       watched_ = table.select(split_patterns(options.show), unmatched);
@@ -78,8 +81,11 @@ class session {
 
  private:
   void error(const std::string& text) { answer_ += "error: " + text + "\n"; }
-  // The slots matching any pattern, or an error naming the first that
-  // matches nothing.
+  // The signal a name means, or those a pattern matches: a name of the
+  // circuit means itself even when it holds '[' or '*'.
+  std::vector<int> slots_of(const std::string& pattern) const;
+  // The slots matching any pattern, in slot order, or an error naming the
+  // first that matches nothing.
   bool select(const std::vector<std::string>& patterns, std::vector<int>& slots);
   // One reaction with the inputs as they stand; printed unless quiet and
   // computed.
@@ -106,11 +112,26 @@ class session {
   std::string answer_;
 };
 
+std::vector<int> session::slots_of(const std::string& pattern) const {
+  const int slot = table_.find(pattern);
+  if (slot >= 0) return {slot};
+  return table_.match(pattern);
+}
+
 bool session::select(const std::vector<std::string>& patterns, std::vector<int>& slots) {
-  std::string unmatched;
-  slots = table_.select(patterns, unmatched);
-  if (!unmatched.empty()) error("no signal matches " + unmatched);
-  return unmatched.empty();
+  std::vector<char> chosen(static_cast<std::size_t>(table_.size()), 0);
+  for (const auto& pattern : patterns) {
+    const std::vector<int> found = slots_of(pattern);
+    if (found.empty()) {
+      error("no signal matches " + pattern);
+      return false;
+    }
+    for (int slot : found) chosen[static_cast<std::size_t>(slot)] = 1;
+  }
+  slots.clear();
+  for (int slot = 0; slot < table_.size(); ++slot)
+    if (chosen[static_cast<std::size_t>(slot)] != 0) slots.push_back(slot);
+  return true;
 }
 
 bool session::react(bool print) {
@@ -146,12 +167,13 @@ void session::set(const std::vector<std::string>& words) {
   const slot_span inputs = table_.layout().inputs();
   for (std::size_t w = 1; w < words.size(); ++w) {
     const std::string& word = words[w];
-    const std::size_t eq = word.find('=');
+    // Values hold no '=': a name may.
+    const std::size_t eq = word.rfind('=');
     if (eq == std::string::npos || eq == 0) return error("set needs NAME=V, not " + word);
     const std::string name = word.substr(0, eq);
     const int value = value_of(word.substr(eq + 1));
     if (value < 0) return error("bad value " + word.substr(eq + 1) + " for " + name + " (0, 1 or x)");
-    std::vector<int> slots = table_.match(name);
+    std::vector<int> slots = slots_of(name);
     slots.erase(std::remove_if(slots.begin(), slots.end(), [&](int s) { return !inputs.contains(s); }),
                 slots.end());
     if (slots.empty()) {
@@ -222,7 +244,7 @@ void session::watch(const std::vector<std::string>& words, bool add) {
 
 void session::find(const std::vector<std::string>& words) {
   if (words.size() != 2) return error("find needs one pattern");
-  const std::vector<int> slots = table_.match(words[1]);
+  const std::vector<int> slots = slots_of(words[1]);
   for (int slot : slots) {
     answer_ += class_word(table_.class_of(slot));
     answer_ += ' ';
