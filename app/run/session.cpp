@@ -51,9 +51,10 @@ class session {
  public:
   session(const run_options& options, const checked_circuit& circuit, const signal_table& table)
       : options_(options), circuit_(circuit), table_(table), sim_(*circuit.automaton) {
-    // The name index is built now, with the load, rather than in the first
+    // The name indexes are built now, with the load, rather than in the first
     // answer that looks a name up (a noticeable pause over a million names).
     table.find("");
+    table.by_name().sort();
     if (!options.show.empty()) {
       std::string unmatched;
       watched_ = table.select(split_patterns(options.show), unmatched);

@@ -37,7 +37,8 @@ class signal_table {
   std::vector<int> select(const std::vector<std::string>& patterns, std::string& unmatched) const;
   // The slot of a name given whole, or -1. The first call builds an index.
   int find(const std::string& name) const;
-  // The names in byte order, for completion; built on the first call.
+  // The names for searches and completion; built on the first call, put in
+  // byte order on the first prefix look-up or sort().
   const sorted_names& by_name() const;
 
  private:
