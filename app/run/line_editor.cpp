@@ -38,7 +38,9 @@ char** complete_word(const char* text, int start, int /*end*/) {
     shared.resize(n);
   }
   const std::size_t listed = c.candidates.size() == 1 ? 0 : c.candidates.size();
-  char** matches = static_cast<char**>(std::calloc(listed + 2, sizeof(char*)));
+  // One null more than the candidates need: the library reads matches[2]
+  // to tell a single match, even when matches[1] already ends the array.
+  char** matches = static_cast<char**>(std::calloc(listed + 3, sizeof(char*)));
   if (matches == nullptr) return nullptr;
   matches[0] = copy_of(c.candidates.size() == 1 ? c.candidates.front() : shared);
   for (std::size_t i = 0; i < listed; ++i) matches[i + 1] = copy_of(c.candidates[i]);

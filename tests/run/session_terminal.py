@@ -37,17 +37,27 @@ COUNTER = """.model counter
 
 CTRL_A, BACKSPACE, UP, TAB, CTRL_D = "\x01", "\x7f", "\x1b[A", "\t", "\x04"
 
-# (keys typed, text the terminal must show next). Completion answers
-# appear as the program echoes the completed line.
+# (keys typed, text the terminal must show next). Keys are typed only once
+# the program waits for them (typed ahead, they would meet the terminal
+# before the editor has it); a completion shows as the editor redraws the
+# rest of the word.
 STEPS = [
     ("", "quillet-run [1]> "),
     ("et en=1" + CTRL_A + "s\r", "quillet-run [1]> "),   # "set en=1"
     ("step 2x" + BACKSPACE + "\r", "reaction 2: carry=0 q0=1 q1=0"),
     ("", "quillet-run [3]> "),
     (UP + "\r", "reaction 4: carry=1 q0=1 q1=1"),           # "step 2" again
-    ("sh" + TAB + "car" + TAB + "\r", "output carry=1"),    # "show carry"
-    ("se" + TAB + "e" + TAB + "0\r", "quillet-run [5]> "),  # "set en=0"
-    ("show e" + TAB + "\r", "input en=0"),
+    ("", "quillet-run [5]> "),
+    ("sh" + TAB, "ow"),
+    ("car" + TAB, "ry"),
+    ("\r", "output carry=1"),
+    ("", "quillet-run [5]> "),
+    ("se" + TAB, "t"),
+    ("e" + TAB, "n="),
+    ("0\r", "quillet-run [5]> "),
+    ("show e" + TAB, "n"),
+    ("\r", "input en=0"),
+    ("", "quillet-run [5]> "),
     (CTRL_D, None),
 ]
 
