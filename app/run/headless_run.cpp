@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app/run/checked_circuit.h"
+#include "app/run/expected_values.h"
 #include "app/run/file_identity.h"
 #include "app/run/progress_line.h"
 #include "app/run/run_options.h"
+#include "app/run/session.h"
 #include "app/run/signal_table.h"
 #include "app/run/simulation.h"
 #include "app/run/staged_file.h"
@@ -114,47 +116,6 @@ input_vectors read_vectors(const run_options& options, int inputs, int columns) 
 }
 
 char value_character(int v) { return v == 0 ? '0' : v == 1 ? '1' : '2'; }
-const char* value_word(int v) { return v == 0 ? "0" : v == 1 ? "1" : "x"; }
-
-// The comparison of each reaction with the values its line expects.
-class expectation_check {
- public:
-  expectation_check(const signal_table& table, const std::vector<int>& columns, std::string source)
-      : table_(table), columns_(columns), source_(std::move(source)) {}
-
-  // Compares reaction r's printed values; returns false and reports the
-  // signals that differ on standard error.
-  bool compare(const input_vectors& vectors, std::int64_t r, const int* picture) {
-    if (!vectors.checks(r)) return true;
-    ++checked_;
-    const unsigned char* expected = vectors.expected(r);
-    std::string report;
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-      const int want = expected[c];
-      const int got = picture[columns_[c]];
-      if (want == input_vectors::any_value || want == got) continue;
-      report += report.empty() ? ": " : "; ";
-      report += table_.name(columns_[c]) + " is " + value_word(got) + ", expected " + value_word(want);
-    }
-    if (report.empty()) return true;
-    ++differed_;
-    std::cerr << source_ << ':' << vectors.line(r) << ": reaction " << r + 1 << report << std::endl;
-    return false;
-  }
-
-  void summary() const {
-    std::cerr << "quillet-run: " << checked_ << (checked_ == 1 ? " reaction" : " reactions") << " checked, "
-              << differed_ << " differed" << std::endl;
-  }
-  bool any_differed() const { return differed_ != 0; }
-
- private:
-  const signal_table& table_;
-  const std::vector<int>& columns_;
-  std::string source_;
-  std::int64_t checked_ = 0;
-  std::int64_t differed_ = 0;
-};
 
 // The optional output files of a batch run, created before the circuit is
 // read so that their temporaries go away if anything after them fails.
@@ -185,7 +146,8 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
   input_vectors vectors;
   if (!options.random) vectors = read_vectors(options, l.inputs().count, static_cast<int>(columns.size()));
   const std::int64_t reactions = options.random ? options.random_reactions : vectors.count();
-  expectation_check check(table, columns, vectors_from_file(options) ? options.vectors_file : "standard input");
+  expectation_check check(table, columns, vectors_from_file(options) ? options.vectors_file : "standard input",
+                          std::cerr);
 
   std::ostream& out = std::cout;
   if (options.header) {
@@ -249,7 +211,7 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     if (!error.empty()) run_failure(error);
   }
   if (!vectors.has_expectations()) return 0;
-  check.summary();
+  std::cerr << "quillet-run: " << check.summary() << std::endl;
   return check.any_differed() ? mismatch_status : 0;
 }
 
@@ -258,12 +220,14 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
 int run_headless(const run_options& options) {
   check_file_names(options);
   run_outputs files;
-  if (!options.list_signals) files.open(options);
+  // The session opens its waveform itself, when it starts.
+  if (!options.list_signals && !options.interactive) files.open(options);
   const checked_circuit circuit = read_checked_circuit(options);
   const signal_table table(*circuit.automaton);
   if (options.list_signals) {
     list_signals(table, options.list_pattern);
     return 0;
   }
+  if (options.interactive) return run_session(options, circuit, table);
   return run_reactions(options, circuit, table, files);
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "app/run/session_commands.h"
 #include "util/command_line.h"
 
 namespace {
@@ -107,6 +108,8 @@ class run_option_reader {
       return "--show needs at least one pattern";
     if (options_.interactive && (vectors_given_ || options_.random || options_.list_signals))
       return "--interactive excludes --vectors, --random and --list-signals";
+    if (options_.interactive && (!options_.chrono_file.empty() || options_.header))
+      return "--interactive excludes --chrono and --header";
     if (vectors_given_ && options_.random) return "--vectors and --random exclude each other";
     if (seed_given_ && !options_.random) return "--seed goes with --random";
     return "";
@@ -207,7 +210,8 @@ usage:
   quillet-run CIRCUIT [--vectors FILE | --random N [--seed S]]
               [--show PATTERNS] [--header] [--stop-at-first-mismatch]
               [--vcd FILE] [--chrono FILE] [--trace FILE] [--quiet]
-  quillet-run CIRCUIT --interactive [--trace FILE] [--quiet]
+  quillet-run CIRCUIT --interactive [--show PATTERNS] [--vcd FILE]
+              [--stop-at-first-mismatch] [--trace FILE] [--quiet]
   quillet-run CIRCUIT --list-signals [PATTERN]
   quillet-run --help
 
@@ -266,7 +270,10 @@ options:
                   line each (inputs, outputs, registers, locals), only those
                   matching PATTERN when one is given, and ends.
   --interactive   a session of commands read from standard input, one per
-                  line (see "session" below).
+                  line (see "session" below); --show chooses the signals
+                  watched at the start (the outputs otherwise), --vcd
+                  records from the start, --stop-at-first-mismatch ends
+                  each "run FILE" at its first mismatch.
   --help, -h      this text.
 
 standard output: one line per reaction with the output values in output
@@ -291,25 +298,16 @@ line with the reactions done, the rate and the time left, erased at the
 end.
 
 session (--interactive): one command per line, answered on standard
-output; each answer ends with a line "." so that a program can wait for it.
-On a terminal there is a prompt with the reaction number, line editing,
-history and completion of commands and signal names.
-  set NAME=V ...     sets inputs (V: 0, 1 or x; NAME may be a pattern,
-                     setting every input it matches)
-  step [N] [quiet]   N reactions (default 1) with the inputs as they
-                     stand, printing the watched signals after each, or
-                     after the last one only with quiet
-  init               registers back to their initial values
-  show PATTERN ...   value and class of every matching signal
-  watch PATTERN ...  adds signals to those printed after each step
-  unwatch PATTERN ...
-  find PATTERN       the matching names with their class, and how many
-  vcd FILE | vcd off records a waveform from now on; the file is complete
-                     at "vcd off" or at the end of the session
-  run FILE           runs a vector file, checking its expected values
-  help               the commands
-  quit               ends the session (as does the end of the input)
-
+output, the error messages of a command included. Without a terminal there
+is no prompt and each answer ends with a line "." so that a program can
+wait for it; on a terminal there is a prompt with the number of the next
+reaction, line editing, history and completion of commands and signal
+names. Values are written 0, 1 or x. A step prints "reaction N: NAME=V ..."
+for the watched signals; a reaction that cannot be computed keeps the state
+and its line ends with " # unknown: state kept". A bad command, name or
+value is answered with a line "error: ..." and changes nothing.
+)" + session_commands_text() +
+         R"(
 files: no output may be an input or another output, however it is
 spelled (refused before anything is written). The VCD and the reaction
 log are written under a temporary name and renamed over the file when
@@ -320,6 +318,7 @@ whole lines. A write that fails (full disk) is reported with its reason.
 
 exit status: 0 when every reaction ran (computed or not) and agreed with
 its expected values, 1 on an error, 2 for a scanner failure, 3 when the
-run went through but some reaction differed from its expected values.
+run went through but some reaction differed from its expected values (in
+a session: some reaction of a "run FILE").
 )";
 }

@@ -1,7 +1,5 @@
 #include "app/run/signal_table.h"
 
-#include <fnmatch.h>
-
 #include "automaton/b_automaton.h"
 
 const char* class_word(signal_class c) {
@@ -50,21 +48,11 @@ const std::string& signal_table::name(int slot) const {
 bool is_pattern(const std::string& text) { return text.find_first_of("*?[\\") != std::string::npos; }
 
 std::vector<int> signal_table::match(const std::string& pattern) const {
-  std::vector<int> slots;
   if (!is_pattern(pattern)) {
     const int slot = find(pattern);
-    if (slot >= 0) slots.push_back(slot);
-    return slots;
+    return slot >= 0 ? std::vector<int>{slot} : std::vector<int>{};
   }
-  // A literal first character rules most names out before fnmatch is asked.
-  const char first = pattern[0];
-  const bool literal_first = first != '*' && first != '?' && first != '[' && first != '\\';
-  for (int slot = 0; slot < size(); ++slot) {
-    const std::string& n = name(slot);
-    if (literal_first && (n.empty() || n[0] != first)) continue;
-    if (fnmatch(pattern.c_str(), n.c_str(), 0) == 0) slots.push_back(slot);
-  }
-  return slots;
+  return by_name().match(pattern);
 }
 
 std::vector<int> signal_table::select(const std::vector<std::string>& patterns, std::string& unmatched) const {
@@ -91,6 +79,16 @@ int signal_table::find(const std::string& name_given) const {
   }
   const auto it = index_.find(name_given);
   return it == index_.end() ? -1 : it->second;
+}
+
+const sorted_names& signal_table::by_name() const {
+  if (!by_name_) {
+    std::vector<std::string_view> names;
+    names.reserve(static_cast<std::size_t>(size()));
+    for (int slot = 0; slot < size(); ++slot) names.emplace_back(name(slot));
+    by_name_ = std::make_unique<sorted_names>(std::move(names));
+  }
+  return *by_name_;
 }
 
 std::vector<std::string> split_patterns(const std::string& list) {

@@ -4,11 +4,13 @@
 // beyond the automaton's own names, and "index order" is slot order
 // (registers, next-state names, inputs, outputs, locals).
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "app/run/sorted_names.h"
 #include "automaton/state_layout.h"
 
 class b_automaton;
@@ -35,11 +37,15 @@ class signal_table {
   std::vector<int> select(const std::vector<std::string>& patterns, std::string& unmatched) const;
   // The slot of a name given whole, or -1. The first call builds an index.
   int find(const std::string& name) const;
+  // The names for searches and completion; built on the first call, put in
+  // byte order on the first prefix look-up or sort().
+  const sorted_names& by_name() const;
 
  private:
   const b_automaton& automaton_;
   state_layout layout_;
   mutable std::unordered_map<std::string_view, int> index_;
+  mutable std::unique_ptr<sorted_names> by_name_;
 };
 
 // Splits "a,b,c" into its non-empty parts.

@@ -40,6 +40,8 @@ NORMAL = [
     ("int2float", 200), ("priority", 200), ("router", 200), ("i2c", 200),
 ]
 NORMAL_GENERATED = 40
+# Also run through the interactive session, input by input.
+SESSION_CIRCUITS = {"s1423.blif", "gen1.blif"}
 REDUCED = [("s27", 100), ("s208", 100), ("s382", 100), ("s1423", 100), ("s5378", 50),
            ("c17", 50), ("c432", 50), ("misex3", 30), ("cavlc", 50), ("ctrl", 50), ("router", 50)]
 REDUCED_GENERATED = 12
@@ -101,12 +103,42 @@ def check_circuit(quillet_run, circuit, cycles, seed, work):
     got = [line.replace(" ", "") for line in r.stdout.splitlines()]
     if len(got) != cycles:
         return "quillet-run printed %d lines for %d cycles" % (len(got), cycles)
+    problem = compare_cycles(expected, got, outputs, vectors, "quillet-run")
+    if problem is None and os.path.basename(circuit) in SESSION_CIRCUITS:
+        problem = check_session(quillet_run, circuit, inputs, vectors, expected, outputs, work)
+    return problem
+
+
+def compare_cycles(expected, got, outputs, vectors, who):
+    if len(got) != len(expected):
+        return "%s printed %d lines for %d cycles" % (who, len(got), len(expected))
     for k, (e, g) in enumerate(zip(expected, got)):
         if e != g:
             wrong = [outputs[i] for i in range(min(len(e), len(g))) if e[i] != g[i]][:5]
-            return "cycle %d: iverilog %s, quillet-run %s (outputs %s; inputs %s)" % (
-                k, e[:80], g[:80], ", ".join(wrong), vectors[k][:80])
+            return "cycle %d: iverilog %s, %s %s (outputs %s; inputs %s)" % (
+                k, e[:80], who, g[:80], ", ".join(wrong), vectors[k][:80])
     return None
+
+
+def check_session(quillet_run, circuit, inputs, vectors, expected, outputs, work):
+    """The same cycles through quillet-run's interactive session: every
+    input set by name, one step each; the outputs are watched from the
+    start, in output order."""
+    script = "".join(("set %s\n" % " ".join("%s=%s" % (n, v) for n, v in zip(inputs, vec)) if inputs else "")
+                     + "step\n" for vec in vectors)
+    r = subprocess.run([quillet_run, circuit, "--interactive", "--quiet", "--trace",
+                        os.path.join(work, "trace.log")], input=script, stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, text=True)
+    if r.returncode != 0:
+        return "the session failed (%d): %s" % (r.returncode, r.stderr[-2000:])
+    got = []
+    for line in r.stdout.splitlines():
+        if line.startswith("error:"):
+            return "the session answered " + line
+        if line.startswith("reaction "):
+            words = line.split(" # ")[0].split(" ")[2:]
+            got.append("".join(w.rsplit("=", 1)[1] for w in words).replace("x", "2"))
+    return compare_cycles(expected, got, outputs, vectors, "the session")
 
 
 def main():

@@ -1,0 +1,33 @@
+#include "app/run/expected_values.h"
+
+#include "app/run/signal_table.h"
+#include "app/run/vector_reader.h"
+
+const char* value_word(int v) { return v == 0 ? "0" : v == 1 ? "1" : "x"; }
+
+expectation_check::expectation_check(const signal_table& table, const std::vector<int>& columns,
+                                     std::string source, std::ostream& reports)
+    : table_(table), columns_(columns), source_(std::move(source)), reports_(reports) {}
+
+bool expectation_check::compare(const input_vectors& vectors, std::int64_t r, const int* picture) {
+  if (!vectors.checks(r)) return true;
+  ++checked_;
+  const unsigned char* expected = vectors.expected(r);
+  std::string report;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    const int want = expected[c];
+    const int got = picture[columns_[c]];
+    if (want == input_vectors::any_value || want == got) continue;
+    report += report.empty() ? ": " : "; ";
+    report += table_.name(columns_[c]) + " is " + value_word(got) + ", expected " + value_word(want);
+  }
+  if (report.empty()) return true;
+  ++differed_;
+  reports_ << source_ << ':' << vectors.line(r) << ": reaction " << r + 1 << report << std::endl;
+  return false;
+}
+
+std::string expectation_check::summary() const {
+  return std::to_string(checked_) + (checked_ == 1 ? " reaction" : " reactions") + " checked, " +
+         std::to_string(differed_) + " differed";
+}

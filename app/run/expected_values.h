@@ -1,0 +1,41 @@
+// The check of printed values against those a vector line expects: each
+// reaction that differs is reported as "FILE:LINE: reaction N: NAME is V,
+// expected W; ...", and the counts are kept for the closing summary. The
+// batch run and the session's "run FILE" share it; each says where the
+// reports go.
+#pragma once
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class input_vectors;
+class signal_table;
+
+// "0", "1" or "x": a value as messages and the session write it.
+const char* value_word(int v);
+
+class expectation_check {
+ public:
+  // columns are the printed slots, in the order the expected values give
+  // them; source names the vectors in reports. Both must outlive the check.
+  expectation_check(const signal_table& table, const std::vector<int>& columns, std::string source,
+                    std::ostream& reports);
+
+  // Compares reaction r's values (picture: every slot) with its line's;
+  // returns false, after reporting the signals that differ, when any does.
+  bool compare(const input_vectors& vectors, std::int64_t r, const int* picture);
+
+  // "N reactions checked, M differed".
+  std::string summary() const;
+  std::int64_t checked() const { return checked_; }
+  bool any_differed() const { return differed_ != 0; }
+
+ private:
+  const signal_table& table_;
+  const std::vector<int>& columns_;
+  std::string source_;
+  std::ostream& reports_;
+  std::int64_t checked_ = 0;
+  std::int64_t differed_ = 0;
+};

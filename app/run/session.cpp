@@ -1,0 +1,446 @@
+#include "app/run/session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/run/checked_circuit.h"
+#include "app/run/expected_values.h"
+#include "app/run/file_identity.h"
+#include "app/run/headless_run.h"
+#include "app/run/line_editor.h"
+#include "app/run/session_commands.h"
+#include "app/run/signal_table.h"
+#include "app/run/simulation.h"
+#include "app/run/staged_file.h"
+#include "app/run/vector_reader.h"
+#include "app/run/waveform.h"
+#include "app/texts.h"
+#include "automaton/b_automaton.h"
+
+namespace {
+
+// More candidates than this are not listed: the word is only extended to
+// the prefix they share.
+constexpr std::size_t listed_completions = 200;
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// "0", "1", "x" (or "2", as vector files write it) as a value; -1 otherwise.
+int value_of(const std::string& text) {
+  if (text == "0") return 0;
+  if (text == "1") return 1;
+  if (text == "x" || text == "X" || text == "2") return 2;
+  return -1;
+}
+
+class session {
+ public:
+  session(const run_options& options, const checked_circuit& circuit, const signal_table& table)
+      : options_(options), circuit_(circuit), table_(table), sim_(*circuit.automaton) {
+    // The name indexes are built now, with the load, rather than in the first
+    // answer that looks a name up (a noticeable pause over a million names).
+    table.find("");
+    table.by_name().sort();
+    if (!options.show.empty()) {
+      std::string unmatched;
+      watched_ = table.select(split_patterns(options.show), unmatched);
+      if (!unmatched.empty()) run_failure("--show: no signal matches " + unmatched);
+    } else {
+      const slot_span outputs = table.layout().outputs();
+      for (int slot = outputs.first; slot < outputs.end(); ++slot) watched_.push_back(slot);
+    }
+    if (!options.vcd_file.empty()) {
+      vcd({"vcd", options.vcd_file});
+      if (!answer_.empty() && answer_.compare(0, 7, "error: ") == 0) run_failure(answer_.substr(7, answer_.size() - 8));
+      answer_.clear();
+    }
+  }
+
+  // Answers one line (its text goes to answer_); false once the session
+  // ends.
+  bool execute(const std::string& line);
+  // Completes the recording, if any; the exit status.
+  int close();
+  const std::string& answer() const { return answer_; }
+  void clear_answer() { answer_.clear(); }
+  std::int64_t next_reaction() const { return sim_.reactions() + 1; }
+  completion complete(const std::string& line, const std::string& word) const;
+
+ private:
+  void error(const std::string& text) { answer_ += "error: " + text + "\n"; }
+  // The signal a name means, or those a pattern matches: a name of the
+  // circuit means itself even when it holds '[' or '*'.
+  std::vector<int> slots_of(const std::string& pattern) const;
+  // The slots matching any pattern, in slot order, or an error naming the
+  // first that matches nothing.
+  bool select(const std::vector<std::string>& patterns, std::vector<int>& slots);
+  // One reaction with the inputs as they stand; printed unless quiet and
+  // computed.
+  bool react(bool print);
+  void stop_recording(bool report);
+
+  void set(const std::vector<std::string>& words);
+  void step(const std::vector<std::string>& words);
+  void show(const std::vector<std::string>& words);
+  void watch(const std::vector<std::string>& words, bool add);
+  void find(const std::vector<std::string>& words);
+  void vcd(const std::vector<std::string>& words);
+  void run(const std::vector<std::string>& words);
+
+  const run_options& options_;
+  const checked_circuit& circuit_;
+  const signal_table& table_;
+  simulation sim_;
+  std::vector<int> watched_;  // in slot order
+  std::unique_ptr<waveform> recording_;
+  std::string recording_name_;
+  bool any_differed_ = false;
+  bool recording_failed_ = false;
+  std::string answer_;
+};
+
+std::vector<int> session::slots_of(const std::string& pattern) const {
+  const int slot = table_.find(pattern);
+  if (slot >= 0) return {slot};
+  return table_.match(pattern);
+}
+
+bool session::select(const std::vector<std::string>& patterns, std::vector<int>& slots) {
+  std::vector<char> chosen(static_cast<std::size_t>(table_.size()), 0);
+  for (const auto& pattern : patterns) {
+    const std::vector<int> found = slots_of(pattern);
+    if (found.empty()) {
+      error("no signal matches " + pattern);
+      return false;
+    }
+    for (int slot : found) chosen[static_cast<std::size_t>(slot)] = 1;
+  }
+  slots.clear();
+  for (int slot = 0; slot < table_.size(); ++slot)
+    if (chosen[static_cast<std::size_t>(slot)] != 0) slots.push_back(slot);
+  return true;
+}
+
+bool session::react(bool print) {
+  const bool computed = sim_.react();
+  if (recording_) {
+    recording_->record(sim_);
+    if (!recording_->error().empty()) {
+      error(recording_->error() + "; recording stopped, the file is not written");
+      recording_->abandon();
+      recording_.reset();
+      recording_failed_ = true;
+    }
+  }
+  if (!print && computed) return computed;
+  const int* picture = sim_.picture();
+  answer_ += "reaction " + std::to_string(sim_.reactions());
+  if (!watched_.empty()) answer_ += ':';
+  for (int slot : watched_) {
+    answer_ += ' ';
+    answer_ += table_.name(slot);
+    answer_ += '=';
+    answer_ += value_word(picture[slot]);
+  }
+  if (!computed) answer_ += " # unknown: state kept";
+  answer_ += '\n';
+  return computed;
+}
+
+void session::set(const std::vector<std::string>& words) {
+  if (words.size() < 2) return error("set needs NAME=V");
+  // Every word is checked before any input changes.
+  std::vector<std::pair<int, int>> changes;
+  const slot_span inputs = table_.layout().inputs();
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    const std::string& word = words[w];
+    // Values hold no '=': a name may.
+    const std::size_t eq = word.rfind('=');
+    if (eq == std::string::npos || eq == 0) return error("set needs NAME=V, not " + word);
+    const std::string name = word.substr(0, eq);
+    const int value = value_of(word.substr(eq + 1));
+    if (value < 0) return error("bad value " + word.substr(eq + 1) + " for " + name + " (0, 1 or x)");
+    std::vector<int> slots = slots_of(name);
+    slots.erase(std::remove_if(slots.begin(), slots.end(), [&](int s) { return !inputs.contains(s); }),
+                slots.end());
+    if (slots.empty()) {
+      if (is_pattern(name)) return error("no input matches " + name);
+      if (table_.find(name) < 0) return error("no signal named " + name);
+      return error(name + " is not an input");
+    }
+    for (int slot : slots) changes.emplace_back(slot - inputs.first, value);
+  }
+  for (const auto& [input, value] : changes) sim_.set_input(input, value);
+}
+
+void session::step(const std::vector<std::string>& words) {
+  std::int64_t count = 1;
+  bool quiet = false;
+  bool counted = false;
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    const std::string& word = words[w];
+    if (word == "quiet" && !quiet) {
+      quiet = true;
+      continue;
+    }
+    const bool digits = !counted && !word.empty() && word.size() <= 18 &&
+                        word.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) return error("step takes a number of reactions and quiet, not " + word);
+    count = std::stoll(word);
+    counted = true;
+  }
+  for (std::int64_t r = 0; r < count; ++r) {
+    react(!quiet || r == count - 1);
+    // A long quiet run still hands its answer out in pieces.
+    if (answer_.size() > (1 << 16)) {
+      std::cout << answer_;
+      answer_.clear();
+    }
+  }
+}
+
+void session::show(const std::vector<std::string>& words) {
+  if (words.size() < 2) return error("show needs a pattern");
+  std::vector<int> slots;
+  if (!select({words.begin() + 1, words.end()}, slots)) return;
+  const slot_span inputs = table_.layout().inputs();
+  for (int slot : slots) {
+    // An input shows the value the next reaction takes, set or not.
+    const int value = inputs.contains(slot) ? sim_.state()[slot] : sim_.picture()[slot];
+    answer_ += class_word(table_.class_of(slot));
+    answer_ += ' ';
+    answer_ += table_.name(slot);
+    answer_ += '=';
+    answer_ += value_word(value);
+    answer_ += '\n';
+  }
+}
+
+void session::watch(const std::vector<std::string>& words, bool add) {
+  if (words.size() < 2) return error(words[0] + " needs a pattern");
+  std::vector<int> slots;
+  if (!select({words.begin() + 1, words.end()}, slots)) return;
+  std::vector<int> merged;
+  if (add)
+    std::set_union(watched_.begin(), watched_.end(), slots.begin(), slots.end(), std::back_inserter(merged));
+  else
+    std::set_difference(watched_.begin(), watched_.end(), slots.begin(), slots.end(), std::back_inserter(merged));
+  watched_ = std::move(merged);
+  answer_ += "watching " + std::to_string(watched_.size()) + (watched_.size() == 1 ? " signal\n" : " signals\n");
+}
+
+void session::find(const std::vector<std::string>& words) {
+  if (words.size() != 2) return error("find needs one pattern");
+  const std::vector<int> slots = slots_of(words[1]);
+  for (int slot : slots) {
+    answer_ += class_word(table_.class_of(slot));
+    answer_ += ' ';
+    answer_ += table_.name(slot);
+    answer_ += '\n';
+  }
+  answer_ += std::to_string(slots.size()) + (slots.size() == 1 ? " signal\n" : " signals\n");
+}
+
+void session::stop_recording(bool report) {
+  const std::string failure = recording_->finish(sim_);
+  recording_.reset();
+  if (!failure.empty()) {
+    error(failure + "; the waveform is not complete");
+    recording_failed_ = true;
+  } else if (report) {
+    answer_ += recording_name_ + " complete\n";
+  }
+}
+
+void session::vcd(const std::vector<std::string>& words) {
+  if (words.size() != 2) return error("vcd needs a file name, or off");
+  if (words[1] == "off") {
+    if (!recording_) return error("no waveform is being recorded");
+    return stop_recording(true);
+  }
+  const std::string& name = words[1];
+  const std::string circuit = circuit_file_name(options_);
+  const std::string trace_log = trace_log_file_name(options_);
+  const std::string clash =
+      find_file_clash({{"the circuit", circuit, identify_file(circuit)}},
+                      {{options_.trace_file.empty() ? "the trace log" : "--trace", trace_log, identify_file(trace_log)},
+                       {"standard output", "", identify_descriptor(STDOUT_FILENO)},
+                       {"vcd", name, identify_file(name)}});
+  if (!clash.empty()) return error(clash);
+  const output_target target = find_output_target(name);
+  if (target.kind == output_target::refused) return error(target.error);
+  // A recording under way is completed first: one file per "vcd FILE".
+  if (recording_) stop_recording(true);
+  auto next = std::make_unique<waveform>();
+  const std::string failure = next->open(name);
+  if (!failure.empty()) return error(failure);
+  next->begin(*circuit_.automaton, circuit_.model, std::string("quillet-run ") + quillet_version);
+  recording_ = std::move(next);
+  recording_name_ = name;
+  answer_ += "recording " + name + "\n";
+}
+
+void session::run(const std::vector<std::string>& words) {
+  if (words.size() != 2) return error("run needs one vector file");
+  const std::string& name = words[1];
+  std::ifstream file(name);
+  if (!file) return error("cannot read vector file " + name + ": " + std::strerror(errno));
+  input_vectors vectors;
+  const std::string refused =
+      vectors.read(file, name, table_.layout().inputs().count, static_cast<int>(watched_.size()));
+  if (!refused.empty()) return error(refused);
+  std::ostringstream reports;
+  expectation_check check(table_, watched_, name, reports);
+  std::int64_t r = 0;
+  for (; r < vectors.count(); ++r) {
+    const unsigned char* given = vectors.reaction(r);
+    for (int i = 0; i < vectors.width(); ++i) sim_.set_input(i, given[i]);
+    react(true);
+    const bool agreed = check.compare(vectors, r, sim_.picture());
+    answer_ += reports.str();
+    reports.str("");
+    if (!agreed && options_.stop_at_first_mismatch) {
+      ++r;
+      break;
+    }
+  }
+  any_differed_ = any_differed_ || check.any_differed();
+  answer_ += "run " + name + ": " + std::to_string(r) + (r == 1 ? " reaction" : " reactions");
+  if (vectors.has_expectations()) answer_ += "; " + check.summary();
+  answer_ += '\n';
+}
+
+bool session::execute(const std::string& line) {
+  const std::vector<std::string> words = words_of(line);
+  if (words.empty() || words[0][0] == '#') return true;
+  const std::string& command = words[0];
+  if (command == "set") {
+    set(words);
+  } else if (command == "step") {
+    step(words);
+  } else if (command == "init") {
+    if (words.size() != 1) error("init takes nothing");
+    else sim_.init(true);
+  } else if (command == "show") {
+    show(words);
+  } else if (command == "watch" || command == "unwatch") {
+    watch(words, command == "watch");
+  } else if (command == "find") {
+    find(words);
+  } else if (command == "vcd") {
+    vcd(words);
+  } else if (command == "run") {
+    run(words);
+  } else if (command == "help") {
+    answer_ += session_commands_text();
+  } else if (command == "quit") {
+    return false;
+  } else {
+    error("unknown command " + command + " (help lists the commands)");
+  }
+  return true;
+}
+
+int session::close() {
+  if (recording_) stop_recording(true);
+  if (recording_failed_) return 1;
+  return any_differed_ ? mismatch_status : 0;
+}
+
+completion session::complete(const std::string& line, const std::string& word) const {
+  completion c;
+  const std::vector<std::string> before = words_of(line);
+  if (before.empty()) {
+    for (const auto& command : session_commands())
+      if (std::string_view(command.name).substr(0, word.size()) == word) c.candidates.push_back(command.name);
+    return c;
+  }
+  const auto& commands = session_commands();
+  const auto command = std::find_if(commands.begin(), commands.end(),
+                                    [&](const session_command& sc) { return before[0] == sc.name; });
+  if (command == commands.end() || !command->takes_signals) return c;
+  // After "set NAME=" comes a value, not a name.
+  if (before[0] == "set" && !line.empty() && line.back() == '=') {
+    c.candidates = {"0", "1", "x"};
+    c.candidates.erase(std::remove_if(c.candidates.begin(), c.candidates.end(),
+                                      [&](const std::string& v) { return v.compare(0, word.size(), word) != 0; }),
+                       c.candidates.end());
+    return c;
+  }
+  const sorted_names& index = table_.by_name();
+  const sorted_names::range found = index.with_prefix(word);
+  if (found.size() > listed_completions) {
+    c.candidates = {common_prefix(index, found)};
+    c.word_ends = false;
+    return c;
+  }
+  for (const int* slot = found.first; slot != found.last; ++slot) {
+    std::string candidate(index.name(*slot));
+    if (c.candidates.empty() || c.candidates.back() != candidate) c.candidates.push_back(std::move(candidate));
+  }
+  // "set en" goes on with "=".
+  if (before[0] == "set" && c.candidates.size() == 1) {
+    c.candidates[0] += '=';
+    c.word_ends = false;
+  }
+  return c;
+}
+
+void write_answer(const std::string& text) {
+  std::cout << text << std::flush;
+  if (!std::cout) {
+    const int reason = errno;
+    run_failure(std::string("cannot write the standard output: ") +
+                (reason != 0 ? std::strerror(reason) : "write error"));
+  }
+}
+
+}  // namespace
+
+int run_session(const run_options& options, const checked_circuit& circuit, const signal_table& table) {
+  session s(options, circuit, table);
+  const bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+  if (terminal) {
+    line_editor editor([&s](const std::string& line, const std::string& word) { return s.complete(line, word); });
+    std::string line;
+    bool going = true;
+    while (going) {
+      if (!editor.read("quillet-run [" + std::to_string(s.next_reaction()) + "]> ", line)) {
+        write_answer("\n");
+        break;
+      }
+      going = s.execute(line);
+      write_answer(s.answer());
+      s.clear_answer();
+    }
+  } else {
+    // Every line gets an answer ending with ".", the last one (quit or the
+    // end of input) included, whatever the session had to say.
+    std::string line;
+    bool going = true;
+    while (going) {
+      going = std::getline(std::cin, line) && s.execute(line);
+      if (going) {
+        write_answer(s.answer() + ".\n");
+        s.clear_answer();
+      }
+    }
+  }
+  const int status = s.close();
+  write_answer(s.answer() + (terminal ? "" : ".\n"));
+  return status;
+}

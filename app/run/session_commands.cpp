@@ -1,0 +1,50 @@
+#include "app/run/session_commands.h"
+
+#include <algorithm>
+
+const std::vector<session_command>& session_commands() {
+  static const std::vector<session_command> commands = {
+      {"set", "NAME=V ...",
+       "sets inputs (V: 0, 1 or x; NAME may be a pattern,\nsetting every input it matches); nothing is set\n"
+       "when any word is refused",
+       true},
+      {"step", "[N] [quiet]",
+       "N reactions (default 1) with the inputs as they\nstand, printing the watched signals after each, or\n"
+       "after the last one only with quiet (a reaction\nthat cannot be computed is always printed)",
+       false},
+      {"init", "", "registers back to their initial values, every\nother signal unknown; inputs keep their values",
+       false},
+      {"show", "PATTERN ...", "value and class of every matching signal", true},
+      {"watch", "PATTERN ...", "adds signals to those printed after each step\n(at the start: the outputs)", true},
+      {"unwatch", "PATTERN ...", "removes signals from those printed", true},
+      {"find", "PATTERN", "the matching names with their class, and how many", true},
+      {"vcd", "FILE | off",
+       "records a waveform from now on; the file is complete\nat \"vcd off\", at another \"vcd FILE\" and at the end\n"
+       "of the session",
+       false},
+      {"run", "FILE",
+       "runs a vector file from the state as it stands,\nprinting the watched signals after each reaction and\n"
+       "checking its expected values (one per watched signal)",
+       false},
+      {"help", "", "the commands", false},
+      {"quit", "", "ends the session (as does the end of the input)", false},
+  };
+  return commands;
+}
+
+std::string session_commands_text() {
+  constexpr std::size_t column = 21;
+  std::string text;
+  for (const auto& c : session_commands()) {
+    std::string head = std::string("  ") + c.name;
+    if (*c.usage != '\0') head += std::string(" ") + c.usage;
+    head.resize(std::max(head.size() + 1, column), ' ');
+    text += head;
+    for (const char* p = c.what; *p != '\0'; ++p) {
+      text.push_back(*p);
+      if (*p == '\n') text.append(column, ' ');
+    }
+    text.push_back('\n');
+  }
+  return text;
+}

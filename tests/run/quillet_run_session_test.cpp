@@ -1,0 +1,167 @@
+// quillet-run's interactive session driven through a pipe, as a script or
+// another program drives it: every answer line checked, errors answered
+// without ending the session, the waveforms complete at "vcd off" and at
+// the end of input, and reactions equal to the batch run's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/run/program_run.h"
+
+namespace {
+
+class QuilletRunSession : public QuilletRun {
+ protected:
+  void SetUp() override {
+    QuilletRun::SetUp();
+    write("c.blif", counter_blif);
+  }
+
+  // The session on c.blif with the script piped into it.
+  result session(const std::string& script, const std::vector<std::string>& args = {}) const {
+    write("script.txt", script);
+    std::string command = "cd '" + dir_.string() + "' && cat script.txt | '" QUILLET_RUN_PATH "' c.blif --interactive --quiet";
+    for (const auto& a : args) command += " '" + a + "'";
+    command += " >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("out.txt"), read("err.txt")};
+  }
+
+  // A waveform without its date line, which names the moment it was made.
+  std::string vcd_without_date(const std::string& name) const {
+    std::string text = read(name);
+    const std::size_t date = text.find("$date");
+    const std::size_t end = text.find("$end", date);
+    if (date != std::string::npos && end != std::string::npos) text.erase(date, end - date);
+    return text;
+  }
+};
+
+TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
+  write("v.txt", "1 | 1-0\n1 | 111\n");
+  const std::string script =
+      "step\n"                     // en not set yet: unknown
+      "set en=1\n"
+      "step 2\n"
+      "show r? en\n"
+      "watch r*\n"
+      "step 3 quiet\n"
+      "unwatch q?\n"
+      "find [nr]1\n"
+      "find zz*\n"
+      "vcd w1.vcd\n"
+      "set e*=0\n"
+      "step\n"
+      "vcd off\n"
+      "init\n"
+      "show r*\n"
+      "run v.txt\n"
+      "jump\n"
+      "set foo=1\n"
+      "set q0=1\n"
+      "set en=2 en=y\n"
+      "set zz*=1\n"
+      "step two\n"
+      "show zz\n"
+      "vcd off\n"
+      "\n"
+      "vcd w2.vcd\n"
+      "step\n";  // the end of input ends the session
+  const result r = session(script);
+  EXPECT_EQ(r.status, 3);  // the run's second reaction differed
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "reaction 1: carry=0 q0=0 q1=0 # unknown: state kept\n.\n"
+            ".\n"
+            "reaction 2: carry=0 q0=0 q1=0\nreaction 3: carry=0 q0=1 q1=0\n.\n"
+            "register r0=0\nregister r1=1\ninput en=1\n.\n"
+            "watching 5 signals\n.\n"
+            "reaction 6: r0=1 r1=0 carry=0 q0=0 q1=0\n.\n"
+            "watching 3 signals\n.\n"
+            "register r1\nnext-state n1\n2 signals\n.\n"
+            "0 signals\n.\n"
+            "recording w1.vcd\n.\n"
+            ".\n"
+            "reaction 7: r0=1 r1=0 carry=0\n.\n"
+            "w1.vcd complete\n.\n"
+            ".\n"
+            "register r0=0\nregister r1=0\n.\n"
+            "reaction 8: r0=1 r1=0 carry=0\n"
+            "reaction 9: r0=0 r1=1 carry=0\n"
+            "v.txt:2: reaction 2: r0 is 0, expected 1; carry is 0, expected 1\n"
+            "run v.txt: 2 reactions; 2 reactions checked, 1 differed\n.\n"
+            "error: unknown command jump (help lists the commands)\n.\n"
+            "error: no signal named foo\n.\n"
+            "error: q0 is not an input\n.\n"
+            "error: bad value y for en (0, 1 or x)\n.\n"
+            "error: no input matches zz*\n.\n"
+            "error: step takes a number of reactions and quiet, not two\n.\n"
+            "error: no signal matches zz\n.\n"
+            "error: no waveform is being recorded\n.\n"
+            ".\n"
+            "recording w2.vcd\n.\n"
+            "reaction 10: r0=1 r1=1 carry=0\n.\n"
+            "w2.vcd complete\n.\n");
+  // Both waveforms complete: their temporaries renamed, a last time step
+  // with the registers they ended in.
+  EXPECT_EQ(entries(), (std::vector<std::string>{"c.blif", "c.log", "err.txt", "out.txt", "script.txt", "v.txt",
+                                                 "w1.vcd", "w2.vcd"}));
+  for (const char* name : {"w1.vcd", "w2.vcd"}) {
+    const std::string vcd = read(name);
+    EXPECT_NE(vcd.find("$enddefinitions $end\n#0\n"), std::string::npos) << name;
+    EXPECT_NE(vcd.find("\n#1\n"), std::string::npos) << name;
+    EXPECT_EQ(vcd.find("\n#2\n"), std::string::npos) << name;
+  }
+  // quit ends the session as the end of input does; nothing differed.
+  const result quit = session("set en=0\nquit\nstep\n");
+  EXPECT_EQ(quit.status, 0);
+  EXPECT_EQ(quit.out, ".\n.\n");
+}
+
+TEST_F(QuilletRunSession, ReactionsAndWaveformAreThoseOfTheBatchRun) {
+  const std::string vectors = "1\n1\n0\n1\n1\n1\n0\n";
+  write("v.txt", vectors);
+  const result batch = run({"c.blif", "--quiet", "--vectors", "v.txt", "--show", "*", "--vcd", "batch.vcd"});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  // The same inputs set one by one, every signal watched.
+  std::string script;
+  for (char v : vectors)
+    if (v != '\n') script += std::string("set en=") + v + "\nstep\n";
+  const result s = session(script, {"--show", "*", "--vcd", "session.vcd"});
+  ASSERT_EQ(s.status, 0) << s.err;
+  // "reaction N: r0=1 r1=0 ..." back to batch's "1 0 ...".
+  std::string lines;
+  std::size_t at = 0;
+  while ((at = s.out.find("reaction ", at)) != std::string::npos) {
+    const std::size_t end = s.out.find('\n', at);
+    for (std::size_t eq = s.out.find('=', at); eq < end; eq = s.out.find('=', eq + 1)) {
+      const char v = s.out[eq + 1];
+      lines += v == 'x' ? '2' : v;
+      lines += ' ';
+    }
+    lines.back() = '\n';
+    at = end;
+  }
+  EXPECT_EQ(lines, batch.out);
+  EXPECT_EQ(vcd_without_date("session.vcd"), vcd_without_date("batch.vcd"));
+}
+
+TEST_F(QuilletRunSession, RefusedStartsAndFiles) {
+  // A file the session may not write is refused and the session goes on.
+  const result clash = session("vcd c.blif\nvcd ./c.log\nvcd .\nstep\n");
+  EXPECT_EQ(clash.status, 0);
+  EXPECT_EQ(clash.out,
+            "error: vcd c.blif and the circuit c.blif are the same file\n.\n"
+            "error: vcd ./c.log and the trace log c.log are the same file\n.\n"
+            "error: cannot write .: it is a folder\n.\n"
+            "reaction 1: carry=0 q0=0 q1=0 # unknown: state kept\n.\n.\n");
+  EXPECT_EQ(session("", {"--show", "nothing*"}).err, "quillet-run: --show: no signal matches nothing*\n");
+  const result header = session("", {"--header"});
+  EXPECT_EQ(header.status, 1);
+  EXPECT_EQ(header.err, "quillet-run: --interactive excludes --chrono and --header\n"
+                        "(quillet-run --help shows the usage)\n");
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""quillet-run's session at a terminal (a pseudo-terminal): the prompt with
+the number of the next reaction, a line edited (Ctrl-A, backspace), the
+history (up arrow) and completion (Tab on a command, a signal name and an
+input to set). Each step waits for the answer the keys should give.
+
+usage: session_terminal.py QUILLET_RUN
+"""
+import os
+import pty
+import select
+import shutil
+import sys
+import tempfile
+import time
+
+COUNTER = """.model counter
+.inputs en
+.outputs q0 q1 carry
+.latch n0 r0 0
+.latch n1 r1 0
+.names en r0 n0
+10 1
+01 1
+.names en r0 r1 n1
+0-1 1
+-01 1
+110 1
+.names r0 q0
+1 1
+.names r1 q1
+1 1
+.names en r0 r1 carry
+111 1
+.end
+"""
+
+CTRL_A, BACKSPACE, UP, TAB, CTRL_D = "\x01", "\x7f", "\x1b[A", "\t", "\x04"
+
+# (keys typed, text the terminal must show next). Keys are typed only once
+# the program waits for them (typed ahead, they would meet the terminal
+# before the editor has it); a completion shows as the editor redraws the
+# rest of the word.
+STEPS = [
+    ("", "quillet-run [1]> "),
+    ("et en=1" + CTRL_A + "s\r", "quillet-run [1]> "),   # "set en=1"
+    ("step 2x" + BACKSPACE + "\r", "reaction 2: carry=0 q0=1 q1=0"),
+    ("", "quillet-run [3]> "),
+    (UP + "\r", "reaction 4: carry=1 q0=1 q1=1"),           # "step 2" again
+    ("", "quillet-run [5]> "),
+    ("sh" + TAB, "ow"),
+    ("car" + TAB, "ry"),
+    ("\r", "output carry=1"),
+    ("", "quillet-run [5]> "),
+    ("se" + TAB, "t"),
+    ("e" + TAB, "n="),
+    ("0\r", "quillet-run [5]> "),
+    ("show e" + TAB, "n"),
+    ("\r", "input en=0"),
+    ("", "quillet-run [5]> "),
+    (CTRL_D, None),
+]
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    work = tempfile.mkdtemp(prefix="quillet-terminal-")
+    try:
+        with open(os.path.join(work, "c.blif"), "w") as f:
+            f.write(COUNTER)
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(work)
+            os.environ["TERM"] = "xterm"
+            os.execv(program, [program, "c.blif", "--interactive", "--quiet"])
+        seen = b""
+        for keys, wanted in STEPS:
+            if keys:
+                os.write(fd, keys.encode())
+            if wanted is None:
+                break
+            deadline = time.monotonic() + 20
+            while wanted.encode() not in seen:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    print("FAIL after %r: no %r in %r" % (keys, wanted, seen[-600:].decode(errors="replace")))
+                    return 1
+                ready, _, _ = select.select([fd], [], [], left)
+                if ready:
+                    try:
+                        seen += os.read(fd, 4096)
+                    except OSError:
+                        break
+            # Later steps look only at what comes after this answer.
+            seen = seen[seen.index(wanted.encode()) + len(wanted):]
+        while True:
+            try:
+                if not os.read(fd, 4096):
+                    break
+            except OSError:
+                break
+        _, status = os.waitpid(pid, 0)
+        code = os.waitstatus_to_exitcode(status)
+        if code != 0:
+            print("FAIL: exit status %d" % code)
+            return 1
+        print("ok")
+        return 0
+    finally:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
