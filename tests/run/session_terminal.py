@@ -14,26 +14,8 @@ import sys
 import tempfile
 import time
 
-COUNTER = """.model counter
-.inputs en
-.outputs q0 q1 carry
-.latch n0 r0 0
-.latch n1 r1 0
-.names en r0 n0
-10 1
-01 1
-.names en r0 r1 n1
-0-1 1
--01 1
-110 1
-.names r0 q0
-1 1
-.names r1 q1
-1 1
-.names en r0 r1 carry
-111 1
-.end
-"""
+# The counter of the examples: register r0 r1, input en, outputs carry q0 q1.
+COUNTER_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "counter.blif")
 
 CTRL_A, BACKSPACE, UP, TAB, CTRL_D = "\x01", "\x7f", "\x1b[A", "\t", "\x04"
 
@@ -66,8 +48,7 @@ def main():
     program = os.path.abspath(sys.argv[1])
     work = tempfile.mkdtemp(prefix="quillet-terminal-")
     try:
-        with open(os.path.join(work, "c.blif"), "w") as f:
-            f.write(COUNTER)
+        shutil.copy(COUNTER_FILE, os.path.join(work, "c.blif"))
         pid, fd = pty.fork()
         if pid == 0:
             os.chdir(work)
