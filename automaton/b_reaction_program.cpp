@@ -205,6 +205,7 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& co
   incremental_ = false;
   fresh_ = true;
   unknown_results_ = 0;
+  full_runs_left_ = 0;
   reader_begin_.clear();
   readers_.clear();
   pending_.clear();
@@ -315,18 +316,23 @@ bool b_reaction_program::run_changes(const int* current, long v, int* next) {
     }
   }
   evaluations_ += evaluated;
+  copy_out(current, v, next);
+  return unknown_results_ != 0;
+}
+
+void b_reaction_program::copy_out(const int* current, long v, int* next) const {
   for (const segment& s : segments_) {
     const int* from = s.from_equations ? values_.data() : current;
     std::copy(from + s.first, from + s.end, next + s.first);
   }
   if (v > compiled_variables_) std::copy(current + compiled_variables_, current + v, next + compiled_variables_);
-  return unknown_results_ != 0;
 }
 
 template <bool store_at_once>
-bool b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table, int* next) {
+std::size_t b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table, const int* state,
+                                          int* next) {
   uint8_t* const slot = slots_.data();
-  for (const load& l : loads_) slot[l.slot] = slot_value(next[l.var]);
+  for (const load& l : loads_) slot[l.slot] = slot_value(state[l.var]);
   const narrow_step* const steps = steps_.data();
   const int32_t* const out = out_.data();
   const std::size_t count = out_.size();
@@ -358,24 +364,42 @@ bool b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table
   }
   for (; j < count; ++j) narrow(j);
   // An unknown result (both bits) fails the reaction, unless in a copy slot.
-  unsigned unknown = 0;
+  std::size_t unknown = 0;
   for (const load& st : stores_) {
     const unsigned r = slot[st.slot];
     if (!store_at_once) next[st.var] = static_cast<int>(r) - 1;
-    unknown |= r & (r >> 1);
+    unknown += r & (r >> 1);
   }
   if (!store_at_once)
     for (const load& st : copy_stores_) next[st.var] = static_cast<int>(slot[st.slot]) - 1;
-  return unknown != 0;
+  return unknown;
 }
 
 bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, const int* current, long v,
                              int* next) {
-  if (incremental_) return run_changes(current, v, next);
-  std::copy(current, current + v, next);
   evaluations_ += out_.size();
+  ++reactions_;
+  if (incremental_) {
+    if (full_runs_left_ == 0) {
+      ++reactions_following_changes_;
+      const std::size_t before = evaluations_ - out_.size();
+      const bool failed = run_changes(current, v, next);
+      evaluations_ -= out_.size();
+      // Where a good part of the circuit moves every reaction, walking all
+      // the steps in order costs less than following the changes.
+      if ((evaluations_ - before) * busy_share > out_.size()) full_runs_left_ = full_runs_between_samples;
+      return failed;
+    }
+    // Every step, the results kept by variable as the increments expect.
+    --full_runs_left_;
+    unknown_results_ = run_steps<false>(m, table, current, values_.data());
+    fresh_ = false;
+    copy_out(current, v, next);
+    return unknown_results_ != 0;
+  }
+  std::copy(current, current + v, next);
   // Equations left to the manager read the caller's array, which must then
   // hold every result before them; otherwise the results go out at the end,
   // in index order.
-  return manager_steps_ != 0 ? run_steps<true>(m, table, next) : run_steps<false>(m, table, next);
+  return (manager_steps_ != 0 ? run_steps<true>(m, table, next, next) : run_steps<false>(m, table, next, next)) != 0;
 }

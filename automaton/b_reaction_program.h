@@ -77,6 +77,9 @@ class b_reaction_program {
   bool incremental() const { return incremental_; }
   // Equations evaluated by the reactions so far.
   std::size_t evaluations() const { return evaluations_; }
+  // Reactions so far, and those among them that followed the changes only.
+  std::size_t reactions() const { return reactions_; }
+  std::size_t reactions_following_changes() const { return reactions_following_changes_; }
   // How many times the program was compiled.
   std::size_t compilations() const { return compilations_; }
 
@@ -115,11 +118,16 @@ class b_reaction_program {
     int32_t end;
     bool from_equations;
   };
+  // Every step in order, the loads read from state, the results stored in
+  // next at their variables; returns how many results that fail the
+  // reaction are unknown.
   template <bool store_at_once>
-  bool run_steps(bddpp_manager* m, Bddexpression* const* table, int* next);
+  std::size_t run_steps(bddpp_manager* m, Bddexpression* const* table, const int* state, int* next);
   // Builds the incremental reaction's data when every step is compiled.
   void prepare_incremental(long v, const std::vector<char>& copy_slots);
   bool run_changes(const int* current, long v, int* next);
+  // next: the results from values_, every other entry from current.
+  void copy_out(const int* current, long v, int* next) const;
   // The slot of the compiled step at position j (narrow or wide).
   uint8_t evaluate(std::size_t j) const;
   // Marks the steps that read slot s for evaluation.
@@ -154,6 +162,14 @@ class b_reaction_program {
   std::vector<segment> segments_;    // covering 0 .. compiled_variables_
   long compiled_variables_ = 0;
   std::size_t evaluations_ = 0;
+  std::size_t reactions_ = 0;
+  std::size_t reactions_following_changes_ = 0;
+  // A reaction that evaluates more than 1 / busy_share of the equations
+  // makes the next ones walk every step; the changes are followed again
+  // after full_runs_between_samples of them, to see whether that still pays.
+  static constexpr std::size_t busy_share = 5;
+  static constexpr unsigned full_runs_between_samples = 15;
+  unsigned full_runs_left_ = 0;
   std::size_t manager_steps_ = 0;
   unsigned long serial_ = 0;  // the wood's serial when compiled (0: never)
   std::size_t compilations_ = 0;

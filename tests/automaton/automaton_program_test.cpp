@@ -46,6 +46,7 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
   std::mt19937 rng(17);
   int failures = 0, successes = 0;
   std::size_t narrow = 0, wide = 0, plain = 0, incremental = 0, evaluated = 0, equations = 0;
+  std::size_t following = 0, walking = 0;  // reactions of incremental programs
   for (int trial = 0; trial < 80; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % 8);
@@ -125,7 +126,9 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
     if (p->incremental()) {
       ++incremental;
       evaluated += p->evaluations();
-      equations += 40 * p->size();
+      equations += p->reactions() * p->size();
+      following += p->reactions_following_changes();
+      walking += p->reactions() - p->reactions_following_changes();
     }
   }
   // Every kind of step and both outcomes were exercised.
@@ -136,6 +139,10 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
   EXPECT_GT(plain, 10u);
   EXPECT_GT(incremental, 30u);
   EXPECT_LT(evaluated, equations);  // unchanged operands were skipped
+  // Busy reactions make the program walk every step for a while, quiet ones
+  // bring it back to following the changes.
+  EXPECT_GT(following, 200u);
+  EXPECT_GT(walking, 200u);
 }
 
 // A definition the compiled path must leave to the manager: a hand-built
