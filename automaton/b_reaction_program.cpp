@@ -260,7 +260,7 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& co
   }
 }
 
-uint8_t b_reaction_program::evaluate(std::size_t j) const {
+[[gnu::always_inline]] inline uint8_t b_reaction_program::evaluate(std::size_t j) const {
   const uint8_t* const slot = slots_.data();
   const int32_t w = wide_at_[j];
   if (w < 0) {

@@ -17,10 +17,13 @@
 // compared with the state, and every equation whose result changes marks
 // its readers, which all come later in the order. The slots then hold what
 // evaluating every equation would give, since each equation's slot is a
-// function of its operands' slots alone. The results also stay in an array
-// by variable index, so that the caller's next array is written in a few
-// block copies: the equations' values from it, every other entry from the
-// current state.
+// function of its operands' slots alone. Where a good part of the circuit
+// moves every reaction, following the changes costs more than walking
+// every step in order; such a program walks for a while, then follows the
+// changes again once to see whether they became rare. Either way the
+// results also stay in an array by variable index, so that the caller's
+// next array is written in a few block copies: the equations' values from
+// it, every other entry from the current state.
 //
 // Three-valued evaluation of a table: every operand restricts the minterms
 // to those agreeing with its value (1: bit set, 2: both, any other value:
