@@ -99,15 +99,16 @@ void b_automaton::advance_registers(int* values) const {
 int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
   bddpp_manager* m = wood->manager;
   const long v = m->variables_number;
-  std::copy(current, current + v, next);
   // The order never changes once the wood is dated: it is kept by the wood
   // and rebuilt only when its serial changes.
   const std::vector<long>& order = wood->earliest_order();
+  if (order.empty() || !fast_evaluation) std::copy(current, current + v, next);
   if (order.empty()) return 0;
   if (fast_evaluation) {
     if (program == nullptr) program = std::make_unique<b_reaction_program>();
     if (!program->matches(*wood)) program->compile(m, wood, order, copy_slots);
-    if (program->run(m, wood->exp_table, next)) return 0;
+    // The program copies current into next as it stores its results.
+    if (program->run(m, wood->exp_table, current, v, next)) return 0;
     advance_registers(next);
     return 1;
   }

@@ -190,6 +190,9 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, cons
   for (wide_step& w : wide_)
     for (int32_t& in : w.in) place_filler(in);
   slots_.assign(static_cast<std::size_t>(next_slot), 0);
+  wide_at_.assign(count, -1);
+  for (const special_step& special : specials_) wide_at_[static_cast<std::size_t>(special.position)] = special.wide;
+  prepare_incremental(v, copy_slots);
   auto by_variable = [](const load& a, const load& b) { return a.var < b.var; };
   std::sort(stores_.begin(), stores_.end(), by_variable);
   std::sort(copy_stores_.begin(), copy_stores_.end(), by_variable);
@@ -197,10 +200,139 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, cons
   ++compilations_;
 }
 
-template <bool store_at_once>
-bool b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table, int* next) {
+void b_reaction_program::prepare_incremental(long v, const std::vector<char>& copy_slots) {
+  const std::size_t count = out_.size();
+  incremental_ = false;
+  fresh_ = true;
+  unknown_results_ = 0;
+  full_runs_left_ = 0;
+  reader_begin_.clear();
+  readers_.clear();
+  pending_.clear();
+  fails_.clear();
+  values_.clear();
+  segments_.clear();
+  compiled_variables_ = std::max(v, 0L);
+  if (manager_steps_ != 0) return;
+  // A variable defined twice keeps the later result; the increments would
+  // store whichever changed last.
+  std::vector<char> defined(static_cast<std::size_t>(compiled_variables_), 0);
+  for (const int32_t k : out_) {
+    if (defined[static_cast<std::size_t>(k)] != 0) return;
+    defined[static_cast<std::size_t>(k)] = 1;
+  }
+  incremental_ = true;
+  // The readers of each slot, counted then placed.
+  auto operands_of = [this](std::size_t j, auto&& visit) {
+    const int32_t w = wide_at_[j];
+    if (w < 0) {
+      for (const int32_t in : steps_[j].in) visit(in);
+    } else {
+      for (const int32_t in : wide_[static_cast<std::size_t>(w)].in) visit(in);
+    }
+  };
+  const int32_t filler_slot = static_cast<int32_t>(slots_.size()) - 1;
+  reader_begin_.assign(slots_.size() + 1, 0);
+  for (std::size_t j = 0; j < count; ++j)
+    operands_of(j, [&](int32_t in) {
+      if (in != filler_slot) ++reader_begin_[static_cast<std::size_t>(in) + 1];
+    });
+  for (std::size_t s = 1; s < reader_begin_.size(); ++s) reader_begin_[s] += reader_begin_[s - 1];
+  readers_.assign(static_cast<std::size_t>(reader_begin_.back()), 0);
+  std::vector<int32_t> placed(reader_begin_.begin(), reader_begin_.end() - 1);
+  for (std::size_t j = 0; j < count; ++j)
+    operands_of(j, [&](int32_t in) {
+      if (in != filler_slot) readers_[static_cast<std::size_t>(placed[static_cast<std::size_t>(in)]++)] =
+          static_cast<int32_t>(j);
+    });
+  pending_.assign((count + 63) / 64, 0);
+  fails_.assign(count, 0);
+  for (std::size_t j = 0; j < count; ++j) {
+    const auto k = static_cast<std::size_t>(out_[j]);
+    fails_[j] = !(k < copy_slots.size() && copy_slots[k] != 0);
+  }
+  values_.assign(static_cast<std::size_t>(compiled_variables_), 0);
+  for (long k = 0; k < compiled_variables_; ++k) {
+    const bool from_equations = defined[static_cast<std::size_t>(k)] != 0;
+    if (segments_.empty() || segments_.back().from_equations != from_equations)
+      segments_.push_back({static_cast<int32_t>(k), static_cast<int32_t>(k), from_equations});
+    segments_.back().end = static_cast<int32_t>(k + 1);
+  }
+}
+
+[[gnu::always_inline]] inline uint8_t b_reaction_program::evaluate(std::size_t j) const {
+  const uint8_t* const slot = slots_.data();
+  const int32_t w = wide_at_[j];
+  if (w < 0) {
+    const narrow_step& s = steps_[j];
+    return result_slot(s.table, keeps.keep_16_minterms[0][slot[s.in[0]]] & keeps.keep_16_minterms[1][slot[s.in[1]]] &
+                                    keeps.keep_16_minterms[2][slot[s.in[2]]] &
+                                    keeps.keep_16_minterms[3][slot[s.in[3]]]);
+  }
+  const wide_step& ws = wide_[static_cast<std::size_t>(w)];
+  uint64_t kept = all_ones;
+  for (int i = 0; i < max_operands; ++i) kept &= keeps.keep[i][slot[ws.in[i]]];
+  return result_slot(ws.table, kept);
+}
+
+void b_reaction_program::mark_readers(int32_t s) {
+  const int32_t* r = readers_.data() + reader_begin_[static_cast<std::size_t>(s)];
+  const int32_t* const end = readers_.data() + reader_begin_[static_cast<std::size_t>(s) + 1];
+  for (; r != end; ++r) pending_[static_cast<std::size_t>(*r) >> 6] |= uint64_t{1} << (*r & 63);
+}
+
+bool b_reaction_program::run_changes(const int* current, long v, int* next) {
   uint8_t* const slot = slots_.data();
-  for (const load& l : loads_) slot[l.slot] = slot_value(next[l.var]);
+  if (fresh_) {
+    // Every step once: the slots start at 0, which no result equals.
+    std::fill(pending_.begin(), pending_.end(), all_ones);
+    if (!out_.empty() && out_.size() % 64 != 0) pending_.back() = (uint64_t{1} << (out_.size() % 64)) - 1;
+    fresh_ = false;
+  }
+  for (const load& l : loads_) {
+    const uint8_t value = slot_value(current[l.var]);
+    if (value != slot[l.slot]) {
+      slot[l.slot] = value;
+      mark_readers(l.slot);
+    }
+  }
+  // Readers come later in the order than what they read: one pass over the
+  // pending bits, lowest first, sees every mark made on the way.
+  uint64_t* const pending = pending_.data();
+  const std::size_t words = pending_.size();
+  std::size_t evaluated = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    while (pending[w] != 0) {
+      const std::size_t j = w * 64 + static_cast<std::size_t>(__builtin_ctzll(pending[w]));
+      pending[w] &= pending[w] - 1;
+      ++evaluated;
+      const uint8_t r = evaluate(j);
+      const uint8_t was = slot[j];
+      if (r == was) continue;
+      if (fails_[j] != 0) unknown_results_ = unknown_results_ + (r == 3) - (was == 3);
+      slot[j] = r;
+      values_[static_cast<std::size_t>(out_[j])] = r - 1;
+      mark_readers(static_cast<int32_t>(j));
+    }
+  }
+  evaluations_ += evaluated;
+  copy_out(current, v, next);
+  return unknown_results_ != 0;
+}
+
+void b_reaction_program::copy_out(const int* current, long v, int* next) const {
+  for (const segment& s : segments_) {
+    const int* from = s.from_equations ? values_.data() : current;
+    std::copy(from + s.first, from + s.end, next + s.first);
+  }
+  if (v > compiled_variables_) std::copy(current + compiled_variables_, current + v, next + compiled_variables_);
+}
+
+template <bool store_at_once>
+std::size_t b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table, const int* state,
+                                          int* next) {
+  uint8_t* const slot = slots_.data();
+  for (const load& l : loads_) slot[l.slot] = slot_value(state[l.var]);
   const narrow_step* const steps = steps_.data();
   const int32_t* const out = out_.data();
   const std::size_t count = out_.size();
@@ -232,20 +364,42 @@ bool b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table
   }
   for (; j < count; ++j) narrow(j);
   // An unknown result (both bits) fails the reaction, unless in a copy slot.
-  unsigned unknown = 0;
+  std::size_t unknown = 0;
   for (const load& st : stores_) {
     const unsigned r = slot[st.slot];
     if (!store_at_once) next[st.var] = static_cast<int>(r) - 1;
-    unknown |= r & (r >> 1);
+    unknown += r & (r >> 1);
   }
   if (!store_at_once)
     for (const load& st : copy_stores_) next[st.var] = static_cast<int>(slot[st.slot]) - 1;
-  return unknown != 0;
+  return unknown;
 }
 
-bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, int* next) {
+bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, const int* current, long v,
+                             int* next) {
+  evaluations_ += out_.size();
+  ++reactions_;
+  if (incremental_) {
+    if (full_runs_left_ == 0) {
+      ++reactions_following_changes_;
+      const std::size_t before = evaluations_ - out_.size();
+      const bool failed = run_changes(current, v, next);
+      evaluations_ -= out_.size();
+      // Where a good part of the circuit moves every reaction, walking all
+      // the steps in order costs less than following the changes.
+      if ((evaluations_ - before) * busy_share > out_.size()) full_runs_left_ = full_runs_between_samples;
+      return failed;
+    }
+    // Every step, the results kept by variable as the increments expect.
+    --full_runs_left_;
+    unknown_results_ = run_steps<false>(m, table, current, values_.data());
+    fresh_ = false;
+    copy_out(current, v, next);
+    return unknown_results_ != 0;
+  }
+  std::copy(current, current + v, next);
   // Equations left to the manager read the caller's array, which must then
   // hold every result before them; otherwise the results go out at the end,
   // in index order.
-  return manager_steps_ != 0 ? run_steps<true>(m, table, next) : run_steps<false>(m, table, next);
+  return (manager_steps_ != 0 ? run_steps<true>(m, table, next, next) : run_steps<false>(m, table, next, next)) != 0;
 }

@@ -10,6 +10,21 @@
 // as they are computed when some equation is evaluated by the manager (it
 // reads that array), all at the end, by increasing index, otherwise.
 //
+// Most signals keep their value from one reaction to the next, so a
+// program whose every equation is compiled (none left to the manager, no
+// variable defined twice) keeps its slots between reactions and evaluates
+// only the equations that read a slot whose value changed: the loads are
+// compared with the state, and every equation whose result changes marks
+// its readers, which all come later in the order. The slots then hold what
+// evaluating every equation would give, since each equation's slot is a
+// function of its operands' slots alone. Where a good part of the circuit
+// moves every reaction, following the changes costs more than walking
+// every step in order; such a program walks for a while, then follows the
+// changes again once to see whether they became rare. Either way the
+// results also stay in an array by variable index, so that the caller's
+// next array is written in a few block copies: the equations' values from
+// it, every other entry from the current state.
+//
 // Three-valued evaluation of a table: every operand restricts the minterms
 // to those agreeing with its value (1: bit set, 2: both, any other value:
 // bit clear, exactly as the BDD walk reads a literal array); the result is
@@ -48,10 +63,12 @@ class b_reaction_program {
   // nothing of the manager that can change (variable indexes are never
   // reassigned, nodes never change).
   bool matches(const Bddexpressionwood& wood) const { return serial_ == wood.serial(); }
-  // Evaluates every equation in order on next, storing each result at its
+  // One reaction from current (v entries, v at least the manager's
+  // variables when compiled): next becomes a copy of current in which every
+  // equation of the order, evaluated in order, has stored its result at its
   // left member's index. Returns true when some equation that is not a copy
   // slot gave 2.
-  bool run(bddpp_manager* m, Bddexpression* const* table, int* next);
+  bool run(bddpp_manager* m, Bddexpression* const* table, const int* current, long v, int* next);
 
   std::size_t size() const { return out_.size(); }
   // Equations with up to four operands, five or six, and left to the
@@ -59,6 +76,13 @@ class b_reaction_program {
   std::size_t narrow_count() const { return out_.size() - specials_.size(); }
   std::size_t wide_count() const { return wide_.size(); }
   std::size_t manager_count() const { return manager_steps_; }
+  // Whether reactions evaluate only the equations whose operands changed.
+  bool incremental() const { return incremental_; }
+  // Equations evaluated by the reactions so far.
+  std::size_t evaluations() const { return evaluations_; }
+  // Reactions so far, and those among them that followed the changes only.
+  std::size_t reactions() const { return reactions_; }
+  std::size_t reactions_following_changes() const { return reactions_following_changes_; }
   // How many times the program was compiled.
   std::size_t compilations() const { return compilations_; }
 
@@ -90,8 +114,27 @@ class b_reaction_program {
   // Table and operands (variable indexes) of an equation over at most six
   // variables; false when it must stay with the manager.
   static bool compile_table(bddpp_manager* m, const bdd& f, wide_step& w, unsigned& operands);
+  // A run of variable indexes whose next values all come from the
+  // equations (values_) or all from the current state.
+  struct segment {
+    int32_t first;
+    int32_t end;
+    bool from_equations;
+  };
+  // Every step in order, the loads read from state, the results stored in
+  // next at their variables; returns how many results that fail the
+  // reaction are unknown.
   template <bool store_at_once>
-  bool run_steps(bddpp_manager* m, Bddexpression* const* table, int* next);
+  std::size_t run_steps(bddpp_manager* m, Bddexpression* const* table, const int* state, int* next);
+  // Builds the incremental reaction's data when every step is compiled.
+  void prepare_incremental(long v, const std::vector<char>& copy_slots);
+  bool run_changes(const int* current, long v, int* next);
+  // next: the results from values_, every other entry from current.
+  void copy_out(const int* current, long v, int* next) const;
+  // The slot of the compiled step at position j (narrow or wide).
+  uint8_t evaluate(std::size_t j) const;
+  // Marks the steps that read slot s for evaluation.
+  void mark_readers(int32_t s);
 
   std::vector<narrow_step> steps_;  // per position (unused for special steps)
   std::vector<special_step> specials_;
@@ -105,6 +148,31 @@ class b_reaction_program {
   std::vector<load> stores_;
   std::vector<load> copy_stores_;
   std::vector<uint8_t> slots_;
+  // Per position: the index in wide_ of a wide step, -1 for a narrow one.
+  std::vector<int32_t> wide_at_;
+
+  // The incremental reaction's data (empty when not incremental).
+  bool incremental_ = false;
+  bool fresh_ = true;  // no reaction since compiled: every step is evaluated
+  // Per slot s, the positions of the steps reading it:
+  // readers_[reader_begin_[s] .. reader_begin_[s + 1]).
+  std::vector<int32_t> reader_begin_;
+  std::vector<int32_t> readers_;
+  std::vector<uint64_t> pending_;  // bit j: position j to evaluate
+  std::vector<uint8_t> fails_;     // per position: an unknown result fails the reaction
+  std::size_t unknown_results_ = 0;  // positions with fails_ set whose slot is unknown
+  std::vector<int> values_;          // per variable index: its equation's value
+  std::vector<segment> segments_;    // covering 0 .. compiled_variables_
+  long compiled_variables_ = 0;
+  std::size_t evaluations_ = 0;
+  std::size_t reactions_ = 0;
+  std::size_t reactions_following_changes_ = 0;
+  // A reaction that evaluates more than 1 / busy_share of the equations
+  // makes the next ones walk every step; the changes are followed again
+  // after full_runs_between_samples of them, to see whether that still pays.
+  static constexpr std::size_t busy_share = 5;
+  static constexpr unsigned full_runs_between_samples = 15;
+  unsigned full_runs_left_ = 0;
   std::size_t manager_steps_ = 0;
   unsigned long serial_ = 0;  // the wood's serial when compiled (0: never)
   std::size_t compilations_ = 0;

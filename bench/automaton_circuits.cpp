@@ -1,7 +1,8 @@
 // One reaction of shared benchmark circuits (s38584, b18, b19), read by the
 // BLIF reader as the programs read them, with random known inputs each
 // reaction: the compiled reaction against the manager's evaluation of every
-// equation. Argument 1: compiled, 0: plain.
+// equation. Argument 1: compiled, 0: plain. "evaluated": the share of the
+// equations the compiled program evaluated per reaction.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -52,6 +53,10 @@ void BM_Reaction(benchmark::State& state, const std::string& name) {
   const long first_input = a->layout().inputs().first;
   std::mt19937 rng(3);
   long successes = 0;
+  // The first reaction compiles the program and evaluates every equation.
+  a->evaluation_etat_suivant(cur.data(), 0, next.data());
+  const b_reaction_program* program = a->reaction_program();
+  const std::size_t evaluated_before = program != nullptr ? program->evaluations() : 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (long i = 0; i < a->nb_inputs(); ++i)
@@ -65,6 +70,11 @@ void BM_Reaction(benchmark::State& state, const std::string& name) {
   const std::size_t equations = a->wood_associee()->earliest_order().size();
   state.counters["equations"] = static_cast<double>(equations);
   state.counters["successes"] = static_cast<double>(successes);
+  // The share of the equations evaluated per reaction (incremental program).
+  if (program != nullptr && a->uses_reaction_program() && equations != 0)
+    state.counters["evaluated"] = benchmark::Counter(
+        static_cast<double>(program->evaluations() - evaluated_before) / static_cast<double>(equations),
+        benchmark::Counter::kAvgIterations);
   state.counters["reactions_per_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["time_per_eq"] =
       benchmark::Counter(static_cast<double>(equations),

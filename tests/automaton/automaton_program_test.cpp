@@ -3,7 +3,9 @@
 // manager, constants, names in several classes, signals without equation)
 // run through random input sequences with unknown and out-of-range values,
 // failed reactions and resets; every result and every next array must be
-// the same on both paths.
+// the same on both paths. Circuits without wide equations run incrementally
+// (only what changed is evaluated), carrying their slots from reaction to
+// reaction whatever state the caller passes next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +45,8 @@ int react_both(circuit& c, const std::vector<int>& cur, std::vector<int>& next) 
 TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
   std::mt19937 rng(17);
   int failures = 0, successes = 0;
-  std::size_t narrow = 0, wide = 0, plain = 0;
+  std::size_t narrow = 0, wide = 0, plain = 0, incremental = 0, evaluated = 0, equations = 0;
+  std::size_t following = 0, walking = 0;  // reactions of incremental programs
   for (int trial = 0; trial < 80; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % 8);
@@ -70,10 +73,13 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
     for (int i = 0; i < ni; ++i) readable.push_back("i" + std::to_string(i));
     c.declare();
     std::shuffle(defined.begin(), defined.end(), rng);
+    // Up to 8 operands: the widest stay with the manager. Every other
+    // circuit has none of them and runs incrementally.
+    const std::size_t widest = trial % 2 == 0 ? 9 : 7;
     for (const std::string& s : defined) {
       if (rng() % 10 != 0) {  // some signals stay without equation
         std::vector<std::string> cols;
-        const std::size_t k = rng() % 9;  // up to 8 operands: the widest stay with the manager
+        const std::size_t k = rng() % widest;
         for (std::size_t i = 0; i < k; ++i) {
           const std::string& o = readable[rng() % readable.size()];
           if (std::find(cols.begin(), cols.end(), o) == cols.end()) cols.push_back(o);
@@ -97,7 +103,10 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
     for (int cycle = 0; cycle < 40; ++cycle) {
       SCOPED_TRACE("cycle " + std::to_string(cycle));
       if (rng() % 15 == 0) c.aut->etat_init(cur.data());  // back to the initial state
-      for (int i = 0; i < ni; ++i) cur[static_cast<std::size_t>(c.at("in", i))] = random_value(rng);
+      // Now all inputs change, now only one, now none.
+      const unsigned changes = rng() % 3;
+      for (int i = 0; i < ni; ++i)
+        if (changes == 0 || (changes == 1 && i == 0)) cur[static_cast<std::size_t>(c.at("in", i))] = random_value(rng);
       if (rng() % 6 == 0)  // whatever a caller may leave anywhere else
         cur[rng() % cur.size()] = random_value(rng);
       const int result = react_both(c, cur, next);
@@ -114,6 +123,13 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
     narrow += p->narrow_count();
     wide += p->wide_count();
     plain += p->manager_count();
+    if (p->incremental()) {
+      ++incremental;
+      evaluated += p->evaluations();
+      equations += p->reactions() * p->size();
+      following += p->reactions_following_changes();
+      walking += p->reactions() - p->reactions_following_changes();
+    }
   }
   // Every kind of step and both outcomes were exercised.
   EXPECT_GT(successes, 300);
@@ -121,6 +137,12 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
   EXPECT_GT(narrow, 300u);
   EXPECT_GT(wide, 20u);
   EXPECT_GT(plain, 10u);
+  EXPECT_GT(incremental, 30u);
+  EXPECT_LT(evaluated, equations);  // unchanged operands were skipped
+  // Busy reactions make the program walk every step for a while, quiet ones
+  // bring it back to following the changes.
+  EXPECT_GT(following, 200u);
+  EXPECT_GT(walking, 200u);
 }
 
 // A definition the compiled path must leave to the manager: a hand-built
