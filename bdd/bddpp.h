@@ -134,10 +134,12 @@ class bdd_node_arena;
 class bddpp_manager {
  public:
   long variables_number;
-  long arrays_size;  // capacity of the four per-variable arrays
+  long arrays_size;  // the node model's capacity: 16, doubled as variables come
   long next_global_id;
-  std::vector<std::string> var_names;  // by id, one per variable
-  std::vector<bdd_node*> var_nodes;    // variable node of each id
+  // The per-variable arrays, one entry per variable made (by id, or by
+  // index for id_of_index); arrays_size does not size them.
+  std::vector<std::string> var_names;
+  std::vector<bdd_node*> var_nodes;
   std::vector<long> index_of_id;
   std::vector<long> id_of_index;
   bdd_unique_table* nodes_map;  // unique table keyed by the node's fields
@@ -253,8 +255,9 @@ class bddpp_manager {
   // same recursions run with memos that remember nothing.
   void set_memoisation(bool on) { memoisation = on; }
   bool memoisation_on() const { return memoisation; }
-  // Makes room for `count` variables in the per-variable arrays at once, so
-  // that creating them moves nothing; arrays_size still doubles as before.
+  // Makes room for exactly `count` variables in the per-variable arrays and
+  // the unique table at once, so that creating them moves nothing;
+  // arrays_size still doubles as before.
   void reserve_variables(long count);
   // Bytes held by the manager's nodes and tables.
   std::size_t memory_bytes() const;

@@ -80,9 +80,9 @@ bddpp_manager::bddpp_manager()
       arrays_size(16),
       next_global_id(2),
       var_names(),
-      var_nodes(16, nullptr),
-      index_of_id(16, 0),
-      id_of_index(16, 0),
+      var_nodes(),
+      index_of_id(),
+      id_of_index(),
       nodes_map(new bdd_unique_table()),
       node_one(nullptr),
       arena_(std::make_unique<bdd_node_arena>()),
@@ -94,35 +94,31 @@ bddpp_manager::bddpp_manager()
 
 bddpp_manager::~bddpp_manager() { delete nodes_map; }
 
+// The four per-variable arrays hold exactly the variables made so far
+// (entries beyond hold nothing, so none are kept): arrays_size, the capacity
+// the node model counts with, doubles as it always did, while the vectors
+// grow by themselves or to the capacity reserve_variables gave them.
 bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
-  if (variables_number >= arrays_size) {
-    arrays_size *= 2;
-    const auto size = static_cast<std::size_t>(arrays_size);
-    var_names.reserve(size);  // names are appended as the variables come
-    var_nodes.resize(size, nullptr);
-    index_of_id.resize(size, 0);
-    id_of_index.resize(size, 0);
-  }
+  if (variables_number >= arrays_size) arrays_size *= 2;
   const long found = Id_by_name(name);
   if (found >= 0) return var_nodes[static_cast<std::size_t>(found)];
   const long n = variables_number;
-  const auto un = static_cast<std::size_t>(n);
   var_names.push_back(name);
   names_map.insert(name, n);
   creating_ = true;
-  var_nodes[un] = new (arena_->alloc()) bdd_node(this, next_global_id, n, -1, node_one, node_one);
+  bdd_node* node = new (arena_->alloc()) bdd_node(this, next_global_id, n, -1, node_one, node_one);
   creating_ = false;
   next_global_id += 1;
-  index_of_id[un] = n;
-  id_of_index[un] = n;
+  var_nodes.push_back(node);
+  index_of_id.push_back(n);
+  id_of_index.push_back(n);
   variables_number = n + 1;
-  return var_nodes[un];
+  return node;
 }
 
 void bddpp_manager::reserve_variables(long count) {
-  long size = arrays_size;
-  while (size < count) size *= 2;
-  const auto capacity = static_cast<std::size_t>(size);
+  if (count <= variables_number) return;
+  const auto capacity = static_cast<std::size_t>(count);
   var_names.reserve(capacity);
   var_nodes.reserve(capacity);
   index_of_id.reserve(capacity);
@@ -193,6 +189,6 @@ std::size_t bddpp_manager::memory_bytes() const {
   std::size_t names = names_map.bytes();
   for (long id = 0; id < variables_number; ++id) names += var_names[static_cast<std::size_t>(id)].capacity();
   return arena_->bytes() + nodes_map->bytes() + supports_->bytes() + computed_->bytes() + memo_->bytes() +
-         names +
-         static_cast<std::size_t>(arrays_size) * (sizeof(std::string) + sizeof(bdd_node*) + 2 * sizeof(long));
+         names + var_names.capacity() * sizeof(std::string) + var_nodes.capacity() * sizeof(bdd_node*) +
+         (index_of_id.capacity() + id_of_index.capacity()) * sizeof(long);
 }

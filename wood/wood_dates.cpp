@@ -133,47 +133,31 @@ bool Bddexpressionwood::dates_all_zero() const {
   return true;
 }
 
-// Longest paths over a topological order of the equations. Returns false,
-// touching nothing, when some equation lies on a cycle; the propagations then
-// decide. The dependency sets are first copied into flat arrays, which the
-// passes below walk several times.
-bool Bddexpressionwood::date_acyclic() {
-  const std::size_t v_count = static_cast<std::size_t>(nb_bdd_vars);
-  // Equation numbers and variable indices fit in 32 bits (the tables hold
-  // at most 2^29 entries): the work arrays below use them at half the size.
+namespace {
+
+// Equations in an order where every equation comes after those it reads
+// (Kahn's algorithm over the flat dependency arrays); shorter than `count`
+// when some equation lies on a cycle. The reader lists it builds are
+// dropped on return: only the order outlives it.
+std::vector<uint32_t> reading_order(const std::vector<int32_t>& slot, const std::vector<uint32_t>& dep_start,
+                                    const std::vector<int32_t>& deps) {
   constexpr int32_t none = -1;
-  std::vector<int32_t> slot(v_count, none);  // variable index -> equation number
-  std::vector<int32_t> ids;                  // equation number -> variable index
-  for (std::size_t i = 0; i < v_count; ++i) {
-    if (exp_table[i] != nullptr) {
-      slot[i] = static_cast<int32_t>(ids.size());
-      ids.push_back(static_cast<int32_t>(i));
-    }
-  }
-  const std::size_t count = ids.size();
-  // Dependencies of equation k: deps[dep_start[k] .. dep_start[k + 1]).
-  std::vector<std::size_t> dep_start(count + 1, 0);
-  std::vector<int32_t> deps;
+  const std::size_t count = dep_start.size() - 1;
   std::vector<uint32_t> pending(count, 0);  // operands that have an equation
-  std::vector<std::size_t> reader_count(count + 1, 0);
-  for (std::size_t k = 0; k < count; ++k) {
-    for (long d : exp_table[ids[k]]->dependances) {
-      if (d >= nb_bdd_vars) continue;
-      deps.push_back(static_cast<int32_t>(d));
-      const int32_t ed = slot[static_cast<std::size_t>(d)];
+  std::vector<uint32_t> reader_start(count + 1, 0);
+  for (std::size_t k = 0; k < count; ++k)
+    for (std::size_t p = dep_start[k]; p < dep_start[k + 1]; ++p) {
+      const int32_t ed = slot[static_cast<std::size_t>(deps[p])];
       if (ed != none) {
         ++pending[k];
-        ++reader_count[static_cast<std::size_t>(ed) + 1];
+        ++reader_start[static_cast<std::size_t>(ed) + 1];
       }
     }
-    dep_start[k + 1] = deps.size();
-  }
-  // Readers (as equation numbers) of equation k: readers[reader_start[k] ..].
-  std::vector<std::size_t>& reader_start = reader_count;
   for (std::size_t k = 1; k <= count; ++k) reader_start[k] += reader_start[k - 1];
+  // Readers (as equation numbers) of equation k: readers[reader_start[k] ..].
   std::vector<uint32_t> readers(reader_start[count]);
   {
-    std::vector<std::size_t> fill(reader_start.begin(), reader_start.end() - 1);
+    std::vector<uint32_t> fill(reader_start.begin(), reader_start.end() - 1);
     for (std::size_t k = 0; k < count; ++k)
       for (std::size_t p = dep_start[k]; p < dep_start[k + 1]; ++p) {
         const int32_t ed = slot[static_cast<std::size_t>(deps[p])];
@@ -189,19 +173,61 @@ bool Bddexpressionwood::date_acyclic() {
     for (std::size_t p = reader_start[k]; p < reader_start[k + 1]; ++p)
       if (--pending[readers[p]] == 0) order.push_back(readers[p]);
   }
+  return order;
+}
+
+}  // namespace
+
+// Longest paths over a topological order of the equations. Returns false,
+// touching nothing, when some equation lies on a cycle (or the dependencies
+// outgrow the 32-bit work arrays); the propagations then decide. The
+// dependency sets are first copied into flat arrays, which the passes below
+// walk several times. This runs at the peak of a circuit's load, so the work
+// arrays hold 32-bit numbers (variable indices and equation numbers are
+// 32-bit) and are sized exactly.
+bool Bddexpressionwood::date_acyclic() {
+  const std::size_t v_count = static_cast<std::size_t>(nb_bdd_vars);
+  constexpr int32_t none = -1;
+  std::size_t count = 0;
+  std::size_t dep_count = 0;
+  for (std::size_t i = 0; i < v_count; ++i)
+    if (exp_table[i] != nullptr) {
+      ++count;
+      dep_count += exp_table[i]->dependances.size();
+    }
+  if (dep_count > UINT32_MAX || count > INT32_MAX) return false;
+  std::vector<int32_t> slot(v_count, none);  // variable index -> equation number
+  std::vector<int32_t> ids;                  // equation number -> variable index
+  ids.reserve(count);
+  for (std::size_t i = 0; i < v_count; ++i) {
+    if (exp_table[i] != nullptr) {
+      slot[i] = static_cast<int32_t>(ids.size());
+      ids.push_back(static_cast<int32_t>(i));
+    }
+  }
+  // Dependencies of equation k: deps[dep_start[k] .. dep_start[k + 1]).
+  std::vector<uint32_t> dep_start(count + 1, 0);
+  std::vector<int32_t> deps;
+  deps.reserve(dep_count);
+  for (std::size_t k = 0; k < count; ++k) {
+    for (long d : exp_table[ids[k]]->dependances)
+      if (d < nb_bdd_vars) deps.push_back(static_cast<int32_t>(d));
+    dep_start[k + 1] = static_cast<uint32_t>(deps.size());
+  }
+  const std::vector<uint32_t> order = reading_order(slot, dep_start, deps);
   if (order.size() != count) return false;
 
-  std::vector<long> early(count, 0);
+  std::vector<uint32_t> early(count, 0);  // a date is at most the number of equations
   long top = 0;
   for (std::size_t k : order) {  // readers come after what they read
-    long date = 0;
+    uint32_t date = 0;
     for (std::size_t p = dep_start[k]; p < dep_start[k + 1]; ++p) {
       const int32_t ed = slot[static_cast<std::size_t>(deps[p])];
-      const long from = ed != none ? early[static_cast<std::size_t>(ed)] : 0;
+      const uint32_t from = ed != none ? early[static_cast<std::size_t>(ed)] : 0;
       if (from + 1 > date) date = from + 1;
     }
     early[k] = date;  // 0 for a constant, as it already was
-    top = std::max(top, date);
+    top = std::max(top, static_cast<long>(date));
   }
   for (std::size_t k = 0; k < count; ++k) exp_table[ids[k]]->early_date = early[k];
   for (std::size_t v = 0; v < v_count; ++v) late_date[v] = 0;
