@@ -17,17 +17,19 @@ models=${QUILLET_VERILATOR_DIR:-/tmp/quillet-bench-verilator}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target quillet-run >/dev/null
 run=$build/app/quillet-run
+# Debian's interpreter, the one python3-matplotlib is installed for.
+py=/usr/bin/python3
 
 start=$(date +%s)
 {
   echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'),"\
        "$(free -g | awk '/^Mem:/ {print $2}') GB; $(date -u '+%Y-%m-%d'); quillet $(git rev-parse --short HEAD)"
   echo
-  python3 bench/run_speed.py --quillet-run "$run" --verilator-dir "$models" --plot docs/bench.png
+  $py bench/run_speed.py --quillet-run "$run" --verilator-dir "$models" --plot docs/bench.png
   echo
-  python3 bench/read_speed.py --quillet-run "$run"
+  $py bench/read_speed.py --quillet-run "$run"
   echo
-  python3 bench/gate_scale.py --quillet-run "$run"
+  $py bench/gate_scale.py --quillet-run "$run"
   echo
   echo "Full run: $(( ($(date +%s) - start) / 60 )) minutes"
 } | tee "$report"

@@ -225,7 +225,7 @@ def measure_circuit(name, args, q, trace, work, have, timeout):
 
     # Cycles at which quillet's load plus reactions takes the model's build,
     # start and cycles; none when quillet's reactions are the faster.
-    qr, vr = row["rate"]["quillet"].mid(), row["rate"].get("Verilator", Series()).mid()
+    qr, vr = row["rate"].get("quillet", Series()).mid(), row["rate"].get("Verilator", Series()).mid()
     ql, vb, vs = row["load"]["quillet"].mid(), row.get("v_build"), row["start"].get("Verilator", Series()).mid()
     if qr and vr and ql is not None and vb is not None:
         row["breakeven"] = (vb + vs - ql) / (1 / qr - 1 / vr) if vr > qr else float("inf")
@@ -279,13 +279,19 @@ def print_tables(rows):
 
 
 def plot(rows, path):
-    import matplotlib
+    try:
+        import matplotlib
+    except ImportError:
+        sys.exit("no matplotlib for %s: install python3-matplotlib and run with /usr/bin/python3" % sys.executable)
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
     names = [r["circuit"] for r in rows]
     panels = [("reactions per CPU second", "rate", ["quillet", "Verilator", "ABC cycle", "vvp"]),
               ("load CPU seconds (Verilator: model build)", "load", ["quillet", "ABC", "Verilator build"])]
+    # One colour per program in both panels.
+    colours = {"quillet": "C0", "Verilator": "C1", "Verilator build": "C1", "ABC cycle": "C2", "ABC": "C2", "vvp": "C3"}
+    labels = {"ABC": "ABC read_blif; strash", "Verilator build": "Verilator build"}
     fig, axes = plt.subplots(1, 2, figsize=(12, 4.5))
     for ax, (title, kind, tools) in zip(axes, panels):
         def value(r, t):
@@ -297,7 +303,7 @@ def plot(rows, path):
         width = 0.8 / max(len(shown), 1)
         for k, t in enumerate(shown):
             xs = [i + (k - (len(shown) - 1) / 2) * width for i in range(len(rows))]
-            ax.bar(xs, [value(r, t) or 0 for r in rows], width, label=t)
+            ax.bar(xs, [value(r, t) or 0 for r in rows], width, label=labels.get(t, t), color=colours[t])
         ax.set_yscale("log")
         ax.set_xticks(range(len(rows)))
         ax.set_xticklabels(names)
