@@ -16,8 +16,10 @@ peak resident memory, medians of --repeat rounds with the spread:
     checks, first reaction), as bench/run_speed.py measures it, as gates
     per second; the times of the three sizes show whether it is linear;
   - peak memory and bytes per two-input gate (target: at most 300);
-  - one reaction: (t(--random K) - t(--random 0)) / K, K = --reactions
-    (target: under 50 ms on the largest).
+  - one reaction: CPU seconds of "step K" in a session (--interactive,
+    K = --reactions, after a first "step 1"), divided by K, --repeat times
+    in the same session: the load's noise, seconds on the largest circuit,
+    stays out of it (target: under 50 ms on the largest).
 
 usage: bench/gate_scale.py --quillet-run build-rel/app/quillet-run
                            [--sizes 1000000,3000000,10000000] [--repeat 3]
@@ -30,6 +32,7 @@ import tempfile
 import time
 
 from run_speed import Series, fmt, measure
+from session_speed import session
 
 WIDTH = 10_000
 INPUTS = 64
@@ -63,12 +66,32 @@ def write_circuit(path, gates, seed=17):
         f.write(".end\n")
 
 
+def process_cpu(pid):
+    """CPU seconds (user + system) the process has used so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def reaction_times(q, f, trace, k, repeat):
+    """Milliseconds of CPU per reaction over steps of k reactions in one session."""
+    times = Series()
+    s = session([q, f, "--interactive", "--trace", trace])
+    s.ask("step 1")
+    for _ in range(repeat):
+        before = process_cpu(s.p.pid)
+        s.ask("step %d" % k)
+        times.add((process_cpu(s.p.pid) - before) / k * 1000)
+    s.close()
+    return times
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--quillet-run", required=True)
     p.add_argument("--sizes", default="1000000,3000000,10000000")
     p.add_argument("--repeat", type=int, default=3)
-    p.add_argument("--reactions", type=int, default=100)
+    p.add_argument("--reactions", type=int, default=20)
     args = p.parse_args()
     q = os.path.abspath(args.quillet_run)
 
@@ -81,13 +104,12 @@ def main():
             write_circuit(f, gates)
             print("%d gates: %d bytes written in %.0f s" % (gates, os.path.getsize(f), time.monotonic() - start),
                   file=sys.stderr, flush=True)
-            load, peak, reaction = Series(), Series(), Series()
+            load, peak = Series(), Series()
             for _ in range(args.repeat):
                 m0 = measure([q, f, "--random", "0", "--trace", trace], 3600)
-                mk = measure([q, f, "--random", str(args.reactions), "--trace", trace], 3600)
                 load.add(m0[0])
                 peak.add(m0[1] * 1024)
-                reaction.add((mk[0] - m0[0]) / args.reactions * 1000)
+            reaction = reaction_times(q, f, trace, args.reactions, args.repeat)
             rows.append((gates, os.path.getsize(f), load, peak, reaction))
             print("%d gates: load %ss, peak %sMB, reaction %sms" % (
                 gates, load.spread(), fmt(peak.mid() / 2**20), reaction.spread()), file=sys.stderr, flush=True)
