@@ -1,0 +1,178 @@
+"""A compiled model of a BLIF circuit built with Verilator, driven by random
+inputs, for bench/run_speed.py.
+
+The circuit becomes a Verilog module with the same cover expressions as the
+differential test's bench (tests/diff/blif2verilog.py): one continuous
+assignment per .names block, one register per .latch with its initial value,
+loaded on a rising clock. The inputs arrive packed in one vector `in_bits`
+(sorted by name, byte by byte, as quillet-run orders them), the outputs
+leave in `out_bits` in the same order.
+
+The harness draws the inputs exactly as `quillet-run --random N --seed S`
+does (splitmix64, one 64-bit word per 64 inputs, lowest bit first) and prints
+one line per cycle in the same shape ("0 1 1 ..."), so that both programs do
+the same work per cycle and their first lines can be compared.
+"""
+import os
+import subprocess
+import time
+
+import blif2verilog
+
+HARNESS = r"""// Random inputs every cycle, one output line per cycle.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include "Vtop.h"
+#include "verilated.h"
+
+static std::uint64_t state;
+static std::uint64_t next_word() {
+  std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+int main(int argc, char** argv) {
+  const long long cycles = argc > 1 ? std::atoll(argv[1]) : 0;
+  state = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+  Verilated::commandArgs(1, argv);
+  Vtop* top = new Vtop;
+  top->clk = 0;
+  top->eval();
+  std::string line(@LINE@, ' ');
+  line.back() = '\n';
+  for (long long r = 0; r < cycles; ++r) {
+@SET@
+    top->eval();
+@GET@
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    top->clk = 1;
+    top->eval();
+    top->clk = 0;
+  }
+  std::fflush(stdout);
+  top->final();
+  delete top;
+  return 0;
+}
+"""
+
+
+def to_module(b):
+    """The circuit as a synthesisable module `top` with ports clk, in_bits, out_bits."""
+    ident = {}
+    for vars_, _ in b.blocks:
+        for n in vars_:
+            ident.setdefault(n, "w%d" % len(ident))
+    for n in b.inputs + b.outputs:
+        ident.setdefault(n, "w%d" % len(ident))
+    for nxt, reg, _ in b.latches:
+        ident.setdefault(nxt, "w%d" % len(ident))
+        ident.setdefault(reg, "w%d" % len(ident))
+    ni, no = len(b.inputs), len(b.outputs)
+    ports = ["clk"] + (["in_bits"] if ni else []) + (["out_bits"] if no else [])
+    out = ["module top(%s);" % ", ".join(ports), "  input clk;"]
+    if ni:
+        out.append("  input [%d:0] in_bits;" % (ni - 1))
+    if no:
+        out.append("  output [%d:0] out_bits;" % (no - 1))
+    registers = {reg: init for _, reg, init in b.latches}
+    inputs = set(b.inputs)
+    for n, w in ident.items():
+        if n in registers:
+            out.append("  reg %s = 1'b%s;" % (w, "1" if registers[n] == "1" else "0"))
+        else:
+            out.append("  wire %s;" % w)
+    for i, n in enumerate(sorted(b.inputs)):
+        out.append("  assign %s = in_bits[%d];" % (ident[n], i))
+    for i, n in enumerate(sorted(b.outputs)):
+        out.append("  assign out_bits[%d] = %s;" % (i, ident[n]))
+    for vars_, rows in b.blocks:
+        if vars_[-1] in inputs:
+            continue
+        out.append("  assign %s = %s;" % (ident[vars_[-1]], blif2verilog.cover_expression(vars_[:-1], rows, ident)))
+    if b.latches:
+        out.append("  always @(posedge clk) begin")
+        for nxt, reg, _ in b.latches:
+            out.append("    %s <= %s;" % (ident[reg], ident[nxt]))
+        out.append("  end")
+    out.append("endmodule")
+    return "\n".join(out) + "\n"
+
+
+def to_harness(ni, no):
+    """The C++ main: Verilator keeps ports up to 64 bits in one integer and
+    wider ones as arrays of 32-bit words."""
+    set_lines, get_lines = [], []
+    if ni > 64:
+        for k in range((ni + 63) // 64):
+            set_lines.append("    { const std::uint64_t w = next_word();")
+            set_lines.append("      top->in_bits[%d] = static_cast<std::uint32_t>(w);" % (2 * k))
+            if 2 * k + 1 < (ni + 31) // 32:
+                set_lines.append("      top->in_bits[%d] = static_cast<std::uint32_t>(w >> 32);" % (2 * k + 1))
+            set_lines.append("    }")
+    elif ni:
+        mask = "~0ULL" if ni == 64 else "((1ULL << %d) - 1)" % ni
+        set_lines.append("    top->in_bits = next_word() & %s;" % mask)
+    if no > 64:
+        get_lines.append("    for (int i = 0; i < %d; ++i) line[2 * i] = '0' + ((top->out_bits[i >> 5] >> (i & 31)) & 1);"
+                         % no)
+    elif no:
+        get_lines.append("    { const std::uint64_t o = top->out_bits;")
+        get_lines.append("      for (int i = 0; i < %d; ++i) line[2 * i] = '0' + ((o >> i) & 1); }" % no)
+    return (HARNESS.replace("@LINE@", str(max(2 * no, 1)))
+            .replace("@SET@", "\n".join(set_lines)).replace("@GET@", "\n".join(get_lines)))
+
+
+def build(blif_file, work, timeout):
+    """Writes the module and harness under work and builds them the usual way
+    for speed (verilator -O3, C++ at -O2). Returns (program, CPU seconds of
+    the whole build with its compilers, wall seconds), program None when the
+    build took longer than timeout wall seconds. A model already built in
+    work from the same sources is reused with the times of its build, which
+    lets a rerun skip the minutes of compiling."""
+    with open(blif_file) as fh:
+        b = blif2verilog.parse_blif(fh.read())
+    sources = {"top.v": to_module(b), "harness.cpp": to_harness(len(b.inputs), len(b.outputs))}
+    program = os.path.join(work, "model")
+    record = os.path.join(work, "build-times")
+    if os.path.exists(program) and os.path.exists(record) and all(
+            os.path.exists(os.path.join(work, n)) and open(os.path.join(work, n)).read() == text
+            for n, text in sources.items()):
+        with open(record) as f:
+            cpu, wall = (float(x) for x in f.read().split())
+        return program, cpu, wall
+    os.makedirs(work, exist_ok=True)
+    for n in [program, record]:
+        if os.path.exists(n):
+            os.remove(n)
+    for n, text in sources.items():
+        with open(os.path.join(work, n), "w") as f:
+            f.write(text)
+    cmd = ["verilator", "--cc", "--exe", "--build", "-O3", "--x-assign", "fast", "--x-initial", "fast",
+           "--noassert", "-Wno-fatal", "-Wno-lint", "-Wno-style", "--top-module", "top",
+           "-CFLAGS", "-O2", "-MAKEFLAGS", "OPT_FAST=-O2 OPT_SLOW=-O2 OPT_GLOBAL=-O2 -j2",
+           "--Mdir", os.path.join(work, "obj"), "-o", program,
+           "top.v", "harness.cpp"]
+    start = time.monotonic()
+    with open(os.path.join(work, "build.log"), "w") as log:
+        p = subprocess.Popen(cmd, cwd=work, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        while True:
+            pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() - start > timeout:
+                os.killpg(p.pid, 9)
+                os.wait4(p.pid, 0)
+                return None, None, time.monotonic() - start
+            time.sleep(0.2)
+    wall = time.monotonic() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError("verilator failed on %s, see %s" % (blif_file, os.path.join(work, "build.log")))
+    cpu = usage.ru_utime + usage.ru_stime
+    with open(record, "w") as f:
+        f.write("%f %f\n" % (cpu, wall))
+    return program, cpu, wall
