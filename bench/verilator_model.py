@@ -94,11 +94,7 @@ def to_module(b):
         if vars_[-1] in inputs:
             continue
         out.append("  assign %s = %s;" % (ident[vars_[-1]], blif2verilog.cover_expression(vars_[:-1], rows, ident)))
-    if b.latches:
-        out.append("  always @(posedge clk) begin")
-        for nxt, reg, _ in b.latches:
-            out.append("    %s <= %s;" % (ident[reg], ident[nxt]))
-        out.append("  end")
+    out.extend(blif2verilog.register_updates(b, ident))
     out.append("endmodule")
     return "\n".join(out) + "\n"
 

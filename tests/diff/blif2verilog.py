@@ -76,6 +76,15 @@ def parse_blif(text):
     return b
 
 
+def register_updates(b, ident):
+    """The always block that loads every register at the clock's rising
+    edge (none for a circuit without registers)."""
+    if not b.latches:
+        return []
+    return (["  always @(posedge clk) begin"] +
+            ["    %s <= %s;" % (ident[reg], ident[nxt]) for nxt, reg, _ in b.latches] + ["  end"])
+
+
 def cover_expression(inputs, rows, ident):
     """The Verilog expression of one cover over the given input names."""
     if not rows:
@@ -136,11 +145,7 @@ def to_testbench(b, input_order, output_order, cycles, memory_file, random_input
     for vars_, rows in b.blocks:
         target = vars_[-1]
         out.append("  assign %s = %s;" % (ident[target], cover_expression(vars_[:-1], rows, ident)))
-    if b.latches:
-        out.append("  always @(posedge clk) begin")
-        for nxt, reg, _ in b.latches:
-            out.append("    %s <= %s;" % (ident[reg], ident[nxt]))
-        out.append("  end")
+    out.extend(register_updates(b, ident))
     out.append("  initial begin")
     if width:
         out.append('    $readmemb("%s", vectors);' % memory_file)
