@@ -74,12 +74,25 @@ def main():
                         break
             # Later steps look only at what comes after this answer.
             seen = seen[seen.index(wanted.encode()) + len(wanted):]
-        while True:
+        # The end of input ends the session. A key typed while the editor is
+        # still setting the terminal up can be lost, so the end is typed
+        # again whenever the program stays silent, until it ends.
+        deadline = time.monotonic() + 60
+        ended = False
+        while not ended and time.monotonic() < deadline:
+            ready, _, _ = select.select([fd], [], [], 2)
             try:
-                if not os.read(fd, 4096):
-                    break
+                if not ready:
+                    os.write(fd, CTRL_D.encode())
+                elif not os.read(fd, 4096):
+                    ended = True
             except OSError:
-                break
+                ended = True
+        if not ended:
+            print("FAIL: the session did not end at the end of input")
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+            return 1
         _, status = os.waitpid(pid, 0)
         code = os.waitstatus_to_exitcode(status)
         if code != 0:
