@@ -120,82 +120,175 @@ bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step
   return true;
 }
 
+b_reaction_program::step_kind b_reaction_program::kind_of(const compiled_equation& e) {
+  if (e.by_manager) return step_kind::manager;
+  if (e.operands <= 1) return step_kind::unary;
+  if (e.operands == 2) return step_kind::binary;
+  return e.operands <= 4 ? step_kind::narrow : step_kind::wide;
+}
+
+std::vector<int32_t> b_reaction_program::positions(const std::vector<compiled_equation>& equations,
+                                                   const std::vector<int32_t>& defined_at, bool regroup) {
+  const std::size_t count = equations.size();
+  std::vector<int32_t> at_position(count);
+  for (std::size_t j = 0; j < count; ++j) at_position[j] = static_cast<int32_t>(j);
+  if (!regroup) return at_position;
+  // A step's level: one more than the highest among the equations before it
+  // in the order that it reads (which are the steps it reads).
+  std::vector<int32_t> level(count, 0);
+  for (std::size_t j = 0; j < count; ++j) {
+    const compiled_equation& e = equations[j];
+    for (unsigned i = 0; i < e.operands; ++i) {
+      const int32_t d = defined_at[static_cast<std::size_t>(e.w.in[i])];
+      if (d >= 0 && static_cast<std::size_t>(d) < j)
+        level[j] = std::max(level[j], level[static_cast<std::size_t>(d)] + 1);
+    }
+  }
+  std::stable_sort(at_position.begin(), at_position.end(), [&](int32_t a, int32_t b) {
+    const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+    if (level[ua] != level[ub]) return level[ua] < level[ub];
+    return kind_of(equations[ua]) < kind_of(equations[ub]);
+  });
+  return at_position;
+}
+
+void b_reaction_program::place(const compiled_equation& e, const wide_step& slots_of_operands) {
+  const step_kind kind = kind_of(e);
+  const auto position = static_cast<int32_t>(kind_.size());
+  int32_t at = -1;
+  const auto table16 = static_cast<uint32_t>(e.w.table & 0xFFFFu);
+  switch (kind) {
+    case step_kind::unary: {
+      unary_step s{slots_of_operands.in[0], 0};
+      for (unsigned a = 0; a < 4; ++a)
+        s.table |= static_cast<uint32_t>(result_slot(table16, keeps.keep_16_minterms[0][a])) << (2 * a);
+      at = static_cast<int32_t>(unary_.size());
+      unary_.push_back(s);
+      break;
+    }
+    case step_kind::binary: {
+      binary_step s{{slots_of_operands.in[0], slots_of_operands.in[1]}, 0};
+      for (unsigned a = 0; a < 4; ++a)
+        for (unsigned b = 0; b < 4; ++b)
+          s.table |= static_cast<uint32_t>(
+                         result_slot(table16, keeps.keep_16_minterms[0][a] & keeps.keep_16_minterms[1][b]))
+                     << (2 * (4 * a + b));
+      at = static_cast<int32_t>(binary_.size());
+      binary_.push_back(s);
+      break;
+    }
+    case step_kind::narrow: {
+      narrow_step s{};
+      for (int i = 0; i < 4; ++i) s.in[i] = slots_of_operands.in[i];
+      s.table = table16;
+      at = static_cast<int32_t>(narrow_.size());
+      narrow_.push_back(s);
+      break;
+    }
+    case step_kind::wide:
+      at = static_cast<int32_t>(wide_.size());
+      wide_.push_back(slots_of_operands);
+      wide_.back().table = e.w.table;
+      break;
+    case step_kind::manager:
+      ++manager_steps_;
+      break;
+  }
+  kind_.push_back(kind);
+  at_.push_back(at);
+  if (runs_.empty() || runs_.back().kind != kind) runs_.push_back({position, position, at, kind});
+  runs_.back().end = position + 1;
+}
+
 void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, const std::vector<long>& order,
                                  const std::vector<char>& copy_slots) {
   const long v = m->variables_number;
   const std::size_t count = order.size();
-  steps_.assign(count, narrow_step{});
-  out_.assign(count, 0);
-  specials_.clear();
+  kind_.clear();
+  at_.clear();
+  unary_.clear();
+  binary_.clear();
+  narrow_.clear();
   wide_.clear();
+  runs_.clear();
+  out_.clear();
   loads_.clear();
-  stores_.clear();
-  copy_stores_.clear();
+  copy_positions_.clear();
   manager_steps_ = 0;
   // Position in the order of each variable's equation.
   std::vector<int32_t> defined_at(static_cast<std::size_t>(std::max(v, 0L)), -1);
-  for (std::size_t j = 0; j < count; ++j)
-    if (order[j] >= 0 && order[j] < v)
-      defined_at[static_cast<std::size_t>(order[j])] = static_cast<int32_t>(j);
+  bool defined_once = true;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (order[j] < 0 || order[j] >= v) continue;
+    int32_t& d = defined_at[static_cast<std::size_t>(order[j])];
+    defined_once = defined_once && d < 0;
+    d = static_cast<int32_t>(j);
+  }
+  std::vector<compiled_equation> equations(count);
+  bool every_one_compiled = true;
+  for (std::size_t j = 0; j < count; ++j) {
+    const long k = order[j];
+    const Bddexpression* e = (k >= 0 && k < v) ? wood->exp_table[k] : nullptr;
+    compiled_equation& c = equations[j];
+    c.by_manager = e == nullptr || !compile_table(m, e->definition, c.w, c.operands);
+    every_one_compiled = every_one_compiled && !c.by_manager;
+  }
+  // A variable defined twice keeps the later result, and the manager reads
+  // the results of every equation before its own in the caller's array:
+  // the wood's order is then kept as it is.
+  const bool regroup = every_one_compiled && defined_once;
+  const std::vector<int32_t> at_position = positions(equations, defined_at, regroup);
+  std::vector<int32_t> position_of(count);
+  for (std::size_t p = 0; p < count; ++p)
+    position_of[static_cast<std::size_t>(at_position[p])] = static_cast<int32_t>(p);
+  kind_.reserve(count);
+  at_.reserve(count);
+  out_.reserve(count);
   std::vector<int32_t> load_slot(defined_at.size(), -1);
   auto next_slot = static_cast<int32_t>(count);
   const int32_t filler = -1;  // placed after the loads once they are known
-  for (std::size_t j = 0; j < count; ++j) {
+  for (std::size_t p = 0; p < count; ++p) {
+    const auto j = static_cast<std::size_t>(at_position[p]);
     const long k = order[j];
-    out_[j] = static_cast<int32_t>(k);
+    out_.push_back(static_cast<int32_t>(k));
     const bool is_copy =
         static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0;
-    (is_copy ? copy_stores_ : stores_).push_back({static_cast<int32_t>(k), static_cast<int32_t>(j)});
-    const Bddexpression* e = (k >= 0 && k < v) ? wood->exp_table[k] : nullptr;
-    wide_step w{};
-    unsigned operands = 0;
-    if (e == nullptr || !compile_table(m, e->definition, w, operands)) {
-      specials_.push_back({static_cast<int32_t>(j), -1});
-      ++manager_steps_;
-      continue;
-    }
-    // An operand whose equation came before reads that equation's slot;
-    // any other reads the state's value, loaded at the start.
+    if (is_copy) copy_positions_.push_back(static_cast<int32_t>(p));
+    const compiled_equation& e = equations[j];
+    // An operand whose equation came before in the order reads that
+    // equation's slot; any other reads the state's value, loaded at the
+    // start.
+    wide_step slots_of_operands{};
     for (unsigned i = 0; i < static_cast<unsigned>(max_operands); ++i) {
-      if (i >= operands) {
-        w.in[i] = filler;
+      if (e.by_manager || i >= e.operands) {
+        slots_of_operands.in[i] = filler;
         continue;
       }
-      const auto var = static_cast<std::size_t>(w.in[i]);
-      if (defined_at[var] >= 0 && static_cast<std::size_t>(defined_at[var]) < j) {
-        w.in[i] = defined_at[var];
+      const auto var = static_cast<std::size_t>(e.w.in[i]);
+      const int32_t d = defined_at[var];
+      if (d >= 0 && static_cast<std::size_t>(d) < j) {
+        slots_of_operands.in[i] = position_of[static_cast<std::size_t>(d)];
         continue;
       }
       if (load_slot[var] < 0) {
         load_slot[var] = next_slot++;
         loads_.push_back({static_cast<int32_t>(var), load_slot[var]});
       }
-      w.in[i] = load_slot[var];
+      slots_of_operands.in[i] = load_slot[var];
     }
-    if (operands <= 4) {
-      narrow_step& s = steps_[j];
-      for (int i = 0; i < 4; ++i) s.in[i] = w.in[i];
-      s.table = static_cast<uint32_t>(w.table & 0xFFFFu);
-    } else {
-      specials_.push_back({static_cast<int32_t>(j), static_cast<int32_t>(wide_.size())});
-      wide_.push_back(w);
-    }
+    place(e, slots_of_operands);
   }
   const int32_t filler_slot = next_slot++;
   auto place_filler = [filler_slot](int32_t& in) {
     if (in == filler) in = filler_slot;
   };
-  for (narrow_step& s : steps_)
+  for (unary_step& s : unary_) place_filler(s.in);
+  for (narrow_step& s : narrow_)
     for (int32_t& in : s.in) place_filler(in);
   for (wide_step& w : wide_)
     for (int32_t& in : w.in) place_filler(in);
   slots_.assign(static_cast<std::size_t>(next_slot), 0);
-  wide_at_.assign(count, -1);
-  for (const special_step& special : specials_) wide_at_[static_cast<std::size_t>(special.position)] = special.wide;
-  prepare_incremental(v, copy_slots);
-  auto by_variable = [](const load& a, const load& b) { return a.var < b.var; };
-  std::sort(stores_.begin(), stores_.end(), by_variable);
-  std::sort(copy_stores_.begin(), copy_stores_.end(), by_variable);
+  prepare_incremental(regroup ? v : -1, copy_slots);
   serial_ = wood->serial();
   ++compilations_;
 }
@@ -206,6 +299,7 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& co
   fresh_ = true;
   unknown_results_ = 0;
   full_runs_left_ = 0;
+  full_runs_between_samples_ = shortest_wait;
   reader_begin_.clear();
   readers_.clear();
   pending_.clear();
@@ -213,42 +307,29 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& co
   values_.clear();
   segments_.clear();
   compiled_variables_ = std::max(v, 0L);
-  if (manager_steps_ != 0) return;
-  // A variable defined twice keeps the later result; the increments would
-  // store whichever changed last.
-  std::vector<char> defined(static_cast<std::size_t>(compiled_variables_), 0);
-  for (const int32_t k : out_) {
-    if (defined[static_cast<std::size_t>(k)] != 0) return;
-    defined[static_cast<std::size_t>(k)] = 1;
-  }
+  if (v < 0) return;
   incremental_ = true;
   // The readers of each slot, counted then placed.
-  auto operands_of = [this](std::size_t j, auto&& visit) {
-    const int32_t w = wide_at_[j];
-    if (w < 0) {
-      for (const int32_t in : steps_[j].in) visit(in);
-    } else {
-      for (const int32_t in : wide_[static_cast<std::size_t>(w)].in) visit(in);
-    }
-  };
   const int32_t filler_slot = static_cast<int32_t>(slots_.size()) - 1;
   reader_begin_.assign(slots_.size() + 1, 0);
   for (std::size_t j = 0; j < count; ++j)
-    operands_of(j, [&](int32_t in) {
+    for_operands(j, [&](int32_t in) {
       if (in != filler_slot) ++reader_begin_[static_cast<std::size_t>(in) + 1];
     });
   for (std::size_t s = 1; s < reader_begin_.size(); ++s) reader_begin_[s] += reader_begin_[s - 1];
   readers_.assign(static_cast<std::size_t>(reader_begin_.back()), 0);
   std::vector<int32_t> placed(reader_begin_.begin(), reader_begin_.end() - 1);
   for (std::size_t j = 0; j < count; ++j)
-    operands_of(j, [&](int32_t in) {
-      if (in != filler_slot) readers_[static_cast<std::size_t>(placed[static_cast<std::size_t>(in)]++)] =
-          static_cast<int32_t>(j);
+    for_operands(j, [&](int32_t in) {
+      if (in != filler_slot)
+        readers_[static_cast<std::size_t>(placed[static_cast<std::size_t>(in)]++)] = static_cast<int32_t>(j);
     });
   pending_.assign((count + 63) / 64, 0);
   fails_.assign(count, 0);
+  std::vector<char> defined(static_cast<std::size_t>(compiled_variables_), 0);
   for (std::size_t j = 0; j < count; ++j) {
     const auto k = static_cast<std::size_t>(out_[j]);
+    defined[k] = 1;
     fails_[j] = !(k < copy_slots.size() && copy_slots[k] != 0);
   }
   values_.assign(static_cast<std::size_t>(compiled_variables_), 0);
@@ -260,19 +341,60 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& co
   }
 }
 
+inline uint8_t b_reaction_program::unary_step::result(const uint8_t* slot) const {
+  return static_cast<uint8_t>((table >> (2u * slot[in])) & 3u);
+}
+
+inline uint8_t b_reaction_program::binary_step::result(const uint8_t* slot) const {
+  return static_cast<uint8_t>((table >> (2u * (4u * slot[in[0]] + slot[in[1]]))) & 3u);
+}
+
+inline uint8_t b_reaction_program::narrow_step::result(const uint8_t* slot) const {
+  return result_slot(table, keeps.keep_16_minterms[0][slot[in[0]]] & keeps.keep_16_minterms[1][slot[in[1]]] &
+                                keeps.keep_16_minterms[2][slot[in[2]]] &
+                                keeps.keep_16_minterms[3][slot[in[3]]]);
+}
+
+inline uint8_t b_reaction_program::wide_step::result(const uint8_t* slot) const {
+  uint64_t kept = all_ones;
+  for (int i = 0; i < max_operands; ++i) kept &= keeps.keep[i][slot[in[i]]];
+  return result_slot(table, kept);
+}
+
+template <class Visit>
+void b_reaction_program::for_operands(std::size_t j, Visit&& visit) const {
+  const auto at = static_cast<std::size_t>(at_[j]);
+  switch (kind_[j]) {
+    case step_kind::unary:
+      visit(unary_[at].in);
+      break;
+    case step_kind::binary:
+      for (const int32_t in : binary_[at].in) visit(in);
+      break;
+    case step_kind::narrow:
+      for (const int32_t in : narrow_[at].in) visit(in);
+      break;
+    case step_kind::wide:
+      for (const int32_t in : wide_[at].in) visit(in);
+      break;
+    case step_kind::manager:
+      break;
+  }
+}
+
 [[gnu::always_inline]] inline uint8_t b_reaction_program::evaluate(std::size_t j) const {
   const uint8_t* const slot = slots_.data();
-  const int32_t w = wide_at_[j];
-  if (w < 0) {
-    const narrow_step& s = steps_[j];
-    return result_slot(s.table, keeps.keep_16_minterms[0][slot[s.in[0]]] & keeps.keep_16_minterms[1][slot[s.in[1]]] &
-                                    keeps.keep_16_minterms[2][slot[s.in[2]]] &
-                                    keeps.keep_16_minterms[3][slot[s.in[3]]]);
+  const auto at = static_cast<std::size_t>(at_[j]);
+  switch (kind_[j]) {
+    case step_kind::unary:
+      return unary_[at].result(slot);
+    case step_kind::binary:
+      return binary_[at].result(slot);
+    case step_kind::narrow:
+      return narrow_[at].result(slot);
+    default:  // incremental programs have no manager steps
+      return wide_[at].result(slot);
   }
-  const wide_step& ws = wide_[static_cast<std::size_t>(w)];
-  uint64_t kept = all_ones;
-  for (int i = 0; i < max_operands; ++i) kept &= keeps.keep[i][slot[ws.in[i]]];
-  return result_slot(ws.table, kept);
 }
 
 void b_reaction_program::mark_readers(int32_t s) {
@@ -325,53 +447,52 @@ void b_reaction_program::copy_out(const int* current, long v, int* next) const {
     const int* from = s.from_equations ? values_.data() : current;
     std::copy(from + s.first, from + s.end, next + s.first);
   }
-  if (v > compiled_variables_) std::copy(current + compiled_variables_, current + v, next + compiled_variables_);
+  if (v > compiled_variables_)
+    std::copy(current + compiled_variables_, current + v, next + compiled_variables_);
 }
 
-template <bool store_at_once>
 std::size_t b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table, const int* state,
                                           int* next) {
   uint8_t* const slot = slots_.data();
   for (const load& l : loads_) slot[l.slot] = slot_value(state[l.var]);
-  const narrow_step* const steps = steps_.data();
   const int32_t* const out = out_.data();
-  const std::size_t count = out_.size();
-  auto narrow = [&](std::size_t j) {
-    const narrow_step& s = steps[j];
-    const uint8_t r = result_slot(
-        s.table, keeps.keep_16_minterms[0][slot[s.in[0]]] & keeps.keep_16_minterms[1][slot[s.in[1]]] &
-                     keeps.keep_16_minterms[2][slot[s.in[2]]] & keeps.keep_16_minterms[3][slot[s.in[3]]]);
-    slot[j] = r;
-    if (store_at_once) next[out[j]] = r - 1;
-  };
-  std::size_t j = 0;
-  for (const special_step& special : specials_) {
-    // The narrow steps up to the special one, then the special one.
-    const auto end = static_cast<std::size_t>(special.position);
-    for (; j < end; ++j) narrow(j);
-    uint8_t r;
-    if (special.wide >= 0) {
-      const wide_step& w = wide_[static_cast<std::size_t>(special.wide)];
-      uint64_t kept = all_ones;
-      for (int i = 0; i < max_operands; ++i) kept &= keeps.keep[i][slot[w.in[i]]];
-      r = result_slot(w.table, kept);
-    } else {
-      r = static_cast<uint8_t>(m->Bdd_eval_for_literal(table[out[j]]->definition, next) + 1);
-    }
-    slot[j] = r;
-    if (store_at_once) next[out[j]] = r - 1;
-    ++j;
-  }
-  for (; j < count; ++j) narrow(j);
-  // An unknown result (both bits) fails the reaction, unless in a copy slot.
+  // Each result goes out at once: the manager reads the results before its
+  // own step in next, and of a variable defined twice the later one stays.
   std::size_t unknown = 0;
-  for (const load& st : stores_) {
-    const unsigned r = slot[st.slot];
-    if (!store_at_once) next[st.var] = static_cast<int>(r) - 1;
-    unknown += r & (r >> 1);
+  auto store = [&](std::size_t p, uint8_t r) {
+    slot[p] = r;
+    next[out[p]] = r - 1;
+    unknown += r & (r >> 1);  // both bits
+  };
+  // Each run without a branch per step: a loop over one kind's array.
+  // The bounds are read once: stores through the byte array could alias them.
+  auto walk = [&](const step_run& run, const auto* s) {
+    const auto end = static_cast<std::size_t>(run.end);
+    for (auto p = static_cast<std::size_t>(run.first); p != end; ++p, ++s) store(p, s->result(slot));
+  };
+  for (const step_run& run : runs_) {
+    const auto at = static_cast<std::size_t>(run.at);
+    switch (run.kind) {
+      case step_kind::unary:
+        walk(run, unary_.data() + at);
+        break;
+      case step_kind::binary:
+        walk(run, binary_.data() + at);
+        break;
+      case step_kind::narrow:
+        walk(run, narrow_.data() + at);
+        break;
+      case step_kind::wide:
+        walk(run, wide_.data() + at);
+        break;
+      case step_kind::manager:
+        for (auto p = static_cast<std::size_t>(run.first); p != static_cast<std::size_t>(run.end); ++p)
+          store(p, static_cast<uint8_t>(m->Bdd_eval_for_literal(table[out[p]]->definition, next) + 1));
+        break;
+    }
   }
-  if (!store_at_once)
-    for (const load& st : copy_stores_) next[st.var] = static_cast<int>(slot[st.slot]) - 1;
+  // An unknown result fails the reaction, unless in a copy slot.
+  for (const int32_t p : copy_positions_) unknown -= slot[static_cast<std::size_t>(p)] == 3;
   return unknown;
 }
 
@@ -387,19 +508,21 @@ bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, cons
       evaluations_ -= out_.size();
       // Where a good part of the circuit moves every reaction, walking all
       // the steps in order costs less than following the changes.
-      if ((evaluations_ - before) * busy_share > out_.size()) full_runs_left_ = full_runs_between_samples;
+      if ((evaluations_ - before) * busy_share > out_.size()) {
+        full_runs_left_ = full_runs_between_samples_;
+        full_runs_between_samples_ = std::min(2 * full_runs_between_samples_ + 1, longest_wait);
+      } else {
+        full_runs_between_samples_ = shortest_wait;
+      }
       return failed;
     }
     // Every step, the results kept by variable as the increments expect.
     --full_runs_left_;
-    unknown_results_ = run_steps<false>(m, table, current, values_.data());
+    unknown_results_ = run_steps(m, table, current, values_.data());
     fresh_ = false;
     copy_out(current, v, next);
     return unknown_results_ != 0;
   }
   std::copy(current, current + v, next);
-  // Equations left to the manager read the caller's array, which must then
-  // hold every result before them; otherwise the results go out at the end,
-  // in index order.
-  return (manager_steps_ != 0 ? run_steps<true>(m, table, next, next) : run_steps<false>(m, table, next, next)) != 0;
+  return run_steps(m, table, next, next) != 0;
 }

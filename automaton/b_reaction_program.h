@@ -1,29 +1,40 @@
 // One reaction compiled for speed: the equations of the wood's earliest
-// order, each as a truth table over the variables it reads, laid out in
-// evaluation order (20 bytes for up to four operands) with every operand
-// resolved to a slot of a compact byte array, so that a reaction walks one
-// contiguous array and reads values that mostly sit in the cache. Slot j
-// holds the result of the j-th equation; after them come the variables read
-// before (or without) being defined in the reaction, loaded from the
-// current state at the start, and last the filler read by unused operands.
-// The results go into the caller's state array at their variable indexes:
-// as they are computed when some equation is evaluated by the manager (it
-// reads that array), all at the end, by increasing index, otherwise.
+// order, each as a truth table over the variables it reads, with every
+// operand resolved to a slot of a compact byte array, so that a reaction
+// walks a few contiguous arrays and reads values that mostly sit in the
+// cache. Slot j holds the result of the step at position j; after them
+// come the variables read before (or without) being defined in the
+// reaction, loaded from the current state at the start, and last the
+// filler read by unused operands. The results go into the caller's state
+// array at their variable indexes: as they are computed when some equation
+// is evaluated by the manager (it reads that array), all at the end, by
+// increasing index, otherwise.
 //
-// Most signals keep their value from one reaction to the next, so a
-// program whose every equation is compiled (none left to the manager, no
-// variable defined twice) keeps its slots between reactions and evaluates
-// only the equations that read a slot whose value changed: the loads are
-// compared with the state, and every equation whose result changes marks
-// its readers, which all come later in the order. The slots then hold what
-// evaluating every equation would give, since each equation's slot is a
-// function of its operands' slots alone. Where a good part of the circuit
-// moves every reaction, following the changes costs more than walking
-// every step in order; such a program walks for a while, then follows the
-// changes again once to see whether they became rare. Either way the
-// results also stay in an array by variable index, so that the caller's
-// next array is written in a few block copies: the equations' values from
-// it, every other entry from the current state.
+// Steps come in kinds by their number of operands: up to one (inverters,
+// buffers and constants, a 4-entry table of results), two (a 16-entry
+// table), up to four (16-minterm truth table), five or six (64 minterms),
+// and those left to the manager. Consecutive steps of one kind form a run
+// that the walk goes through without a branch per step. Where the results
+// depend on the wood's order alone (every equation compiled, no variable
+// defined twice), the steps are regrouped level by level (a step's level
+// is one more than the highest among the steps it reads), and by kind
+// within a level, so that a circuit of a few gate sizes walks in a few
+// long runs; any order where every step comes after the steps it reads
+// gives the same slots.
+//
+// Most signals keep their value from one reaction to the next, so such a
+// program also keeps its slots between reactions and evaluates only the
+// steps that read a slot whose value changed: the loads are compared with
+// the state, and every step whose result changes marks its readers, which
+// all come later. The slots then hold what evaluating every step would
+// give, since each step's slot is a function of its operands' slots alone.
+// Where a good part of the circuit moves every reaction, following the
+// changes costs more than walking every step in order; such a program
+// walks for a while, then follows the changes again once to see whether
+// they became rare. Either way the results also stay in an array by
+// variable index, so that the caller's next array is written in a few
+// block copies: the equations' values from it, every other entry from the
+// current state.
 //
 // Three-valued evaluation of a table: every operand restricts the minterms
 // to those agreeing with its value (1: bit set, 2: both, any other value:
@@ -32,7 +43,9 @@
 // every one, 2 otherwise. On an ordered diagram (no variable twice on a
 // path) the manager's Bdd_eval_for_literal decides exactly the same, since
 // it returns 0 or 1 precisely when every completion of the free entries
-// gives that value.
+// gives that value. The tables of results of the two smallest kinds are
+// this rule worked out once, at compile time, for every value of their
+// operands.
 //
 // An equation is compiled only when its definition is such a diagram of
 // the wood's manager, with link types 1 or -1, variable indexes in range,
@@ -71,12 +84,17 @@ class b_reaction_program {
   bool run(bddpp_manager* m, Bddexpression* const* table, const int* current, long v, int* next);
 
   std::size_t size() const { return out_.size(); }
-  // Equations with up to four operands, five or six, and left to the
-  // manager's own evaluation.
-  std::size_t narrow_count() const { return out_.size() - specials_.size(); }
+  // Equations with up to four operands (of them, up to one and exactly
+  // two), five or six, and left to the manager's own evaluation.
+  std::size_t narrow_count() const { return unary_.size() + binary_.size() + narrow_.size(); }
+  std::size_t unary_count() const { return unary_.size(); }
+  std::size_t binary_count() const { return binary_.size(); }
   std::size_t wide_count() const { return wide_.size(); }
   std::size_t manager_count() const { return manager_steps_; }
-  // Whether reactions evaluate only the equations whose operands changed.
+  // Runs of consecutive steps of one kind that a walk goes through.
+  std::size_t run_count() const { return runs_.size(); }
+  // Whether the steps were regrouped level by level, and reactions
+  // evaluate only the equations whose operands changed.
   bool incremental() const { return incremental_; }
   // Equations evaluated by the reactions so far.
   std::size_t evaluations() const { return evaluations_; }
@@ -89,31 +107,64 @@ class b_reaction_program {
  private:
   // Slots hold a value as two bits: bit 0 "may be 0", bit 1 "may be 1"
   // (1: 0, 2: 1, 3: unknown); 0 is the filler of unused operands.
-  // An equation of up to four operands, in evaluation order. Unused
-  // operands read the filler slot and the table does not depend on them.
+  enum class step_kind : uint8_t { unary, binary, narrow, wide, manager };
+  // Up to one operand: bits 2v, 2v + 1 of table are the result's slot when
+  // the operand's slot is v.
+  struct unary_step {
+    int32_t in;
+    uint32_t table;
+    inline uint8_t result(const uint8_t* slot) const;
+  };
+  // Two operands: bits 2r, 2r + 1 of table are the result's slot for
+  // r = 4 * (first operand's slot) + (second operand's slot).
+  struct binary_step {
+    int32_t in[2];
+    uint32_t table;
+    inline uint8_t result(const uint8_t* slot) const;
+  };
+  // Three or four operands. Unused operands read the filler slot and the
+  // table does not depend on them.
   struct narrow_step {
     int32_t in[4];   // slots of the operands
     uint32_t table;  // bit r: the value for operand j at bit j of r (16 bits)
+    inline uint8_t result(const uint8_t* slot) const;
   };
-  // An equation of five or six operands.
+  // Five or six operands.
   struct wide_step {
     uint64_t table;
     int32_t in[max_operands];
+    inline uint8_t result(const uint8_t* slot) const;
   };
-  // A step that is not narrow: its position, and its wide step (or -1 when
-  // the manager evaluates it).
-  struct special_step {
-    int32_t position;
-    int32_t wide;
+  // Consecutive positions [first, end) of one kind, whose steps sit at
+  // [at, at + end - first) in that kind's array.
+  struct step_run {
+    int32_t first;
+    int32_t end;
+    int32_t at;
+    step_kind kind;
   };
   // A variable and its slot.
   struct load {
     int32_t var;
     int32_t slot;
   };
+  // An equation as compiled, before it gets its position: its table and
+  // operands (variable indexes), or the manager's evaluation.
+  struct compiled_equation {
+    wide_step w;
+    unsigned operands;
+    bool by_manager;
+  };
   // Table and operands (variable indexes) of an equation over at most six
   // variables; false when it must stay with the manager.
   static bool compile_table(bddpp_manager* m, const bdd& f, wide_step& w, unsigned& operands);
+  static step_kind kind_of(const compiled_equation& e);
+  // The position of each equation of the wood's order: that order itself,
+  // or level by level and by kind within a level when regroup.
+  static std::vector<int32_t> positions(const std::vector<compiled_equation>& equations,
+                                        const std::vector<int32_t>& defined_at, bool regroup);
+  // Appends the step at the next position, its operands being slots.
+  void place(const compiled_equation& e, const wide_step& slots_of_operands);
   // A run of variable indexes whose next values all come from the
   // equations (values_) or all from the current state.
   struct segment {
@@ -124,32 +175,36 @@ class b_reaction_program {
   // Every step in order, the loads read from state, the results stored in
   // next at their variables; returns how many results that fail the
   // reaction are unknown.
-  template <bool store_at_once>
   std::size_t run_steps(bddpp_manager* m, Bddexpression* const* table, const int* state, int* next);
-  // Builds the incremental reaction's data when every step is compiled.
+  // Builds the incremental reaction's data (every step is compiled).
   void prepare_incremental(long v, const std::vector<char>& copy_slots);
   bool run_changes(const int* current, long v, int* next);
   // next: the results from values_, every other entry from current.
   void copy_out(const int* current, long v, int* next) const;
-  // The slot of the compiled step at position j (narrow or wide).
+  // The slot of the compiled step at position j.
   uint8_t evaluate(std::size_t j) const;
+  // Calls visit with the slot of every operand of the step at position j.
+  template <class Visit>
+  void for_operands(std::size_t j, Visit&& visit) const;
   // Marks the steps that read slot s for evaluation.
   void mark_readers(int32_t s);
 
-  std::vector<narrow_step> steps_;  // per position (unused for special steps)
-  std::vector<special_step> specials_;
+  // Per position: its kind and its index in that kind's array.
+  std::vector<step_kind> kind_;
+  std::vector<int32_t> at_;
+  std::vector<unary_step> unary_;
+  std::vector<binary_step> binary_;
+  std::vector<narrow_step> narrow_;
   std::vector<wide_step> wide_;
+  std::vector<step_run> runs_;
   std::vector<int32_t> out_;  // per position: the left member's variable index
   // Variables read before their equation (or without one), loaded from the
   // state array at the start of a reaction.
   std::vector<load> loads_;
-  // Each result's variable and slot, by increasing variable index: those
-  // whose unknown value fails the reaction, and the copy slots.
-  std::vector<load> stores_;
-  std::vector<load> copy_stores_;
+  // The positions of the equations whose unknown result does not fail a
+  // reaction.
+  std::vector<int32_t> copy_positions_;
   std::vector<uint8_t> slots_;
-  // Per position: the index in wide_ of a wide step, -1 for a narrow one.
-  std::vector<int32_t> wide_at_;
 
   // The incremental reaction's data (empty when not incremental).
   bool incremental_ = false;
@@ -158,8 +213,8 @@ class b_reaction_program {
   // readers_[reader_begin_[s] .. reader_begin_[s + 1]).
   std::vector<int32_t> reader_begin_;
   std::vector<int32_t> readers_;
-  std::vector<uint64_t> pending_;  // bit j: position j to evaluate
-  std::vector<uint8_t> fails_;     // per position: an unknown result fails the reaction
+  std::vector<uint64_t> pending_;    // bit j: position j to evaluate
+  std::vector<uint8_t> fails_;       // per position: an unknown result fails the reaction
   std::size_t unknown_results_ = 0;  // positions with fails_ set whose slot is unknown
   std::vector<int> values_;          // per variable index: its equation's value
   std::vector<segment> segments_;    // covering 0 .. compiled_variables_
@@ -169,9 +224,12 @@ class b_reaction_program {
   std::size_t reactions_following_changes_ = 0;
   // A reaction that evaluates more than 1 / busy_share of the equations
   // makes the next ones walk every step; the changes are followed again
-  // after full_runs_between_samples of them, to see whether that still pays.
+  // after full_runs_between_samples_ of them, to see whether that still
+  // pays. A following reaction costs a few walks on a busy circuit: each
+  // busy sample doubles the wait before the next one, up to the longest.
   static constexpr std::size_t busy_share = 5;
-  static constexpr unsigned full_runs_between_samples = 15;
+  static constexpr unsigned shortest_wait = 15, longest_wait = 255;
+  unsigned full_runs_between_samples_ = shortest_wait;
   unsigned full_runs_left_ = 0;
   std::size_t manager_steps_ = 0;
   unsigned long serial_ = 0;  // the wood's serial when compiled (0: never)

@@ -3,9 +3,10 @@
 // manager, constants, names in several classes, signals without equation)
 // run through random input sequences with unknown and out-of-range values,
 // failed reactions and resets; every result and every next array must be
-// the same on both paths. Circuits without wide equations run incrementally
-// (only what changed is evaluated), carrying their slots from reaction to
-// reaction whatever state the caller passes next.
+// the same on both paths. Circuits without wide equations are regrouped
+// level by level and by size of equation, and run incrementally (only what
+// changed is evaluated), carrying their slots from reaction to reaction
+// whatever state the caller passes next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,7 +46,8 @@ int react_both(circuit& c, const std::vector<int>& cur, std::vector<int>& next) 
 TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
   std::mt19937 rng(17);
   int failures = 0, successes = 0;
-  std::size_t narrow = 0, wide = 0, plain = 0, incremental = 0, evaluated = 0, equations = 0;
+  std::size_t narrow = 0, unary = 0, binary = 0, wide = 0, plain = 0, incremental = 0, evaluated = 0,
+              equations = 0;
   std::size_t following = 0, walking = 0;  // reactions of incremental programs
   for (int trial = 0; trial < 80; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
@@ -106,7 +108,8 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
       // Now all inputs change, now only one, now none.
       const unsigned changes = rng() % 3;
       for (int i = 0; i < ni; ++i)
-        if (changes == 0 || (changes == 1 && i == 0)) cur[static_cast<std::size_t>(c.at("in", i))] = random_value(rng);
+        if (changes == 0 || (changes == 1 && i == 0))
+          cur[static_cast<std::size_t>(c.at("in", i))] = random_value(rng);
       if (rng() % 6 == 0)  // whatever a caller may leave anywhere else
         cur[rng() % cur.size()] = random_value(rng);
       const int result = react_both(c, cur, next);
@@ -121,6 +124,8 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
     const b_reaction_program* p = c.aut->reaction_program();
     ASSERT_NE(p, nullptr);
     narrow += p->narrow_count();
+    unary += p->unary_count();
+    binary += p->binary_count();
     wide += p->wide_count();
     plain += p->manager_count();
     if (p->incremental()) {
@@ -135,6 +140,8 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
   EXPECT_GT(successes, 300);
   EXPECT_GT(failures, 300);
   EXPECT_GT(narrow, 300u);
+  EXPECT_GT(unary, 50u);
+  EXPECT_GT(binary, 50u);
   EXPECT_GT(wide, 20u);
   EXPECT_GT(plain, 10u);
   EXPECT_GT(incremental, 30u);
