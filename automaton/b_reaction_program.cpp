@@ -200,10 +200,7 @@ void b_reaction_program::place(const compiled_equation& e, const wide_step& slot
   runs_.back().end = position + 1;
 }
 
-void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, const std::vector<long>& order,
-                                 const std::vector<char>& copy_slots) {
-  const long v = m->variables_number;
-  const std::size_t count = order.size();
+void b_reaction_program::clear() {
   kind_.clear();
   at_.clear();
   unary_.clear();
@@ -215,6 +212,13 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, cons
   loads_.clear();
   copy_positions_.clear();
   manager_steps_ = 0;
+}
+
+void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, const std::vector<long>& order,
+                                 const std::vector<char>& copy_slots) {
+  const long v = m->variables_number;
+  const std::size_t count = order.size();
+  clear();
   // Position in the order of each variable's equation.
   std::vector<int32_t> defined_at(static_cast<std::size_t>(std::max(v, 0L)), -1);
   bool defined_once = true;
@@ -237,7 +241,18 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, cons
   // the results of every equation before its own in the caller's array:
   // the wood's order is then kept as it is.
   const bool regroup = every_one_compiled && defined_once;
-  const std::vector<int32_t> at_position = positions(equations, defined_at, regroup);
+  place_steps(order, equations, positions(equations, defined_at, regroup), defined_at, copy_slots);
+  prepare_incremental(regroup ? v : -1, copy_slots);
+  serial_ = wood->serial();
+  ++compilations_;
+}
+
+void b_reaction_program::place_steps(const std::vector<long>& order,
+                                     const std::vector<compiled_equation>& equations,
+                                     const std::vector<int32_t>& at_position,
+                                     const std::vector<int32_t>& defined_at,
+                                     const std::vector<char>& copy_slots) {
+  const std::size_t count = order.size();
   std::vector<int32_t> position_of(count);
   for (std::size_t p = 0; p < count; ++p)
     position_of[static_cast<std::size_t>(at_position[p])] = static_cast<int32_t>(p);
@@ -251,30 +266,30 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, cons
     const auto j = static_cast<std::size_t>(at_position[p]);
     const long k = order[j];
     out_.push_back(static_cast<int32_t>(k));
-    const bool is_copy =
-        static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0;
-    if (is_copy) copy_positions_.push_back(static_cast<int32_t>(p));
+    if (static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0)
+      copy_positions_.push_back(static_cast<int32_t>(p));
     const compiled_equation& e = equations[j];
     // An operand whose equation came before in the order reads that
     // equation's slot; any other reads the state's value, loaded at the
     // start.
     wide_step slots_of_operands{};
     for (unsigned i = 0; i < static_cast<unsigned>(max_operands); ++i) {
+      int32_t& slot = slots_of_operands.in[i];
       if (e.by_manager || i >= e.operands) {
-        slots_of_operands.in[i] = filler;
+        slot = filler;
         continue;
       }
       const auto var = static_cast<std::size_t>(e.w.in[i]);
       const int32_t d = defined_at[var];
       if (d >= 0 && static_cast<std::size_t>(d) < j) {
-        slots_of_operands.in[i] = position_of[static_cast<std::size_t>(d)];
+        slot = position_of[static_cast<std::size_t>(d)];
         continue;
       }
       if (load_slot[var] < 0) {
         load_slot[var] = next_slot++;
         loads_.push_back({static_cast<int32_t>(var), load_slot[var]});
       }
-      slots_of_operands.in[i] = load_slot[var];
+      slot = load_slot[var];
     }
     place(e, slots_of_operands);
   }
@@ -288,9 +303,6 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, cons
   for (wide_step& w : wide_)
     for (int32_t& in : w.in) place_filler(in);
   slots_.assign(static_cast<std::size_t>(next_slot), 0);
-  prepare_incremental(regroup ? v : -1, copy_slots);
-  serial_ = wood->serial();
-  ++compilations_;
 }
 
 void b_reaction_program::prepare_incremental(long v, const std::vector<char>& copy_slots) {

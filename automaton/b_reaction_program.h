@@ -163,6 +163,13 @@ class b_reaction_program {
   // or level by level and by kind within a level when regroup.
   static std::vector<int32_t> positions(const std::vector<compiled_equation>& equations,
                                         const std::vector<int32_t>& defined_at, bool regroup);
+  void clear();
+  // Places the equations at their positions (at_position[p]: the index in
+  // the order of the equation at position p), every operand resolved to a
+  // slot, and sizes the slots.
+  void place_steps(const std::vector<long>& order, const std::vector<compiled_equation>& equations,
+                   const std::vector<int32_t>& at_position, const std::vector<int32_t>& defined_at,
+                   const std::vector<char>& copy_slots);
   // Appends the step at the next position, its operands being slots.
   void place(const compiled_equation& e, const wide_step& slots_of_operands);
   // A run of variable indexes whose next values all come from the
