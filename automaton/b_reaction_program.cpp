@@ -7,14 +7,16 @@
 namespace {
 
 constexpr uint64_t all_ones = ~uint64_t{0};
+// The value of the filler slot, read by unused operands.
+constexpr uint8_t filler_value = 3;
 
 // Bit r set where bit j of r is set: the minterms with operand j at 1.
 constexpr uint64_t operand_mask[b_reaction_program::max_operands] = {
     0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL, 0xF0F0F0F0F0F0F0F0ULL,
     0xFF00FF00FF00FF00ULL, 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
 
-// The minterms that operand j keeps for a slot: the filler (0), 0 (1), 1
-// (2), unknown (3).
+// The minterms that operand j keeps for a slot: 0, 1, unknown (2), the
+// filler (3).
 struct selection {
   uint64_t keep[b_reaction_program::max_operands][4];
   uint32_t keep_16_minterms[4][4];  // the same for four operands, 16 minterms
@@ -22,10 +24,10 @@ struct selection {
 constexpr selection make_selection() {
   selection s{};
   for (int j = 0; j < b_reaction_program::max_operands; ++j) {
-    s.keep[j][0] = all_ones;
-    s.keep[j][1] = ~operand_mask[j];
-    s.keep[j][2] = operand_mask[j];
-    s.keep[j][3] = all_ones;
+    s.keep[j][0] = ~operand_mask[j];
+    s.keep[j][1] = operand_mask[j];
+    s.keep[j][2] = all_ones;
+    s.keep[j][filler_value] = all_ones;
     if (j < 4)
       for (int v = 0; v < 4; ++v) s.keep_16_minterms[j][v] = static_cast<uint32_t>(s.keep[j][v] & 0xFFFFu);
   }
@@ -33,16 +35,16 @@ constexpr selection make_selection() {
 }
 constexpr selection keeps = make_selection();
 
-// A state value as a slot holds it: 1 for 2 (unknown) is 3, 1 is 2, any
-// other value reads as 0 and is 1.
-inline uint8_t slot_value(int v) { return static_cast<uint8_t>(1 + (v == 1) + ((v == 2) << 1)); }
+// A state value as a slot holds it: 1 and 2 (unknown) as they are, any
+// other value reads as 0.
+inline uint8_t slot_value(int v) { return static_cast<uint8_t>((v == 1) + ((v == 2) << 1)); }
 
-// The slot of a result: "may be 1" when the table has a 1 among the kept
-// minterms, "may be 0" when it has a 0 there.
+// The value of a table over the kept minterms: 1 when it has a 1 there and
+// no 0, 0 when it has no 1, 2 (unknown) when it has both.
 template <class T>
-inline uint8_t result_slot(T table, T kept) {
+inline unsigned result_value(T table, T kept) {
   const T t = table & kept;
-  return static_cast<uint8_t>((static_cast<unsigned>(t != 0) << 1) | static_cast<unsigned>(t != kept));
+  return static_cast<unsigned>(t != 0) << static_cast<unsigned>(t != kept);
 }
 
 // The variable index of n as the manager's evaluation reads it, or -1 where
@@ -161,7 +163,7 @@ void b_reaction_program::place(const compiled_equation& e, const wide_step& slot
     case step_kind::unary: {
       unary_step s{slots_of_operands.in[0], 0};
       for (unsigned a = 0; a < 4; ++a)
-        s.table |= static_cast<uint32_t>(result_slot(table16, keeps.keep_16_minterms[0][a])) << (2 * a);
+        s.table |= static_cast<uint32_t>(result_value(table16, keeps.keep_16_minterms[0][a])) << (2 * a);
       at = static_cast<int32_t>(unary_.size());
       unary_.push_back(s);
       break;
@@ -171,7 +173,7 @@ void b_reaction_program::place(const compiled_equation& e, const wide_step& slot
       for (unsigned a = 0; a < 4; ++a)
         for (unsigned b = 0; b < 4; ++b)
           s.table |= static_cast<uint32_t>(
-                         result_slot(table16, keeps.keep_16_minterms[0][a] & keeps.keep_16_minterms[1][b]))
+                         result_value(table16, keeps.keep_16_minterms[0][a] & keeps.keep_16_minterms[1][b]))
                      << (2 * (4 * a + b));
       at = static_cast<int32_t>(binary_.size());
       binary_.push_back(s);
@@ -302,7 +304,8 @@ void b_reaction_program::place_steps(const std::vector<long>& order,
     for (int32_t& in : s.in) place_filler(in);
   for (wide_step& w : wide_)
     for (int32_t& in : w.in) place_filler(in);
-  slots_.assign(static_cast<std::size_t>(next_slot), 0);
+  // Every slot starts at the filler's value, which no result equals.
+  slots_.assign(static_cast<std::size_t>(next_slot), filler_value);
 }
 
 void b_reaction_program::prepare_incremental(long v, const std::vector<char>& copy_slots) {
@@ -353,24 +356,24 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& co
   }
 }
 
-inline uint8_t b_reaction_program::unary_step::result(const uint8_t* slot) const {
-  return static_cast<uint8_t>((table >> (2u * slot[in])) & 3u);
+inline unsigned b_reaction_program::unary_step::result(const uint8_t* slot) const {
+  return (table >> (2u * slot[in])) & 3u;
 }
 
-inline uint8_t b_reaction_program::binary_step::result(const uint8_t* slot) const {
-  return static_cast<uint8_t>((table >> (2u * (4u * slot[in[0]] + slot[in[1]]))) & 3u);
+inline unsigned b_reaction_program::binary_step::result(const uint8_t* slot) const {
+  return (table >> (2u * (4u * slot[in[0]] + slot[in[1]]))) & 3u;
 }
 
-inline uint8_t b_reaction_program::narrow_step::result(const uint8_t* slot) const {
-  return result_slot(table, keeps.keep_16_minterms[0][slot[in[0]]] & keeps.keep_16_minterms[1][slot[in[1]]] &
-                                keeps.keep_16_minterms[2][slot[in[2]]] &
-                                keeps.keep_16_minterms[3][slot[in[3]]]);
+inline unsigned b_reaction_program::narrow_step::result(const uint8_t* slot) const {
+  return result_value(table, keeps.keep_16_minterms[0][slot[in[0]]] & keeps.keep_16_minterms[1][slot[in[1]]] &
+                                 keeps.keep_16_minterms[2][slot[in[2]]] &
+                                 keeps.keep_16_minterms[3][slot[in[3]]]);
 }
 
-inline uint8_t b_reaction_program::wide_step::result(const uint8_t* slot) const {
+inline unsigned b_reaction_program::wide_step::result(const uint8_t* slot) const {
   uint64_t kept = all_ones;
   for (int i = 0; i < max_operands; ++i) kept &= keeps.keep[i][slot[in[i]]];
-  return result_slot(table, kept);
+  return result_value(table, kept);
 }
 
 template <class Visit>
@@ -418,7 +421,8 @@ void b_reaction_program::mark_readers(int32_t s) {
 bool b_reaction_program::run_changes(const int* current, long v, int* next) {
   uint8_t* const slot = slots_.data();
   if (fresh_) {
-    // Every step once: the slots start at 0, which no result equals.
+    // Every step once: the slots start at the filler's value, which no
+    // result equals.
     std::fill(pending_.begin(), pending_.end(), all_ones);
     if (!out_.empty() && out_.size() % 64 != 0) pending_.back() = (uint64_t{1} << (out_.size() % 64)) - 1;
     fresh_ = false;
@@ -440,12 +444,12 @@ bool b_reaction_program::run_changes(const int* current, long v, int* next) {
       const std::size_t j = w * 64 + static_cast<std::size_t>(__builtin_ctzll(pending[w]));
       pending[w] &= pending[w] - 1;
       ++evaluated;
-      const uint8_t r = evaluate(j);
+      const auto r = static_cast<uint8_t>(evaluate(j));
       const uint8_t was = slot[j];
       if (r == was) continue;
-      if (fails_[j] != 0) unknown_results_ = unknown_results_ + (r == 3) - (was == 3);
+      if (fails_[j] != 0) unknown_results_ = unknown_results_ + (r == 2) - (was == 2);
       slot[j] = r;
-      values_[static_cast<std::size_t>(out_[j])] = r - 1;
+      values_[static_cast<std::size_t>(out_[j])] = r;
       mark_readers(static_cast<int32_t>(j));
     }
   }
@@ -470,11 +474,9 @@ std::size_t b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const
   const int32_t* const out = out_.data();
   // Each result goes out at once: the manager reads the results before its
   // own step in next, and of a variable defined twice the later one stays.
-  std::size_t unknown = 0;
-  auto store = [&](std::size_t p, uint8_t r) {
-    slot[p] = r;
-    next[out[p]] = r - 1;
-    unknown += r & (r >> 1);  // both bits
+  auto store = [&](std::size_t p, unsigned r) {
+    slot[p] = static_cast<uint8_t>(r);
+    next[out[p]] = static_cast<int>(r);
   };
   // Each run without a branch per step: a loop over one kind's array.
   // The bounds are read once: stores through the byte array could alias them.
@@ -499,12 +501,15 @@ std::size_t b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const
         break;
       case step_kind::manager:
         for (auto p = static_cast<std::size_t>(run.first); p != static_cast<std::size_t>(run.end); ++p)
-          store(p, static_cast<uint8_t>(m->Bdd_eval_for_literal(table[out[p]]->definition, next) + 1));
+          store(p, static_cast<unsigned>(m->Bdd_eval_for_literal(table[out[p]]->definition, next)));
         break;
     }
   }
-  // An unknown result fails the reaction, unless in a copy slot.
-  for (const int32_t p : copy_positions_) unknown -= slot[static_cast<std::size_t>(p)] == 3;
+  // An unknown result fails the reaction, unless in a copy slot. Counted
+  // apart from the walk, in a loop the compiler makes a vector one.
+  std::size_t unknown = 0;
+  for (std::size_t p = 0; p != out_.size(); ++p) unknown += slot[p] == 2;
+  for (const int32_t p : copy_positions_) unknown -= slot[static_cast<std::size_t>(p)] == 2;
   return unknown;
 }
 

@@ -105,35 +105,35 @@ class b_reaction_program {
   std::size_t compilations() const { return compilations_; }
 
  private:
-  // Slots hold a value as two bits: bit 0 "may be 0", bit 1 "may be 1"
-  // (1: 0, 2: 1, 3: unknown); 0 is the filler of unused operands.
+  // Slots hold a value as the state arrays do (0, 1, 2: unknown); the
+  // filler of unused operands holds 3, which no result equals.
   enum class step_kind : uint8_t { unary, binary, narrow, wide, manager };
-  // Up to one operand: bits 2v, 2v + 1 of table are the result's slot when
-  // the operand's slot is v.
+  // Up to one operand: bits 2v, 2v + 1 of table are the result when the
+  // operand's slot is v.
   struct unary_step {
     int32_t in;
     uint32_t table;
-    inline uint8_t result(const uint8_t* slot) const;
+    inline unsigned result(const uint8_t* slot) const;
   };
-  // Two operands: bits 2r, 2r + 1 of table are the result's slot for
+  // Two operands: bits 2r, 2r + 1 of table are the result for
   // r = 4 * (first operand's slot) + (second operand's slot).
   struct binary_step {
     int32_t in[2];
     uint32_t table;
-    inline uint8_t result(const uint8_t* slot) const;
+    inline unsigned result(const uint8_t* slot) const;
   };
   // Three or four operands. Unused operands read the filler slot and the
   // table does not depend on them.
   struct narrow_step {
     int32_t in[4];   // slots of the operands
     uint32_t table;  // bit r: the value for operand j at bit j of r (16 bits)
-    inline uint8_t result(const uint8_t* slot) const;
+    inline unsigned result(const uint8_t* slot) const;
   };
   // Five or six operands.
   struct wide_step {
     uint64_t table;
     int32_t in[max_operands];
-    inline uint8_t result(const uint8_t* slot) const;
+    inline unsigned result(const uint8_t* slot) const;
   };
   // Consecutive positions [first, end) of one kind, whose steps sit at
   // [at, at + end - first) in that kind's array.
