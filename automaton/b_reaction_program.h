@@ -5,10 +5,9 @@
 // cache. Slot j holds the result of the step at position j; after them
 // come the variables read before (or without) being defined in the
 // reaction, loaded from the current state at the start, and last the
-// filler read by unused operands. The results go into the caller's state
-// array at their variable indexes: as they are computed when some equation
-// is evaluated by the manager (it reads that array), all at the end, by
-// increasing index, otherwise.
+// filler read by unused operands. Each result goes into the caller's state
+// array at its variable index as soon as it is computed: an equation left
+// to the manager reads that array.
 //
 // Steps come in kinds by their number of operands: up to one (inverters,
 // buffers and constants, a 4-entry table of results), two (a 16-entry
