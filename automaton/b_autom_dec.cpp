@@ -111,14 +111,16 @@ Bddexpressionwood* new_wood(std::size_t variables) {
 
 // One variable per slot in layout order: a home slot's variable carries the
 // name, every other slot gets a copy variable held equal to its home by an
-// identity equation. Returns the copy mark of each slot.
+// identity equation. Returns the copy mark of each slot. The home variables
+// are named by views of the declarations' own strings, which outlive the
+// manager: each signal name is held once.
 std::vector<char> create_variables(Bddexpressionwood* wood, const std::vector<slot>& slots,
                                    const home_slots& homes) {
   std::vector<char> copy(slots.size(), 0);
   for (std::size_t k = 0; k < slots.size(); ++k) {
     const slot& s = slots[k];
     if (homes[k] == k) {
-      wood->New_var_last(*s.name);
+      wood->New_var_last_borrowed(*s.name);
     } else {
       wood->New_var_last(*s.name + " (" + s.class_name + " " + std::to_string(s.position) + ")");
       copy[k] = 1;

@@ -1,7 +1,9 @@
 // The declared names of one circuit in five classes (registers, next-state
 // names, inputs, outputs, locals). Creating the declarations creates the BDD
 // manager, the wood and one BDD variable per slot of every class; the
-// declarations own the manager and the wood.
+// declarations own the manager and the wood. The five name arrays are the
+// one copy of the signal names: the manager's variables and the equations
+// view them, so they are never changed and go after the manager.
 //
 // Variable layout (state_layout.h). With n registers, ni inputs, no outputs
 // and nl locals the manager gets exactly V = 2n + ni + no + nl variables,
