@@ -60,6 +60,7 @@ constexpr bool pooled = false;
 #else
 constexpr bool pooled = true;
 #endif
+static_assert(sizeof(void*) != 8 || sizeof(Bddexpression) == 136, "an equation's size is counted per gate");
 using equation_pool = fixed_size_pool<sizeof(Bddexpression), alignof(Bddexpression)>;
 // Never destroyed: equations may outlive every static object.
 equation_pool& the_equation_pool() {

@@ -7,12 +7,13 @@
 // Ownership: equations are created with new by their creator and, once
 // learnt, belong to the wood, which releases them when it is destroyed
 // (the simulator never destroys it). A replaced equation stays allocated
-// until the wood goes. The manager is not owned by the wood. An equation's
-// name is kept by its wood (packed with the others, text_arena.h) and the
-// equation objects come from one pool of their exact size: a circuit has
-// as many equations as gates, and these two halve what each one costs.
-// Most equations are named as their left member's variable: they share the
-// manager's bytes of that name instead.
+// until the wood goes. The manager is not owned by the wood.
+//
+// A circuit has about as many equations as gates, so each is kept small:
+// its name views the manager's name of its left member's variable when the
+// two agree (as for every equation the reader builds), else a copy that
+// the wood keeps packed with the others (text_arena.h); and the equation
+// objects come from one pool of their exact size.
 #pragma once
 
 #include <cstddef>
