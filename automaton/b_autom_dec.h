@@ -82,6 +82,11 @@ class b_autom_dec {
 
   b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
               std::set<std::string>& inputs, std::set<std::string>& outputs, std::set<std::string>& locals);
+  // The same with the locals in a set's order (increasing bytes, each
+  // once), taken over without copying their text.
+  b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
+              std::set<std::string>& inputs, std::set<std::string>& outputs,
+              std::vector<std::string>&& locals);
   // Releases the name arrays, the wood (and its equations) and the manager.
   // The simulator never calls it; an automaton built on these declarations
   // must not be used afterwards.
