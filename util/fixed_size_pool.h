@@ -5,6 +5,7 @@
 // the system only with the pool. Safe to share between threads.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -23,8 +24,13 @@ class fixed_size_pool {
       free_ = s->next;
       return s;
     }
-    if (used_ == kSlots) {
-      blocks_.emplace_back(static_cast<std::byte*>(::operator new(kSlots * Size, std::align_val_t{Align})));
+    if (used_ == slots_) {
+      // Blocks double from 16 KiB to 1 MiB: a small circuit takes little,
+      // and no block is rounded up by the allocator.
+      const std::size_t bytes = std::size_t{1} << (14 + std::min<std::size_t>(blocks_.size(), 6));
+      slots_ = std::clamp<std::size_t>(bytes / Size, 1, kMaxSlots);
+      void* block = ::operator new(slots_ * Size, std::align_val_t{Align});
+      blocks_.emplace_back(static_cast<std::byte*>(block));
       used_ = 0;
     }
     return blocks_.back().get() + Size * used_++;
@@ -36,16 +42,16 @@ class fixed_size_pool {
   }
 
  private:
-  // A block of at most 1 MiB: the allocator rounds nothing up.
-  static constexpr std::size_t kSlots = (std::size_t{1} << 20) / Size;
+  static constexpr std::size_t kMaxSlots = (std::size_t{1} << 20) / Size;
   struct free_slot {
     free_slot* next;
   };
   struct block_release {
-    void operator()(std::byte* b) const { ::operator delete(b, std::align_val_t{Align}); }
+    void operator()(std::byte* b) const { ::operator delete (b, std::align_val_t{Align}); }
   };
   std::mutex mutex_;
   std::vector<std::unique_ptr<std::byte, block_release>> blocks_;
-  std::size_t used_ = kSlots;  // in the last block; full before the first
+  std::size_t slots_ = 0;  // of the last block
+  std::size_t used_ = 0;   // in the last block
   free_slot* free_ = nullptr;
 };
