@@ -17,7 +17,7 @@ void print_constant_outputs(b_automaton* automaton) {
       continue;
     }
     const bdd definition = e->definition;
-    const std::string name = e->name;
+    const std::string name(e->name);
     if (wood->manager->Bdd_is_tautology(definition, 0) != 0)
       std::cerr << "WARNING: Output " << name << " is always false ..." << std::endl;
     if (wood->manager->Bdd_is_tautology(definition, 1) != 0)

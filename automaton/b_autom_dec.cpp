@@ -2,6 +2,7 @@
 // variable per slot (see b_autom_dec.h for the layout and shared names).
 #include "automaton/b_autom_dec.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -111,14 +112,16 @@ Bddexpressionwood* new_wood(std::size_t variables) {
 
 // One variable per slot in layout order: a home slot's variable carries the
 // name, every other slot gets a copy variable held equal to its home by an
-// identity equation. Returns the copy mark of each slot.
+// identity equation. Returns the copy mark of each slot. The home variables
+// are named by views of the declarations' own strings, which outlive the
+// manager: each signal name is held once.
 std::vector<char> create_variables(Bddexpressionwood* wood, const std::vector<slot>& slots,
                                    const home_slots& homes) {
   std::vector<char> copy(slots.size(), 0);
   for (std::size_t k = 0; k < slots.size(); ++k) {
     const slot& s = slots[k];
     if (homes[k] == k) {
-      wood->New_var_last(*s.name);
+      wood->New_var_last_borrowed(*s.name);
     } else {
       wood->New_var_last(*s.name + " (" + s.class_name + " " + std::to_string(s.position) + ")");
       copy[k] = 1;
@@ -140,6 +143,12 @@ std::vector<char> create_variables(Bddexpressionwood* wood, const std::vector<sl
 b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
                          std::set<std::string>& inputs_, std::set<std::string>& outputs_,
                          std::set<std::string>& locals_)
+    : b_autom_dec(registers, next_states, inputs_, outputs_,
+                  std::vector<std::string>(locals_.begin(), locals_.end())) {}
+
+b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
+                         std::set<std::string>& inputs_, std::set<std::string>& outputs_,
+                         std::vector<std::string>&& locals_)
     : state_vars(nullptr),
       next_state_vars(nullptr),
       inputs(nullptr),
@@ -157,7 +166,10 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
   next_state_vars = array_convert(next_states);
   inputs = array_convert(inputs_);
   outputs = array_convert(outputs_);
-  locals = array_convert(locals_);
+  if (!locals_.empty()) {
+    locals = new std::string[locals_.size()];
+    std::move(locals_.begin(), locals_.end(), locals);
+  }
 
   const std::vector<slot> slots = slots_in_layout_order(*this);
   wood = new_wood(slots.size());

@@ -1,7 +1,9 @@
 // The declared names of one circuit in five classes (registers, next-state
 // names, inputs, outputs, locals). Creating the declarations creates the BDD
 // manager, the wood and one BDD variable per slot of every class; the
-// declarations own the manager and the wood.
+// declarations own the manager and the wood. The five name arrays are the
+// one copy of the signal names: the manager's variables and the equations
+// view them, so they are never changed and go after the manager.
 //
 // Variable layout (state_layout.h). With n registers, ni inputs, no outputs
 // and nl locals the manager gets exactly V = 2n + ni + no + nl variables,
@@ -80,6 +82,11 @@ class b_autom_dec {
 
   b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
               std::set<std::string>& inputs, std::set<std::string>& outputs, std::set<std::string>& locals);
+  // The same with the locals in a set's order (increasing bytes, each
+  // once), taken over without copying their text.
+  b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
+              std::set<std::string>& inputs, std::set<std::string>& outputs,
+              std::vector<std::string>&& locals);
   // Releases the name arrays, the wood (and its equations) and the manager.
   // The simulator never calls it; an automaton built on these declarations
   // must not be used afterwards.

@@ -11,7 +11,7 @@ using std::endl;
 namespace {
 std::string name_of_id(const bddpp_manager* m, long id) {
   if (id < 0 || id >= m->variables_number) return "?";
-  return m->var_names[static_cast<std::size_t>(id)];
+  return std::string(m->var_names[static_cast<std::size_t>(id)]);
 }
 }  // namespace
 

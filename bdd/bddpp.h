@@ -15,9 +15,11 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/name_index.h"
+#include "util/text_arena.h"
 
 class bddpp_manager;
 class bdd_node;
@@ -137,8 +139,9 @@ class bddpp_manager {
   long arrays_size;  // the node model's capacity: 16, doubled as variables come
   long next_global_id;
   // The per-variable arrays, one entry per variable made (by id, or by
-  // index for id_of_index); arrays_size does not size them.
-  std::vector<std::string> var_names;
+  // index for id_of_index); arrays_size does not size them. The names'
+  // bytes are kept once, packed, by the manager (names_).
+  std::vector<std::string_view> var_names;
   std::vector<bdd_node*> var_nodes;
   std::vector<long> index_of_id;
   std::vector<long> id_of_index;
@@ -155,6 +158,11 @@ class bddpp_manager {
   // The variable of that name, created at the end of the order if new.
   bdd New_var_last(const std::string& name);
   bdd_node* New_node_var_last(const std::string& name);
+  // The same, but a new variable's name is a view of the caller's bytes
+  // instead of a copy: they must stay in place, unchanged, as long as the
+  // manager lives (the declarations, which own the manager, name the
+  // circuit's signals this way).
+  bdd New_var_last_borrowed(std::string_view name);
   bdd Bdd_one();
   bdd Bdd_zero();
   // The variable, or false (silently) when no variable has that name.
@@ -268,7 +276,8 @@ class bddpp_manager {
   // Runs walk(memo) with the node memo of the walks (bdd_tables.h).
   template <class Walk>
   auto with_memo(Walk walk);
-  long Id_by_name(const std::string& name) const;
+  long Id_by_name(std::string_view name) const;
+  bdd_node* new_var(std::string_view name, bool borrowed);
   bool memoisation = true;
   // Set once a node not made by this manager's own requests enters its
   // table, or a request links a node of another (or no) manager: from then
@@ -279,4 +288,5 @@ class bddpp_manager {
   std::unique_ptr<bdd_support_pool> supports_;
   std::unique_ptr<bdd_computed_table> computed_;
   std::unique_ptr<bdd_node_memo> memo_;
+  text_arena names_;  // the bytes of var_names
 };

@@ -98,12 +98,16 @@ bddpp_manager::~bddpp_manager() { delete nodes_map; }
 // (entries beyond hold nothing, so none are kept): arrays_size, the capacity
 // the node model counts with, doubles as it always did, while the vectors
 // grow by themselves or to the capacity reserve_variables gave them.
-bdd_node* bddpp_manager::New_node_var_last(const std::string& name) {
+bdd_node* bddpp_manager::New_node_var_last(const std::string& name) { return new_var(name, false); }
+
+bdd bddpp_manager::New_var_last_borrowed(std::string_view name) { return bdd(this, 1, new_var(name, true)); }
+
+bdd_node* bddpp_manager::new_var(std::string_view name, bool borrowed) {
   if (variables_number >= arrays_size) arrays_size *= 2;
   const long found = Id_by_name(name);
   if (found >= 0) return var_nodes[static_cast<std::size_t>(found)];
   const long n = variables_number;
-  var_names.push_back(name);
+  var_names.push_back(borrowed ? name : names_.keep(name));
   names_map.insert(name, n);
   creating_ = true;
   bdd_node* node = new (arena_->alloc()) bdd_node(this, next_global_id, n, -1, node_one, node_one);
@@ -132,9 +136,9 @@ bdd bddpp_manager::Bdd_one() { return bdd(this, 1, node_one); }
 
 bdd bddpp_manager::Bdd_zero() { return bdd(this, -1, node_one); }
 
-long bddpp_manager::Id_by_name(const std::string& name) const {
+long bddpp_manager::Id_by_name(std::string_view name) const {
   return names_map.find(
-      name, [this](long id) -> const std::string& { return var_names[static_cast<std::size_t>(id)]; });
+      name, [this](long id) { return var_names[static_cast<std::size_t>(id)]; });
 }
 
 bdd bddpp_manager::Bdd_var_by_name(const std::string& name) {
@@ -167,12 +171,12 @@ long bddpp_manager::Index_var_by_name(const std::string& name) {
 
 std::string bddpp_manager::Name_var_by_index(long index) {
   if (index < 0 || index >= variables_number) return "?";
-  return var_names[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])];
+  return std::string(var_names[static_cast<std::size_t>(id_of_index[static_cast<std::size_t>(index)])]);
 }
 
 std::string bddpp_manager::Name_var_by_bdd(const bdd& f) {
   const long id = Bdd_if_id(f);
-  if (id >= 0 && id < variables_number) return var_names[static_cast<std::size_t>(id)];
+  if (id >= 0 && id < variables_number) return std::string(var_names[static_cast<std::size_t>(id)]);
   if (f.node == node_one) return f.link_type == 1 ? "1" : "0";
   std::cerr << "error in bddpp_manager::Name_var_by_bdd()" << endl;
   std::cerr << "bdd defined by: " << f << ", is not correct ..." << endl;
@@ -186,9 +190,8 @@ void bddpp_manager::Map_integrate(bdd_node* n) {
 }
 
 std::size_t bddpp_manager::memory_bytes() const {
-  std::size_t names = names_map.bytes();
-  for (long id = 0; id < variables_number; ++id) names += var_names[static_cast<std::size_t>(id)].capacity();
+  const std::size_t names = names_map.bytes() + names_.bytes();
   return arena_->bytes() + nodes_map->bytes() + supports_->bytes() + computed_->bytes() + memo_->bytes() +
-         names + var_names.capacity() * sizeof(std::string) + var_nodes.capacity() * sizeof(bdd_node*) +
+         names + var_names.capacity() * sizeof(std::string_view) + var_nodes.capacity() * sizeof(bdd_node*) +
          (index_of_id.capacity() + id_of_index.capacity()) * sizeof(long);
 }

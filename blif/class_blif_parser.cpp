@@ -6,6 +6,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "automaton/b_autom_dec.h"
 #include "bdd/bddpp.h"
@@ -135,8 +136,8 @@ void class_blif_parser::declare(const char* file_name, int words, blif_names& na
   refuse_names(names, blif_names::register_input, register_inputs, "is both a register and an input");
   if (!repeated.empty() || !register_inputs.empty()) return;
 
-  pblif_parser->declarations =
-      new b_autom_dec(names.register_list, names.next_state_list, names.inputs, names.outputs, names.locals);
+  pblif_parser->declarations = new b_autom_dec(names.register_list, names.next_state_list, names.inputs,
+                                               names.outputs, std::move(names.locals));
   lines = blif_signal_lines(pblif_parser->declarations->manager_associe()->variables_number);
   pblif_parser->initial_values = new int[names.registers.size()]();
   pblif_parser->preparse_ok = 1;

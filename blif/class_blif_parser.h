@@ -119,7 +119,9 @@ struct blif_names {
   std::set<std::string> outputs;
   std::set<std::string> registers;
   std::set<std::string> next_states;
-  std::set<std::string> locals;
+  // In a set's order (increasing bytes), each once: a circuit's names are
+  // mostly locals, and a vector holds them in a fraction of a set's room.
+  std::vector<std::string> locals;
   std::list<std::string> register_list;
   std::list<std::string> next_state_list;
   // Why the file cannot be read, starting with its line ("line 3: ..."):

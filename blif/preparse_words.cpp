@@ -279,8 +279,9 @@ class name_classes {
     const long id = index_.find(name, name_of());
     return id >= 0 && (bits_[static_cast<std::size_t>(id)] & bits) != 0;
   }
-  // The names with all the bits of `wanted` and none of `unwanted`, ordered.
-  std::set<std::string> names_of_class(unsigned char wanted, unsigned char unwanted) const {
+  // The names with all the bits of `wanted` and none of `unwanted`, in
+  // increasing byte order.
+  std::vector<std::string> names_of_class(unsigned char wanted, unsigned char unwanted) const {
     // Sorted by their first eight bytes as a number first (the byte order
     // of strings), by the whole names when those are equal.
     struct keyed {
@@ -294,8 +295,9 @@ class name_classes {
     std::sort(found.begin(), found.end(), [](const keyed& a, const keyed& b) {
       return a.key != b.key ? a.key < b.key : *a.name < *b.name;
     });
-    std::set<std::string> result;
-    for (const keyed& k : found) result.emplace_hint(result.end(), *k.name);
+    std::vector<std::string> result;
+    result.reserve(found.size());
+    for (const keyed& k : found) result.push_back(*k.name);
     return result;
   }
 
@@ -434,10 +436,15 @@ class word_sorter {
   }
 
   void finish() {
-    names_.inputs = classes_.names_of_class(INPUT, 0);
-    names_.outputs = classes_.names_of_class(OUTPUT, 0);
-    names_.registers = classes_.names_of_class(REGISTER, 0);
-    names_.next_states = classes_.names_of_class(NEXT_STATE, 0);
+    auto as_set = [](std::vector<std::string> ordered) {
+      std::set<std::string> set;
+      for (std::string& name : ordered) set.emplace_hint(set.end(), std::move(name));
+      return set;
+    };
+    names_.inputs = as_set(classes_.names_of_class(INPUT, 0));
+    names_.outputs = as_set(classes_.names_of_class(OUTPUT, 0));
+    names_.registers = as_set(classes_.names_of_class(REGISTER, 0));
+    names_.next_states = as_set(classes_.names_of_class(NEXT_STATE, 0));
     // A register or next-state name met in a .names line before its .latch
     // line is no local.
     names_.locals = classes_.names_of_class(LOCAL, REGISTER | NEXT_STATE);

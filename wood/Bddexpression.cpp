@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "util/fatal.h"
+#include "util/fixed_size_pool.h"
 
 namespace {
 constexpr long max_capacity_before_doubling = 536870911L;  // 2^29 - 1
@@ -25,7 +26,7 @@ unsigned long next_serial() {
 Bddexpression::Bddexpression(std::string name_, Bddexpressionwood* wood_, bdd left_member_, bdd definition_,
                              long early_date_, long late_date_)
     : wood(wood_),
-      name(std::move(name_)),
+      name(wood_->kept_name(name_, left_member_)),
       left_member(left_member_),
       abstract_flag(0),
       definition(definition_),
@@ -50,6 +51,35 @@ void Bddexpression::build_normal_dependances() {
 
 void Bddexpression::internal_build_dependances() {
   if (abstract_flag == 0) dependances = index_set::from_ordered(wood->manager->Indexes_depend_on(definition));
+}
+
+namespace {
+// The sanitizers watch each equation as an allocation of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pooled = false;
+#else
+constexpr bool pooled = true;
+#endif
+static_assert(sizeof(void*) != 8 || sizeof(Bddexpression) == 136, "an equation's size is counted per gate");
+using equation_pool = fixed_size_pool<sizeof(Bddexpression), alignof(Bddexpression)>;
+// Never destroyed: equations may outlive every static object.
+equation_pool& the_equation_pool() {
+  static equation_pool* pool = new equation_pool();
+  return *pool;
+}
+}  // namespace
+
+void* Bddexpression::operator new(std::size_t size) {
+  if (!pooled || size != sizeof(Bddexpression)) return ::operator new(size);
+  return the_equation_pool().allocate();
+}
+
+void Bddexpression::operator delete(void* p, std::size_t size) noexcept {
+  if (p == nullptr) return;
+  if (!pooled || size != sizeof(Bddexpression))
+    ::operator delete(p);
+  else
+    the_equation_pool().release(p);
 }
 
 int Bddexpression::setUserType(int type) {
@@ -111,6 +141,23 @@ bdd Bddexpressionwood::New_var_last(const std::string& var_name) {
   bdd v = manager->New_var_last(var_name);
   update_bdd_vars();
   return v;
+}
+
+bdd Bddexpressionwood::New_var_last_borrowed(std::string_view var_name) {
+  bdd v = manager->New_var_last_borrowed(var_name);
+  update_bdd_vars();
+  return v;
+}
+
+std::string_view Bddexpressionwood::kept_name(std::string_view name, const bdd& left_member) {
+  if (left_member.manager == manager && left_member.node != nullptr) {
+    const long id = left_member.node->var_id;
+    if (id >= 0 && id < manager->variables_number) {
+      const std::string_view own = manager->var_names[static_cast<std::size_t>(id)];
+      if (own == name) return own;
+    }
+  }
+  return names_.keep(name);
 }
 
 void Bddexpressionwood::update_bdd_vars() {

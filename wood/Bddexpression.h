@@ -8,6 +8,12 @@
 // learnt, belong to the wood, which releases them when it is destroyed
 // (the simulator never destroys it). A replaced equation stays allocated
 // until the wood goes. The manager is not owned by the wood.
+//
+// A circuit has about as many equations as gates, so each is kept small:
+// its name views the manager's name of its left member's variable when the
+// two agree (as for every equation the reader builds), else a copy that
+// the wood keeps packed with the others (text_arena.h); and the equation
+// objects come from one pool of their exact size.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +21,11 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bdd/bddpp.h"
+#include "util/text_arena.h"
 #include "wood/index_set.h"
 
 class Bddexpressionwood;
@@ -25,10 +33,10 @@ class Bddexpressionwood;
 class Bddexpression {
  public:
   Bddexpressionwood* wood;
-  std::string name;            // the left member's signal name, as the reader wrote it
-  bdd left_member;             // the BDD of a single variable
-  int abstract_flag;           // 0 for every equation built here
-  std::string exp_definition;  // empty for every equation built here
+  std::string_view name;            // the left member's signal name, as the reader wrote it
+  bdd left_member;                  // the BDD of a single variable
+  int abstract_flag;                // 0 for every equation built here
+  std::string_view exp_definition;  // empty for every equation built here
   bdd definition;
   long weight;
   index_set dependances;  // indices of the variables definition reads
@@ -45,6 +53,10 @@ class Bddexpression {
   // Recomputes dependances from definition (unless abstract).
   void internal_build_dependances();
   int setUserType(int usertype);
+
+  // Equations are allocated from a pool of their exact size (see above).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
  private:
   bool owned_ = false;  // already in a wood's list of equations to release
@@ -69,6 +81,9 @@ class Bddexpressionwood {
 
   // The manager's variable of that name (created when new), tables updated.
   bdd New_var_last(const std::string& name);
+  // The same with the manager's New_var_last_borrowed: name's bytes must
+  // outlive the manager.
+  bdd New_var_last_borrowed(std::string_view name);
   // Grows the tables to the manager's current variables.
   void update_bdd_vars();
   // Gives the tables, at once, the capacity update_bdd_vars would reach for
@@ -138,7 +153,11 @@ class Bddexpressionwood {
   std::vector<long> order_cache_;
   unsigned long ids_serial_ = 0;  // serial the cached exp_ids vector was built at
   std::vector<long> ids_cache_;
+  // The bytes of an equation's name: the manager's, when its left member's
+  // variable has that name, else a copy kept in names_.
+  std::string_view kept_name(std::string_view name, const bdd& left_member);
   std::vector<Bddexpression*> owned_;  // every equation ever learnt
+  text_arena names_;                   // the names no variable has
   friend class Bddexpression;
 };
 

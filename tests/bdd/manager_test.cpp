@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "bdd/bddpp.h"
 
@@ -44,6 +46,24 @@ TEST(BddManager, VariablesGetIdsIndexesAndGlobalIdsInOrder) {
   EXPECT_EQ(m.Index_var_by_name("b"), 1);
   EXPECT_EQ(m.Name_var_by_index(1), "b");
   EXPECT_EQ(m.New_node_var_last("b"), b.node);
+}
+
+// A borrowed name makes the same variable as a copied one; only where its
+// bytes live differs. A name met again gives the existing variable.
+TEST(BddManager, BorrowedNamesMakeTheSameVariablesAsCopies) {
+  const std::vector<std::string> names = {"a", "a_signal_name_longer_than_sso", "", "b", "a"};
+  bddpp_manager copied, borrowing;
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    const bdd c = copied.New_var_last(n);
+    const bdd b = borrowing.New_var_last_borrowed(n);
+    EXPECT_EQ(b.node->global_id, c.node->global_id);
+    EXPECT_EQ(b.node->var_id, c.node->var_id);
+    EXPECT_EQ(borrowing.Index_var_by_name(n), copied.Index_var_by_name(n));
+  }
+  EXPECT_EQ(borrowing.var_names, copied.var_names);
+  EXPECT_EQ(borrowing.var_names[1].data(), names[1].data());
+  EXPECT_NE(copied.var_names[1].data(), names[1].data());
 }
 
 TEST(BddManager, SeventeenthVariableDoublesTheArrays) {

@@ -6,12 +6,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "blif/class_blif_parser.h"
 
 namespace {
 
 using names_set = std::set<std::string>;
+using ordered_names = std::vector<std::string>;  // in increasing byte order
 using names_list = std::list<std::string>;
 
 blif_names words(const std::string& text) {
@@ -27,7 +29,7 @@ TEST(BlifPreparseWords, SortsNamesIntoClasses) {
       ".end\n");
   EXPECT_EQ(n.inputs, (names_set{"a", "b"}));
   EXPECT_EQ(n.outputs, (names_set{"z"}));
-  EXPECT_EQ(n.locals, (names_set{"t"}));  // inputs, outputs and row words are not locals
+  EXPECT_EQ(n.locals, (ordered_names{"t"}));  // inputs, outputs and row words are not locals
   EXPECT_TRUE(n.registers.empty());
   EXPECT_TRUE(n.next_states.empty());
 }
@@ -48,12 +50,12 @@ TEST(BlifPreparseWords, WordsOfCommentsAndBackslashes) {
   // Comments are not known to the preparse; a lone backslash is skipped, a
   // glued one is part of its word; "#" is an input here, so no local.
   EXPECT_EQ(n.inputs, (names_set{"#", "a", "in"}));
-  EXPECT_EQ(n.locals, (names_set{"adder", "b\\"}));
+  EXPECT_EQ(n.locals, (ordered_names{"adder", "b\\"}));
 }
 
 TEST(BlifPreparseWords, DirectivesAreWholeWords) {
   blif_names n = words(".model m\n.names a .names2 .Names y\n1 1\n.end\n");
-  EXPECT_EQ(n.locals, (names_set{".Names", ".names2", "a", "y"}));
+  EXPECT_EQ(n.locals, (ordered_names{".Names", ".names2", "a", "y"}));
 }
 
 TEST(BlifPreparseWords, WordsBeforeModelAreIgnored) {
@@ -118,6 +120,7 @@ int plain_preparse_words(std::istream& in, blif_names& names) {
     return !in.bad();
   };
   auto in_set = [](const names_set& s, const std::string& w) { return s.count(w) != 0; };
+  names_set locals;
   std::string word;
   while (!in.eof()) {
     if (!extract(word)) return 0;
@@ -169,7 +172,7 @@ int plain_preparse_words(std::istream& in, blif_names& names) {
         else if (nm || (!word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-'))) {
         } else if (!in_set(names.inputs, word) && !in_set(names.outputs, word) &&
                    !in_set(names.registers, word))
-          names.locals.insert(word);
+          locals.insert(word);
         break;
       case IN_LATCH:
         if (end) {
@@ -191,7 +194,8 @@ int plain_preparse_words(std::istream& in, blif_names& names) {
         break;
     }
   }
-  names.locals = priv(priv(names.locals, names.registers), names.next_states);
+  locals = priv(priv(locals, names.registers), names.next_states);
+  names.locals.assign(locals.begin(), locals.end());
   return 1;
 }
 

@@ -59,6 +59,25 @@ TEST(WoodTables, ReservingEndsWithTheTablesOfCreatingOneByOne) {
   }
 }
 
+// An equation keeps its name whatever the string it was given becomes: as
+// a view of its variable's name when they agree, else as its own copy.
+TEST(WoodLearning, EquationNamesOutliveTheGivenStrings) {
+  wood_fixture f;
+  f.var("a");
+  f.var("x_with_a_name_longer_than_sso");
+  f.var("y");
+  std::string name = "x_with_a_name_longer_than_sso";
+  Bddexpression* x = new Bddexpression(name, &f.w, f.v(name), f.v("a"), 0, 0);
+  std::string other = "not the variable's name";
+  Bddexpression* y = new Bddexpression(other, &f.w, f.v("y"), f.NOT(f.v("a")), 0, 0);
+  name.assign(name.size(), '?');
+  other.assign(other.size(), '?');
+  EXPECT_EQ(x->name, "x_with_a_name_longer_than_sso");
+  EXPECT_EQ(x->name.data(), f.m.var_names[1].data());
+  EXPECT_EQ(y->name, "not the variable's name");
+  EXPECT_TRUE(x->exp_definition.empty());
+}
+
 TEST(WoodLearning, EquationEntersAtItsLeftMember) {
   wood_fixture f;
   f.var("a");
