@@ -94,10 +94,12 @@ TEST_F(QuilletRunInput, WordsLinesAndStreamsThatNeverEndAreRefused) {
 // status 1, and the trace log holds whole lines.
 TEST_F(QuilletRunInput, OutOfMemoryWhileReadingIsReported) {
   if (!memory_limits_work) GTEST_SKIP() << "no memory limit under the address sanitizer";
+  // Long enough that reading it alone needs well over the limit.
+  constexpr int links = 1000000;
   std::string text = ".model chain\n.inputs a\n.outputs y\n.names a s0\n1 1\n";
-  for (int i = 1; i < 300000; ++i)
+  for (int i = 1; i < links; ++i)
     text += ".names s" + std::to_string(i - 1) + " s" + std::to_string(i) + "\n1 1\n";
-  write("chain.blif", text + ".names s299999 y\n1 1\n.end\n");
+  write("chain.blif", text + ".names s" + std::to_string(links - 1) + " y\n1 1\n.end\n");
   const result r = sh("ulimit -v 200000; \"$Q\" chain --random 1");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("out of memory while reading chain.blif\n"), std::string::npos) << r.err;
