@@ -2,7 +2,6 @@
 // variable per slot (see b_autom_dec.h for the layout and shared names).
 #include "automaton/b_autom_dec.h"
 
-#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -166,10 +165,7 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
   next_state_vars = array_convert(next_states);
   inputs = array_convert(inputs_);
   outputs = array_convert(outputs_);
-  if (!locals_.empty()) {
-    locals = new std::string[locals_.size()];
-    std::move(locals_.begin(), locals_.end(), locals);
-  }
+  locals = array_convert(std::move(locals_));
 
   const std::vector<slot> slots = slots_in_layout_order(*this);
   wood = new_wood(slots.size());

@@ -55,9 +55,12 @@
 // variables yourself: every name has its variable once the declarations exist.
 #pragma once
 
+#include <algorithm>
 #include <list>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "automaton/state_layout.h"
@@ -102,12 +105,15 @@ class b_autom_dec {
 };
 
 // A new array holding the container's elements in iteration order; null when
-// the container is empty.
+// the container is empty. A container given to be consumed gives its
+// strings up instead of having them copied.
 template <class C>
-std::string* array_convert(const C& c) {
+std::string* array_convert(C&& c) {
   if (c.empty()) return nullptr;
   auto* a = new std::string[c.size()];
-  std::string* p = a;
-  for (const std::string& s : c) *p++ = s;
+  if constexpr (std::is_rvalue_reference_v<C&&>)
+    std::move(c.begin(), c.end(), a);
+  else
+    std::copy(c.begin(), c.end(), a);
   return a;
 }
