@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
@@ -15,6 +16,7 @@
 #include "ui/display.h"
 #include "ui/message_windows.h"
 #include "util/Stringpp.h"
+#include "util/file_identity.h"
 
 namespace {
 
@@ -53,7 +55,6 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "-chrono") {
-        reaction_log->open(reaction_log_name, std::ios::out | std::ios::trunc);
         reaction_log_flag = 1;
       } else if (arg == "-automemlink" && i + 1 < argc) {
         client = new IOsharemem_client(Stol(argv[i + 1]));
@@ -76,6 +77,20 @@ int main(int argc, char** argv) {
     blif_file_name = chosen;
     trace_log_name = blif_file_name + ".log";
   }
+
+  // Opening a log truncates it: one that is the circuit, however spelled,
+  // would empty it.
+  std::vector<file_role> logs = {{"the trace log", trace_log_name, identify_file(trace_log_name)}};
+  if (reaction_log_flag != 0)
+    logs.push_back({"the reaction log", reaction_log_name, identify_file(reaction_log_name)});
+  const std::string clash =
+      find_file_clash({{"the circuit", blif_file_name, identify_file(blif_file_name)}}, logs);
+  if (!clash.empty()) {
+    std::cerr << clash << std::endl;
+    if (display_available()) fl_show_Smessages(clash);
+    std::exit(1);
+  }
+  if (reaction_log_flag != 0) reaction_log->open(reaction_log_name, std::ios::out | std::ios::trunc);
 
   auto* blif_stream = new std::ifstream(blif_file_name);
   auto* trace_log = new std::ofstream(trace_log_name, std::ios::out | std::ios::trunc);

@@ -1,7 +1,6 @@
 #include "util/replaced_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "util/file_identity.h"
 #include "util/stop_registry.h"
 
 namespace {
@@ -32,7 +32,6 @@ std::string failure(const std::string& path, int reason) {
 }  // namespace
 
 std::string replace_file(const std::string& path, const std::string& text) {
-  std::string file = path;
   struct stat st {};
   const bool exists = stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return "cannot write " + path + ": it is a folder";
@@ -44,31 +43,11 @@ std::string replace_file(const std::string& path, const std::string& text) {
     ::close(fd);
     return written ? "" : failure(path, reason);
   }
-  if (exists) {
-    // The file a link names is the one replaced.
-    std::vector<char> resolved(PATH_MAX);
-    if (realpath(path.c_str(), resolved.data()) != nullptr) file = resolved.data();
-  }
-  const auto slash = file.find_last_of('/');
-  std::string temp = (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + "." +
-                     file.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
+  const std::string file = follow_links(path);  // the file a link names is the one replaced
+  std::string temp;
+  const int fd = create_replacement(file, temp);
   if (fd < 0) return failure(path, errno);
-  temp = name.data();
-  stop_registry::add_file(temp.c_str());
-  // mkstemp makes the file private; it gets the mode the file had, or that
-  // of a new file under the umask.
-  mode_t mode = 0;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0 && write_all(fd, text);
+  bool ok = write_all(fd, text);
   int reason = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -81,4 +60,38 @@ std::string replace_file(const std::string& path, const std::string& text) {
   if (!ok) ::unlink(temp.c_str());
   stop_registry::remove_file(temp.c_str());
   return ok ? "" : failure(path, reason);
+}
+
+int create_replacement(const std::string& file, std::string& temporary) {
+  std::string pattern = file + ".partial-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  temporary = name.data();
+  stop_registry::add_file(temporary.c_str());
+  // mkstemp makes the file private: it gets what the file it replaces had,
+  // so that a rename changes its contents and nothing else.
+  struct stat st {};
+  mode_t mode = 0;
+  if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // Owner first: changing it may clear the set-id bits the mode restores.
+    // Another owner needs privileges; the group alone may still be allowed.
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd, mode) != 0) {
+    const int reason = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    stop_registry::remove_file(temporary.c_str());
+    temporary.clear();
+    errno = reason;
+    return -1;
+  }
+  return fd;
 }

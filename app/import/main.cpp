@@ -1,16 +1,20 @@
 // quillet-import: a BLIF file as synthesis tools write it (yosys, ABC, SIS,
 // by hand) turned into the BLIF that quillet, quillet-run and quillet-peer
 // read. Standard input and output when no file is named.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "blif/import/import_blif.h"
 #include "blif/import/import_error.h"
 #include "util/command_line.h"
+#include "util/file_identity.h"
 #include "util/replaced_file.h"
 #include "util/stop_registry.h"
 
@@ -20,8 +24,11 @@ const char* const usage =
     "usage: quillet-import [IN.blif] [-o OUT.blif] [--map MAP] [--init 0|1] [--top NAME]\n"
     "  Writes the circuit of IN.blif (standard input when absent or -) in the BLIF\n"
     "  that quillet reads, to OUT.blif (standard output when absent or -).\n"
+    "  No output may be the input or the other output, however it is spelled\n"
+    "  (standard output and a MAP of - are one): refused before anything is\n"
+    "  written. A file replaced keeps its mode, owner and group.\n"
     "  -o OUT.blif   the file written\n"
-    "  --map MAP     writes one line \"new old\" per rewritten name\n"
+    "  --map MAP     writes one line \"new old\" per rewritten name (- : standard output)\n"
     "  --init 0|1    the initial value of registers that have none (default 0)\n"
     "  --top NAME    the model to import (default: the first of the file)\n"
     "  --help        shows this text\n";
@@ -37,6 +44,7 @@ const option long_options[] = {
 struct import_command {
   std::string in = "-";
   std::string out = "-";
+  bool out_given = false;
   std::string map;
   import_options options;
   bool help = false;
@@ -54,6 +62,7 @@ std::string read_command(int argc, char** argv, import_command& command) {
       case command_line::item::operand:
         if (output_next) {
           command.out = text;
+          command.out_given = true;
           output_next = false;
         } else if (in_given) {
           return "more than one circuit given: " + command.in + " and " + text;
@@ -101,17 +110,41 @@ std::string put(const std::string& path, const std::string& text) {
   return std::cout.good() ? "" : "cannot write standard output: what it holds is incomplete";
 }
 
+// "" or "ROLE NAME and ROLE NAME are the same file" when an output would
+// destroy the input or the other output.
+std::string find_clash(const import_command& command) {
+  std::vector<file_role> inputs;
+  if (command.in == "-")
+    inputs.push_back({"standard input", "", identify_descriptor(STDIN_FILENO)});
+  else
+    inputs.push_back({"the circuit", command.in, identify_file(command.in)});
+  std::vector<file_role> outputs = {{"standard error", "", identify_descriptor(STDERR_FILENO)}};
+  if (command.out_given)
+    outputs.push_back({"-o", command.out, identify_output(command.out)});
+  else
+    outputs.push_back({"standard output", "", identify_descriptor(STDOUT_FILENO)});
+  if (!command.map.empty()) outputs.push_back({"--map", command.map, identify_output(command.map)});
+  return find_file_clash(inputs, outputs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   import_command command;
   const std::string error = read_command(argc, argv, command);
   if (command.help) {
-    std::cout << usage;
-    return 0;
+    std::cout << usage << std::flush;
+    if (std::cout) return 0;
+    std::cerr << "quillet-import: cannot write standard output: "
+              << (errno != 0 ? std::strerror(errno) : "write error") << std::endl;
+    return 1;
   }
   if (!error.empty()) {
     std::cerr << "quillet-import: " << error << "\n(quillet-import --help shows the usage)" << std::endl;
+    return 1;
+  }
+  if (const std::string clash = find_clash(command); !clash.empty()) {
+    std::cerr << "quillet-import: " << clash << std::endl;
     return 1;
   }
   stop_registry::install_handlers();

@@ -11,7 +11,6 @@
 
 #include "app/run/checked_circuit.h"
 #include "app/run/expected_values.h"
-#include "app/run/file_identity.h"
 #include "app/run/progress_line.h"
 #include "app/run/run_options.h"
 #include "app/run/session.h"
@@ -22,6 +21,7 @@
 #include "app/run/waveform.h"
 #include "app/texts.h"
 #include "automaton/b_automaton.h"
+#include "util/file_identity.h"
 #include "util/reaction_log.h"
 
 namespace {
@@ -38,22 +38,36 @@ bool vectors_from_file(const run_options& options) {
   return !options.random && !options.vectors_file.empty() && options.vectors_file != "-";
 }
 
+// A batch run with an output sent to "-" gives standard output to it: the
+// reaction lines are left out rather than mixed into the file.
+bool lines_printed(const run_options& options) {
+  if (options.list_signals || options.interactive) return true;
+  for (const std::string* name : {&options.vcd_file, &options.chrono_file, &options.trace_file})
+    if (*name == "-") return false;
+  return true;
+}
+
 // Nothing is opened before every name is known to be safe to write: no
 // output may be an input or another output, however it is spelled.
+// Standard output, when the program prints on it (the reaction lines, the
+// session's answers, the signal list), and standard error are outputs too.
 void check_file_names(const run_options& options) {
   const std::string circuit = circuit_file_name(options);
   const std::string trace_log = trace_log_file_name(options);
   std::vector<file_role> inputs = {{"the circuit", circuit, identify_file(circuit)}};
   if (vectors_from_file(options))
     inputs.push_back({"--vectors", options.vectors_file, identify_file(options.vectors_file)});
-  else if (!options.random && !options.list_signals && !options.interactive)
+  else if (!options.random && !options.list_signals)
     inputs.push_back({"standard input", "", identify_descriptor(STDIN_FILENO)});
-  std::vector<file_role> outputs = {
-      {options.trace_file.empty() ? "the trace log" : "--trace", trace_log, identify_file(trace_log)},
-      {"standard output", "", identify_descriptor(STDOUT_FILENO)}};
-  if (!options.vcd_file.empty()) outputs.push_back({"--vcd", options.vcd_file, identify_file(options.vcd_file)});
+  std::vector<file_role> outputs;
+  if (lines_printed(options)) outputs.push_back({"standard output", "", identify_descriptor(STDOUT_FILENO)});
+  outputs.push_back({"standard error", "", identify_descriptor(STDERR_FILENO)});
+  outputs.push_back(
+      {options.trace_file.empty() ? "the trace log" : "--trace", trace_log, identify_output(trace_log)});
+  if (!options.vcd_file.empty())
+    outputs.push_back({"--vcd", options.vcd_file, identify_output(options.vcd_file)});
   if (!options.chrono_file.empty())
-    outputs.push_back({"--chrono", options.chrono_file, identify_file(options.chrono_file)});
+    outputs.push_back({"--chrono", options.chrono_file, identify_output(options.chrono_file)});
   const std::string clash = find_file_clash(inputs, outputs);
   if (!clash.empty()) run_failure(clash);
   for (const auto& name : {trace_log, options.vcd_file, options.chrono_file}) {
@@ -150,7 +164,8 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
                           std::cerr);
 
   std::ostream& out = std::cout;
-  if (options.header) {
+  const bool printed = lines_printed(options);
+  if (options.header && printed) {
     std::string header = "#";
     for (int slot : columns) header += " " + table.name(slot);
     header += '\n';
@@ -182,7 +197,7 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     }
     if (!computed) line += columns.empty() ? "# unknown: state kept" : " # unknown: state kept";
     line.push_back('\n');
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    if (printed) out.write(line.data(), static_cast<std::streamsize>(line.size()));
     if (!out) fail_standard_output();
     if (!options.random && vectors.checks(r)) {
       progress.erase();

@@ -1,6 +1,8 @@
 // quillet-run: runs a BLIF circuit without a window, from input vectors or
 // random inputs, writing one line of outputs per reaction on standard
 // output and, on request, a waveform and the reaction log.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
@@ -17,8 +19,11 @@ int main(int argc, char** argv) {
   run_options options;
   const std::string error = parse_run_options(args, options);
   if (options.help) {
-    std::cout << run_help_text();
-    return 0;
+    std::cout << run_help_text() << std::flush;
+    if (std::cout) return 0;
+    std::cerr << "quillet-run: cannot write the standard output: "
+              << (errno != 0 ? std::strerror(errno) : "write error") << std::endl;
+    return 1;
   }
   if (!error.empty()) {
     std::cerr << "quillet-run: " << error << "\n(quillet-run --help shows the usage)" << std::endl;

@@ -309,10 +309,15 @@ value is answered with a line "error: ..." and changes nothing.
 )" + session_commands_text() +
          R"(
 files: no output may be an input or another output, however it is
-spelled (refused before anything is written). The VCD and the reaction
-log are written under a temporary name and renamed over the file when
-the run is complete (over the file a symlink names); a device, FIFO or
-socket (--vcd /dev/null) is written in place. A run stopped by a signal
+spelled (refused before anything is written); standard input, standard
+output and standard error count when they are files, and a session's
+"vcd FILE" and "run FILE" follow the same rules. A FILE of --vcd,
+--chrono or --trace given as - is standard output: a batch run then
+leaves out the reaction lines; two options given -, or - in a session or
+with --list-signals, are refused. The VCD and the reaction log are
+written under a temporary name and renamed over the file when the run is
+complete (over the file a symlink names), keeping the file's mode; a
+device, FIFO or socket (--vcd /dev/null) is written in place. A run stopped by a signal
 or an error removes the temporaries and leaves the trace log holding
 whole lines. A write that fails (full disk) is reported with its reason.
 

@@ -14,7 +14,6 @@
 
 #include "app/run/checked_circuit.h"
 #include "app/run/expected_values.h"
-#include "app/run/file_identity.h"
 #include "app/run/headless_run.h"
 #include "app/run/line_editor.h"
 #include "app/run/session_commands.h"
@@ -25,6 +24,7 @@
 #include "app/run/waveform.h"
 #include "app/texts.h"
 #include "automaton/b_automaton.h"
+#include "util/file_identity.h"
 
 namespace {
 
@@ -92,6 +92,11 @@ class session {
   // computed.
   bool react(bool print);
   void stop_recording(bool report);
+  // The files a command's file is compared with, as in a batch run: the
+  // inputs (the circuit, the commands) and the outputs (the trace log, the
+  // answers, the messages).
+  std::vector<file_role> inputs() const;
+  std::vector<file_role> outputs() const;
 
   void set(const std::vector<std::string>& words);
   void step(const std::vector<std::string>& words);
@@ -266,6 +271,21 @@ void session::stop_recording(bool report) {
   }
 }
 
+std::vector<file_role> session::inputs() const {
+  const std::string circuit = circuit_file_name(options_);
+  return {{"the circuit", circuit, identify_file(circuit)},
+          {"standard input", "", identify_descriptor(STDIN_FILENO)}};
+}
+
+std::vector<file_role> session::outputs() const {
+  const std::string trace_log = trace_log_file_name(options_);
+  std::vector<file_role> files = {
+      {"standard output", "", identify_descriptor(STDOUT_FILENO)},
+      {"standard error", "", identify_descriptor(STDERR_FILENO)},
+      {options_.trace_file.empty() ? "the trace log" : "--trace", trace_log, identify_output(trace_log)}};
+  return files;
+}
+
 void session::vcd(const std::vector<std::string>& words) {
   if (words.size() != 2) return error("vcd needs a file name, or off");
   if (words[1] == "off") {
@@ -273,13 +293,9 @@ void session::vcd(const std::vector<std::string>& words) {
     return stop_recording(true);
   }
   const std::string& name = words[1];
-  const std::string circuit = circuit_file_name(options_);
-  const std::string trace_log = trace_log_file_name(options_);
-  const std::string clash =
-      find_file_clash({{"the circuit", circuit, identify_file(circuit)}},
-                      {{options_.trace_file.empty() ? "the trace log" : "--trace", trace_log, identify_file(trace_log)},
-                       {"standard output", "", identify_descriptor(STDOUT_FILENO)},
-                       {"vcd", name, identify_file(name)}});
+  std::vector<file_role> written = outputs();
+  written.push_back({"vcd", name, identify_output(name)});
+  const std::string clash = find_file_clash(inputs(), written);
   if (!clash.empty()) return error(clash);
   const output_target target = find_output_target(name);
   if (target.kind == output_target::refused) return error(target.error);
@@ -297,6 +313,11 @@ void session::vcd(const std::vector<std::string>& words) {
 void session::run(const std::vector<std::string>& words) {
   if (words.size() != 2) return error("run needs one vector file");
   const std::string& name = words[1];
+  std::vector<file_role> written = outputs();
+  // The recording under way would replace the file being read.
+  if (recording_) written.push_back({"vcd", recording_name_, identify_output(recording_name_)});
+  const std::string clash = find_file_clash({{"run", name, identify_file(name)}}, written);
+  if (!clash.empty()) return error(clash);
   std::ifstream file(name);
   if (!file) return error("cannot read vector file " + name + ": " + std::strerror(errno));
   input_vectors vectors;

@@ -10,25 +10,17 @@
 #include <cstring>
 #include <vector>
 
+#include "util/file_identity.h"
+#include "util/replaced_file.h"
 #include "util/stop_registry.h"
-
-std::string follow_links(const std::string& path) {
-  std::string name = path;
-  for (int step = 0; step < 40; ++step) {
-    struct stat st {};
-    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
-    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-    const ssize_t n = readlink(name.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return name;
-    const std::string link(target.data(), static_cast<std::size_t>(n));
-    const auto slash = name.find_last_of('/');
-    name = link[0] == '/' || slash == std::string::npos ? link : name.substr(0, slash + 1) + link;
-  }
-  return name;
-}
 
 output_target find_output_target(const std::string& path) {
   output_target t;
+  if (path == "-") {
+    t.kind = output_target::in_place;
+    t.file = path;
+    return t;
+  }
   // Devices, FIFOs and sockets are opened by the name given: /dev/stdout
   // leads through links of /proc that only the system can follow.
   t.file = path;
@@ -57,6 +49,9 @@ output_target find_output_target(const std::string& path) {
 }
 
 int open_in_place(const std::string& file) {
+  // A copy of the descriptor, so that closing the output leaves standard
+  // output open for the program's last words.
+  if (file == "-") return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   struct stat st {};
   if (stat(file.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
     sockaddr_un address{};
@@ -93,17 +88,8 @@ std::string staged_file::open(const std::string& path) {
     out_.adopt(fd);
     return "";
   }
-  std::string pattern = file_ + ".partial-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+  const int fd = create_replacement(file_, temp_);
   if (fd < 0) return "cannot create " + path + ": " + std::strerror(errno);
-  temp_ = buffer.data();
-  stop_registry::add_file(temp_.c_str());
-  // mkstemp makes the file private; the final file gets the usual mode.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   out_.adopt(fd);
   return "";
 }

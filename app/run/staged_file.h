@@ -7,8 +7,8 @@
 // A symlink is followed: the file it names is the one replaced, the link
 // stays a link. Any other file that exists (a character device such as
 // /dev/null, a FIFO, a socket) is opened and written in place, since
-// replacing it would only put a plain file where it was. A folder and a
-// block device are refused.
+// replacing it would only put a plain file where it was, and so is "-",
+// standard output. A folder and a block device are refused.
 #pragma once
 #include <ostream>
 #include <string>
@@ -24,12 +24,8 @@ struct output_target {
 };
 output_target find_output_target(const std::string& path);
 
-// path with every symlink of its last component followed (relative links
-// from the link's folder); a dangling link gives the missing name it points
-// to, a loop stops after a fixed number of steps.
-std::string follow_links(const std::string& path);
-
-// Opens an existing device, FIFO or socket (connected to) for writing.
+// Opens an existing device, FIFO or socket (connected to), or standard
+// output for "-", for writing.
 // Returns the descriptor, or -1 with errno set.
 int open_in_place(const std::string& file);
 

@@ -389,7 +389,12 @@ peer_options parse_options(int argc, char** argv) {
     switch (item.code) {
       case 'h':
       case help_code:
-        std::cout << help_text;
+        std::cout << help_text << std::flush;
+        if (!std::cout) {
+          std::cerr << "quillet-peer: cannot write the standard output: "
+                    << (errno != 0 ? std::strerror(errno) : "write error") << std::endl;
+          std::exit(1);
+        }
         std::exit(0);
       case inputs_code:
         o.inputs = split_names(value);

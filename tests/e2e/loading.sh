@@ -37,3 +37,11 @@ start_quillet syntax; dismiss_message; wait_exit
 expect_status 1 "syntax error"; expect_no_stdout "syntax error"
 grep -q 'syntax error' err || fail "no syntax error message: $(cat err)"
 pass "syntax error reported, status 1"
+
+# A log that is the circuit is refused in a message box; the circuit stays.
+cp constants.blif same.blif; ln -s same.blif same.log
+start_quillet same; dismiss_message; wait_exit
+expect_status 1 "log that is the circuit"; expect_no_stdout "log that is the circuit"
+grep -qx 'the trace log same.log and the circuit same.blif are the same file' err || fail "no clash message: $(cat err)"
+cmp -s constants.blif same.blif || fail "the circuit was changed through its log"
+pass "a trace log that is the circuit is refused, status 1"

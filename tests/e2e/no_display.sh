@@ -5,6 +5,9 @@ source "$(dirname "$0")/lib.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
 cp "$QUILLET_SOURCE/examples/counter.blif" "$HERE"/circuits/{loop,syntax,undefined}.blif "$WORK"
 cd "$WORK"
+# Logs whose names are the circuit itself: a link, and a hard link.
+cp counter.blif sym.blif; ln -s sym.blif sym.log
+cp counter.blif hard.blif; ln hard.blif hard_chrono.log
 
 no_display='no display: the simulator window cannot be opened; quillet-run runs circuits without one'
 version_text='quillet : simulator of blif format files: version  0.19.0 (bdd version 4.6) '
@@ -22,6 +25,8 @@ cases=(
   "counter|1|$no_display|1"
   "|1|$no_display|1"
   "counter -automemlink 1|1|message Windows: Could not map view of file 2|1"
+  "sym|1|the trace log sym.log and the circuit sym.blif are the same file|1"
+  "hard -chrono|1|the reaction log hard_chrono.log and the circuit hard.blif are the same file|1"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r args want line times <<<"$c"
@@ -36,3 +41,5 @@ for c in "${cases[@]}"; do
   [ "$n" = "$times" ] || fail "'$args': '$line' appears $n times on standard error: $(head -c 300 err)"
   pass "no display: '$args' ends with status $want and says '$line'"
 done
+cmp -s counter.blif sym.blif && cmp -s counter.blif hard.blif || fail "a circuit was changed through its log"
+pass "no display: logs that are the circuit leave it untouched"

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -375,4 +376,7 @@ TEST(QuilletPeer, HelpDocumentsTheProtocol) {
                            "/Global_IOshare", "At most 41 inputs", "1 to 49 bytes", "moved twice", "Ctrl-C",
                            "--timeout", "--block NAME", "Exit status"})
     EXPECT_NE(help.find(text), std::string::npos) << text;
+  // A help that cannot be written is a failure, not a success with the text lost.
+  const int full = std::system("'" QUILLET_PEER "' --help >/dev/full 2>/dev/null");
+  EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 1) << full;
 }

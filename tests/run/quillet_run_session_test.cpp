@@ -164,4 +164,46 @@ TEST_F(QuilletRunSession, RefusedStartsAndFiles) {
                         "(quillet-run --help shows the usage)\n");
 }
 
+TEST_F(QuilletRunSession, CommandFilesFollowTheBatchRunsRules) {
+  // Commands from a file, answers and messages to files: each is an input
+  // or an output that "vcd FILE" and "run FILE" must leave alone.
+  write("v.vec", "1\n1\n");
+  const std::string script =
+      "vcd script.txt\n"
+      "vcd out.txt\n"
+      "vcd err.txt\n"
+      "vcd -\n"
+      "run out.txt\n"
+      "vcd v.vec\n"
+      "run v.vec\n"
+      "vcd off\n"
+      "quit\n";
+  write("script.txt", script);
+  const std::string command = "cd '" + dir_.string() +
+                              "' && '" QUILLET_RUN_PATH
+                              "' c --interactive --quiet <script.txt >out.txt 2>err.txt";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(read("out.txt"),
+            "error: vcd script.txt and standard input are the same file\n.\n"
+            "error: vcd out.txt and standard output are the same file\n.\n"
+            "error: vcd err.txt and standard error are the same file\n.\n"
+            "error: vcd - and standard output are the same file\n.\n"
+            "error: standard output and run out.txt are the same file\n.\n"
+            "recording v.vec\n.\n"
+            "error: vcd v.vec and run v.vec are the same file\n.\n"
+            "v.vec complete\n.\n"
+            ".\n");
+  EXPECT_EQ(read("script.txt"), script);
+  EXPECT_EQ(read("err.txt"), "");
+
+  // The session's first recording, as the batch run refuses it.
+  const std::string start = "cd '" + dir_.string() +
+                            "' && '" QUILLET_RUN_PATH
+                            "' c --interactive --vcd script.txt <script.txt >out.txt 2>err.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(start.c_str())), 1);
+  EXPECT_EQ(read("err.txt"), "quillet-run: --vcd script.txt and standard input are the same file\n");
+  EXPECT_EQ(read("script.txt"), script);
+}
+
 }  // namespace

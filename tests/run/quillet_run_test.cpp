@@ -281,6 +281,16 @@ TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIs
        "--vcd stdout.txt and standard output are the same file"},
       {{"c", "--chrono", "stdin.txt"}, "--chrono stdin.txt and standard input are the same file"},
       {{"d", "--random", "3"}, "the trace log d.log and the circuit d.blif are the same file"},
+      // Standard error is an output like standard output, and "-" is
+      // standard output.
+      {{"c", "--random", "3", "--vcd", "stderr.txt"},
+       "--vcd stderr.txt and standard error are the same file"},
+      {{"c", "--random", "3", "--trace", "/dev/stderr"},
+       "--trace /dev/stderr and standard error are the same file"},
+      {{"c", "--random", "3", "--vcd", "-", "--chrono", "-"}, "--chrono - and --vcd - are the same file"},
+      {{"c", "--interactive", "--vcd", "-"}, "--vcd - and standard output are the same file"},
+      {{"c", "--list-signals", "--trace", "-"}, "--trace - and standard output are the same file"},
+      {{"c", "--interactive", "--vcd", "stdin.txt"}, "--vcd stdin.txt and standard input are the same file"},
   };
   const std::vector<std::string> before = entries();
   for (const auto& c : cases) {
@@ -296,6 +306,42 @@ TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIs
   // Two outputs may share a device: nothing is replaced there.
   const result shared = run({"c", "--random", "3", "--vcd", "/dev/null", "--chrono", "/dev/null"});
   EXPECT_EQ(shared.status, 0) << shared.err;
+}
+
+TEST_F(QuilletRun, DashSendsAnOutputToStandardOutputInPlaceOfTheReactionLines) {
+  write("c.blif", counter_blif);
+  for (const char* option : {"--vcd", "--chrono", "--trace"}) {
+    SCOPED_TRACE(option);
+    const result named = run({"c", "--random", "4", option, "named.out"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    const result dash = run({"c", "--random", "4", "--header", option, "-"});
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    // The waveform's date line names the second it was made.
+    auto dateless = [](std::string text) {
+      const std::size_t date = text.find("$date");
+      if (date != std::string::npos) text.erase(date, text.find("$end", date) - date);
+      return text;
+    };
+    EXPECT_EQ(dateless(dash.out), dateless(read("named.out")));
+    EXPECT_FALSE(fs::exists(dir_ / "-")) << "no file named -";
+  }
+}
+
+TEST_F(QuilletRun, AReplacedFileKeepsItsModeAndAnUnwritableHelpFails) {
+  write("c.blif", counter_blif);
+  for (const char* option : {"--vcd", "--chrono"}) {
+    SCOPED_TRACE(option);
+    write("p.out", "old");
+    ASSERT_EQ(chmod(path("p.out").c_str(), 0640), 0);
+    ASSERT_EQ(run({"c", "--random", "2", option, "p.out"}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(path("p.out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640U);
+    EXPECT_NE(read("p.out"), "old");
+  }
+  const result help = run({"--help"}, "", "", "/dev/full");
+  EXPECT_EQ(help.status, 1);
+  EXPECT_EQ(help.err, "quillet-run: cannot write the standard output: No space left on device\n");
 }
 
 TEST_F(QuilletRun, DevicesFifosAndLinksAreWrittenThroughAndFoldersRefused) {

@@ -1,11 +1,11 @@
-#include "app/run/file_identity.h"
+#include "util/file_identity.h"
 
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/run/staged_file.h"
+#include <vector>
 
 namespace {
 
@@ -31,6 +31,7 @@ std::string absolute_folder(const std::string& folder) {
 }  // namespace
 
 bool file_identity::same_as(const file_identity& other) const {
+  if (descriptor > 0 && other.descriptor > 0) return descriptor == other.descriptor;
   if (kind == special || kind != other.kind) return false;
   if (kind == existing) return device == other.device && inode == other.inode;
   return path == other.path;
@@ -52,7 +53,28 @@ file_identity identify_file(const std::string& name) {
 
 file_identity identify_descriptor(int fd) {
   struct stat st {};
-  return fstat(fd, &st) == 0 ? from_stat(st) : file_identity{};
+  file_identity id = fstat(fd, &st) == 0 ? from_stat(st) : file_identity{};
+  id.descriptor = fd;
+  return id;
+}
+
+file_identity identify_output(const std::string& name) {
+  return name == "-" ? identify_descriptor(STDOUT_FILENO) : identify_file(name);
+}
+
+std::string follow_links(const std::string& path) {
+  std::string name = path;
+  for (int step = 0; step < 40; ++step) {
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = readlink(name.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return name;
+    const std::string link(target.data(), static_cast<std::size_t>(n));
+    const auto slash = name.find_last_of('/');
+    name = link[0] == '/' || slash == std::string::npos ? link : name.substr(0, slash + 1) + link;
+  }
+  return name;
 }
 
 std::string find_file_clash(const std::vector<file_role>& inputs, const std::vector<file_role>& outputs) {

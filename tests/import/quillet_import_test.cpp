@@ -1,0 +1,118 @@
+// quillet-import as a program, in a temporary folder: no output may be its
+// input or its other output, however spelled; a replaced file keeps its
+// mode; a help that cannot be written is a failure.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/run/temp_dir_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A circuit as a synthesis tool writes it: a bracketed name to rewrite.
+const char* const c4_blif = R"(.model c4
+.inputs a[0] b
+.outputs y
+.names a[0] b y
+11 1
+.end
+)";
+
+struct result {
+  int status;
+  std::string out, err;
+};
+
+class QuilletImport : public temp_dir_test {
+ protected:
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+  std::string read(const std::string& name) const { return read_file(dir_ / name); }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The program in the test's folder, standard input from stdin.txt,
+  // standard output to output (kept there), standard error read back.
+  result run(const std::vector<std::string>& args, const std::string& output = "stdout.txt") const {
+    std::string command = "cd '" + dir_.string() + "' && '" QUILLET_IMPORT_PATH "'";
+    for (const auto& a : args) command += " '" + a + "'";
+    command += " <stdin.txt >" + output + " 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout.txt"), read("stderr.txt")};
+    fs::remove(dir_ / "stdout.txt");
+    fs::remove(dir_ / "stderr.txt");
+    return r;
+  }
+};
+
+TEST_F(QuilletImport, AnOutputThatIsTheInputOrTheOtherOutputIsRefused) {
+  write("c4.blif", c4_blif);
+  write("stdin.txt", c4_blif);
+  fs::create_hard_link(dir_ / "c4.blif", dir_ / "hard.blif");
+  fs::create_symlink("c4.blif", dir_ / "link.blif");
+  struct clash {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<clash> cases = {
+      {{"c4.blif", "-o", "out.blif", "--map", "c4.blif"},
+       "--map c4.blif and the circuit c4.blif are the same file"},
+      {{"c4.blif", "-o", "./c4.blif"}, "-o ./c4.blif and the circuit c4.blif are the same file"},
+      {{"c4.blif", "-o", "hard.blif"}, "-o hard.blif and the circuit c4.blif are the same file"},
+      {{"link.blif", "-o", "c4.blif"}, "-o c4.blif and the circuit link.blif are the same file"},
+      {{"c4.blif", "-o", "o.blif", "--map", "o.blif"}, "--map o.blif and -o o.blif are the same file"},
+      {{"c4.blif", "-o", "-", "--map", "-"}, "--map - and -o - are the same file"},
+      {{"c4.blif", "--map", "-"}, "--map - and standard output are the same file"},
+      {{"c4.blif", "--map", "stdout.txt"}, "--map stdout.txt and standard output are the same file"},
+      {{"-o", "stdin.txt"}, "-o stdin.txt and standard input are the same file"},
+      {{"c4.blif", "-o", "stderr.txt"}, "-o stderr.txt and standard error are the same file"},
+  };
+  const std::vector<std::string> before = entries();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const result r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quillet-import: " + c.message + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(read("c4.blif"), c4_blif);
+    EXPECT_EQ(read("stdin.txt"), c4_blif);
+  }
+  // Distinct files are written, "-" being standard output.
+  const result map_out = run({"c4.blif", "-o", "o.blif", "--map", "-"});
+  EXPECT_EQ(map_out.status, 0) << map_out.err;
+  EXPECT_NE(map_out.out.find("a[0]"), std::string::npos) << map_out.out;
+  EXPECT_NE(read("o.blif").find(".model c4"), std::string::npos);
+}
+
+TEST_F(QuilletImport, AReplacedFileKeepsItsModeAndAnUnwritableHelpFails) {
+  write("c4.blif", c4_blif);
+  write("stdin.txt", "");
+  write("o.blif", "old");
+  ASSERT_EQ(chmod(path("o.blif").c_str(), 0640), 0);
+  ASSERT_EQ(run({"c4.blif", "-o", "o.blif"}).status, 0);
+  struct stat st {};
+  ASSERT_EQ(stat(path("o.blif").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640U);
+  EXPECT_NE(read("o.blif"), "old");
+
+  const result help = run({"--help"}, "/dev/full");
+  EXPECT_EQ(help.status, 1);
+  EXPECT_EQ(help.err, "quillet-import: cannot write standard output: No space left on device\n");
+}
+
+}  // namespace
