@@ -25,6 +25,20 @@ namespace {
   std::exit(1);
 }
 
+// Opening a log truncates it: one that is the circuit, however spelled (a
+// symlink, a hard link), would empty it. Checked before each log is opened;
+// reaction_log is empty when there is none.
+void refuse_logs_that_are_the_circuit(const std::string& circuit, const std::string& trace_log,
+                                      const std::string& reaction_log) {
+  std::vector<file_role> logs = {{"the trace log", trace_log, identify_file(trace_log)}};
+  if (!reaction_log.empty()) logs.push_back({"the reaction log", reaction_log, identify_file(reaction_log)});
+  const std::string clash = find_file_clash({{"the circuit", circuit, identify_file(circuit)}}, logs);
+  if (clash.empty()) return;
+  std::cerr << clash << std::endl;
+  if (display_available()) fl_show_Smessages(clash);
+  std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +69,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "-chrono") {
+        refuse_logs_that_are_the_circuit(blif_file_name, trace_log_name, reaction_log_name);
+        reaction_log->open(reaction_log_name, std::ios::out | std::ios::trunc);
         reaction_log_flag = 1;
       } else if (arg == "-automemlink" && i + 1 < argc) {
         client = new IOsharemem_client(Stol(argv[i + 1]));
@@ -78,19 +94,8 @@ int main(int argc, char** argv) {
     trace_log_name = blif_file_name + ".log";
   }
 
-  // Opening a log truncates it: one that is the circuit, however spelled,
-  // would empty it.
-  std::vector<file_role> logs = {{"the trace log", trace_log_name, identify_file(trace_log_name)}};
-  if (reaction_log_flag != 0)
-    logs.push_back({"the reaction log", reaction_log_name, identify_file(reaction_log_name)});
-  const std::string clash =
-      find_file_clash({{"the circuit", blif_file_name, identify_file(blif_file_name)}}, logs);
-  if (!clash.empty()) {
-    std::cerr << clash << std::endl;
-    if (display_available()) fl_show_Smessages(clash);
-    std::exit(1);
-  }
-  if (reaction_log_flag != 0) reaction_log->open(reaction_log_name, std::ios::out | std::ios::trunc);
+  refuse_logs_that_are_the_circuit(blif_file_name, trace_log_name,
+                                   reaction_log_flag != 0 ? reaction_log_name : "");
 
   auto* blif_stream = new std::ifstream(blif_file_name);
   auto* trace_log = new std::ofstream(trace_log_name, std::ios::out | std::ios::trunc);
