@@ -14,7 +14,7 @@ packages=(
   # the speed benchmarks: a compiled model to compare with, their chart, peak memory
   verilator python3-matplotlib time
   # the install and package checks: dpkg-shlibdeps, man, the desktop entry and type
-  dpkg-dev man-db groff-base desktop-file-utils shared-mime-info
+  dpkg-dev man-db groff-base desktop-file-utils shared-mime-info lintian
 )
 
 missing=()

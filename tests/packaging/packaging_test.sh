@@ -43,7 +43,7 @@ check_install() {
   done
 
   # A page renders without any warning from man or groff.
-  for page in "$prefix"/share/man/man1/*.1; do
+  for page in "$prefix"/share/man/man1/*.1.gz; do
     MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$work/page.txt" 2>"$work/page.err"
     if [ -s "$work/page.err" ] || [ ! -s "$work/page.txt" ]; then
       fail "$(basename "$page") renders with warnings or nothing:"
@@ -96,6 +96,15 @@ check_deb() {
     grep -qx "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
   done
   [ "$(dpkg-deb -f "$deb" Package)" = quillet ] || fail "the package is not named quillet"
+
+  # Debian's own checker: no error and no warning (information and
+  # pedantic remarks are not failures).
+  if ! command -v lintian >/dev/null; then
+    fail "lintian is not installed (scripts/install-deps.sh installs it)"
+    return
+  fi
+  lintian --fail-on error,warning --display-level ">=warning" "$deb" >"$work/lintian.out" 2>&1 ||
+    fail "lintian reports on the package:"$'\n'"$(cat "$work/lintian.out")"
 }
 
 case $mode in
