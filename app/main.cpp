@@ -15,6 +15,7 @@
 #include "ui/display.h"
 #include "ui/message_windows.h"
 #include "util/Stringpp.h"
+#include "util/stop_registry.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A log past the file size limit is a failed write, reported as such.
+  stop_registry::ignore_file_size_signal();
   fl_message_title_default("blif simulator: message");
   set_ioshare_failure_handler(show_link_failure);
 
