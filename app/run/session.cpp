@@ -395,7 +395,9 @@ void session::end_by_signal(int sig) {
                             : "; " + failure + ", the waveform is not complete";
   }
   // What the interrupted command had to say, as far as it can still be
-  // said: the waveform is already safe.
+  // said: the waveform is already safe, and a reader gone (SIGHUP often
+  // comes with one) must not change the status the program ends with.
+  signal(SIGPIPE, SIG_IGN);
   std::cout << answer_ << std::flush;
   std::cerr << said << std::endl;
   stop_registry::end_by_signal(sig);

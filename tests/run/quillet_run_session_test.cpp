@@ -185,19 +185,25 @@ TEST_F(QuilletRunSession, ASignalEndsTheSessionWithItsWaveformComplete) {
         "{ '" QUILLET_RUN_PATH "' c.blif --interactive --quiet <cmds >out.txt 2>err.txt & pid=$!; "
         "exec 3>cmds; printf 'vcd rec.vcd\\nset en=1\\nstep 2 quiet\\n' >&3; "
         "n=0; until [ \"$(grep -c '^\\.$' out.txt)\" -ge 3 ] || [ $n -ge 600 ]; do sleep 0.05; n=$((n+1)); done; " +
-        (c.during_step ? "printf 'step 100000000000 quiet\\n' >&3; sleep 0.3; " : "") +
+        (c.during_step ? "printf 'step 100000000000 quiet\\n' >&3; sleep 0.05; " : "") +
         "kill -" + std::to_string(c.sig) + " $pid; wait $pid; echo $? >status.txt; exec 3>&-; }";
     ASSERT_EQ(std::system(script.c_str()), 0);
     EXPECT_EQ(read("status.txt"), std::to_string(128 + c.sig) + "\n");
     const result r{0, read("out.txt"), read("err.txt")};
     const std::string answered = "recording rec.vcd\n.\n.\nreaction 2: carry=0 q0=1 q1=0\n.\n";
     EXPECT_EQ(r.out.substr(0, answered.size()), answered) << r.out;
-    if (c.during_step) EXPECT_NE(r.out.find("interrupted after "), std::string::npos) << r.out;
-    const std::string said = std::string("quillet-run: ") + strsignal(c.sig) + ": the session ends; rec.vcd is complete up to reaction ";
+    if (c.during_step) {
+      EXPECT_NE(r.out.find("interrupted after "), std::string::npos) << r.out;
+    }
+    const std::string said =
+        std::string("quillet-run: ") + strsignal(c.sig) + ": the session ends; rec.vcd is complete up to reaction ";
     ASSERT_EQ(r.err.compare(0, said.size(), said), 0) << r.err;
     const std::int64_t last = std::stoll(r.err.substr(said.size()));
-    if (c.during_step) EXPECT_GT(last, 2);
-    else EXPECT_EQ(last, 2);
+    if (c.during_step) {
+      EXPECT_GT(last, 2);
+    } else {
+      EXPECT_EQ(last, 2);
+    }
     std::ifstream in(dir_ / "rec.vcd");
     const vcd_file w = read_vcd(in);
     EXPECT_EQ(w.error, "");
@@ -206,7 +212,8 @@ TEST_F(QuilletRunSession, ASignalEndsTheSessionWithItsWaveformComplete) {
     EXPECT_EQ(w.times.back(), last);
     EXPECT_EQ(entries(),
               (std::vector<std::string>{"c.blif", "c.log", "cmds", "err.txt", "out.txt", "rec.vcd", "status.txt"}));
-    for (const auto& name : {"cmds", "err.txt", "out.txt", "rec.vcd", "status.txt"}) std::filesystem::remove(dir_ / name);
+    for (const auto& name : {"cmds", "err.txt", "out.txt", "rec.vcd", "status.txt"})
+      std::filesystem::remove(dir_ / name);
   }
 }
 
