@@ -60,7 +60,8 @@ void batched_filebuf::cut_to_whole_line(const char* start, std::size_t written) 
   struct stat st {};
   if (fstat(pending_.fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
   const void* last = memrchr(start, '\n', written);
-  const std::size_t kept = last == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(last) - start) + 1;
+  const std::size_t kept =
+      last == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(last) - start) + 1;
   const off_t end = lseek(pending_.fd, 0, SEEK_CUR);
   if (end < 0) return;
   const off_t cut = end - static_cast<off_t>(written - kept);
