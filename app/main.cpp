@@ -17,6 +17,7 @@
 #include "ui/message_windows.h"
 #include "util/Stringpp.h"
 #include "util/file_identity.h"
+#include "util/stop_registry.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ void refuse_logs_that_are_the_circuit(const std::string& circuit, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A log past the file size limit is a failed write, reported as such.
+  stop_registry::ignore_file_size_signal();
   fl_message_title_default("blif simulator: message");
   set_ioshare_failure_handler(show_link_failure);
 

@@ -1,5 +1,6 @@
 #include "util/stop_registry.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,8 @@ namespace stop_registry {
 namespace {
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Those a program may defer; SIGPIPE only says that the reader has gone.
+constexpr int deferred_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // A few slots of each kind: a program has a handful of outputs.
 constexpr int slots = 16;
@@ -72,6 +75,15 @@ void on_stop_signal(int sig) {
   sigaction(sig, &plain, nullptr);
   raise(sig);
   errno = saved;
+}
+
+// The deferred signal noted, 0 when none.
+std::atomic<int> noted{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler writes it");
+
+void on_deferred_signal(int sig) {
+  // An interrupt does not hide a request to end that came before it.
+  if (sig != SIGINT || noted.load() == 0) noted.store(sig);
 }
 
 std::terminate_handler previous_terminate = nullptr;
@@ -163,11 +175,60 @@ void install_handlers() {
   sigemptyset(&action.sa_mask);
   for (int sig : stop_signals) sigaddset(&action.sa_mask, sig);  // one handler at a time
   for (int sig : stop_signals) sigaction(sig, &action, nullptr);
+  ignore_file_size_signal();
   static const bool terminate_set = [] {
     previous_terminate = std::set_terminate(on_terminate);
     return true;
   }();
   (void)terminate_set;
+}
+
+void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
+
+void defer_stops() {
+  struct sigaction action {};
+  action.sa_handler = on_deferred_signal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : stop_signals) sigaddset(&action.sa_mask, sig);
+  // No SA_RESTART: a read or wait under way returns, so that its caller can
+  // look at the stop.
+  for (int sig : deferred_signals) sigaction(sig, &action, nullptr);
+}
+
+int pending_stop() { return noted.load(); }
+
+int take_stop() { return noted.exchange(0); }
+
+bool wait_readable(int fd) {
+  // The stops are held back between the look at the flag and the wait, and
+  // the wait lets them in: one that comes in between interrupts the wait
+  // instead of being missed until the next line.
+  sigset_t held, during;
+  sigemptyset(&held);
+  for (int sig : deferred_signals) sigaddset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, &during);
+  sigset_t previous = during;
+  for (int sig : deferred_signals) sigdelset(&during, sig);
+  pollfd p{fd, POLLIN, 0};
+  while (noted.load() == 0 && ppoll(&p, 1, nullptr, &during) < 0 && errno == EINTR) {
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return noted.load() == 0;
+}
+
+void end_by_signal(int sig) {
+  run();
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(sig, &plain, nullptr);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, sig);
+  pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+  raise(sig);
+  // A signal whose default is to go on (none of the stops) still ends here.
+  std::_Exit(128 + sig);
 }
 
 stop_signal_block::stop_signal_block() {

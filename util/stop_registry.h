@@ -2,6 +2,9 @@
 // before its normal end, in one place: a fatal exit, exit() called from
 // anywhere, an exception nobody catches (running out of memory included),
 // and, once the handlers are installed, SIGINT, SIGTERM, SIGHUP and SIGPIPE.
+// A program that can stop cleanly at points of its own (the interactive
+// session: between reactions, while it waits for a line) defers the stops:
+// the signal is then only noted, and the program ends by it itself.
 //
 // Three kinds of entries:
 //  - the buffer of an output file (stop_buffer): on a signal its text up to
@@ -47,8 +50,29 @@ void run();
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE do the signal part (buffers up
 // to their last line end, files removed) and then end the program by that
-// signal; makes std::terminate run() before it aborts.
+// signal; makes std::terminate run() before it aborts. Also ignores SIGXFSZ:
+// a write past the file size limit then fails with EFBIG ("File too large")
+// and is reported like any other failed write.
 void install_handlers();
+
+// Ignores SIGXFSZ only, for a program that keeps the default stops.
+void ignore_file_size_signal();
+
+// From now on SIGINT, SIGTERM and SIGHUP are only noted (SIGPIPE still
+// stops at once): the program looks at pending_stop() at its safe points
+// and in its waits, and ends by the signal with end_by_signal().
+void defer_stops();
+// The signal noted and not taken yet, 0 when none. A SIGTERM or SIGHUP is
+// not hidden by an interrupt that comes after it.
+int pending_stop();
+// pending_stop(), forgotten: an interrupt once it has been answered.
+int take_stop();
+// Waits until fd has something to read; false as soon as a stop is noted
+// (a stop noted just before the wait counts too).
+bool wait_readable(int fd);
+// Does everything run() does, then ends the program by sig with its
+// default action, so that the parent sees the signal's status.
+[[noreturn]] void end_by_signal(int sig);
 
 // Holds the stop signals back while a buffer's text is written or moved;
 // one that arrives meanwhile is delivered at the end of the block.

@@ -1,6 +1,7 @@
 #include "app/run/batched_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,16 +37,35 @@ void batched_filebuf::write_on_stop() {
 }
 
 void batched_filebuf::write_out(const char* p, std::size_t n) {
+  const char* const start = p;
   while (error_ == 0 && n > 0) {
     const ssize_t w = ::write(pending_.fd, p, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       error_ = w < 0 ? errno : EIO;
+      cut_to_whole_line(start, static_cast<std::size_t>(p - start));
       break;
     }
     p += w;
     n -= static_cast<std::size_t>(w);
   }
+}
+
+void batched_filebuf::cut_to_whole_line(const char* start, std::size_t written) {
+  // A file size limit takes the part of a block that fits: what went past
+  // the last line end is taken back, so that the file still ends with a
+  // whole line. Blocks start at a line end (make_room), so a block whose
+  // written part holds none is taken back whole.
+  if (written == 0 || start[written - 1] == '\n') return;
+  struct stat st {};
+  if (fstat(pending_.fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const void* last = memrchr(start, '\n', written);
+  const std::size_t kept =
+      last == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(last) - start) + 1;
+  const off_t end = lseek(pending_.fd, 0, SEEK_CUR);
+  if (end < 0) return;
+  const off_t cut = end - static_cast<off_t>(written - kept);
+  if (ftruncate(pending_.fd, cut) == 0) lseek(pending_.fd, cut, SEEK_SET);
 }
 
 void batched_filebuf::drain() {

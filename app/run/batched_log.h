@@ -8,7 +8,8 @@
 //
 // When the block is full only its whole lines are written (unless a line is
 // longer than the block), and a stop by signal writes the buffered text up
-// to its last line end: a log cut by a signal ends with a whole line. What a
+// to its last line end: a log cut by a signal, or by a write that fails
+// half-way (a file size limit), ends with a whole line. What a
 // SIGKILL loses is at most the block, block_size bytes.
 //
 // A std::filebuf given a buffer with pubsetbuf writes in blocks too, but a
@@ -61,6 +62,8 @@ class batched_filebuf : public std::streambuf {
  private:
   void make_room();
   void write_out(const char* p, std::size_t n);
+  // After a failed write: the file cut back to its last whole line.
+  void cut_to_whole_line(const char* start, std::size_t written);
 
   std::vector<char> buffer_;
   stop_buffer pending_;

@@ -1,11 +1,16 @@
 #include "app/run/line_editor.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 // libedit's readline-compatible interface.
 #include <editline/readline.h>
+
+#include "util/stop_registry.h"
 
 namespace {
 
@@ -47,6 +52,20 @@ char** complete_word(const char* text, int start, int /*end*/) {
   return matches;
 }
 
+// The editor's keys, one byte at a time, in a wait that a stop signal ends
+// (the library's own read goes back to waiting after an interrupt); EOF
+// then, as at the end of input, and read() tells the two apart.
+int next_key(FILE* in) {
+  const int fd = fileno(in);
+  while (stop_registry::wait_readable(fd)) {
+    unsigned char key = 0;
+    const ssize_t n = ::read(fd, &key, 1);
+    if (n == 1) return key;
+    if (n == 0 || errno != EINTR) return EOF;
+  }
+  return EOF;
+}
+
 }  // namespace
 
 line_editor::line_editor(completer complete) : complete_(std::move(complete)) {
@@ -57,6 +76,10 @@ line_editor::line_editor(completer complete) : complete_(std::move(complete)) {
   static char breaks[] = " \t\n=";
   rl_basic_word_break_characters = breaks;
   rl_attempted_completion_function = complete_word;
+  // The program's own handlers see the signals: the library's would put the
+  // terminal back and send the signal again to the whole process group.
+  rl_catch_signals = 0;
+  rl_getc_function = next_key;
   using_history();
 }
 
@@ -64,6 +87,10 @@ line_editor::~line_editor() { active = nullptr; }
 
 bool line_editor::read(const std::string& prompt, std::string& line) {
   char* text = readline(prompt.c_str());
+  if (stop_registry::pending_stop() != 0) {
+    std::free(text);  // the line is cancelled, whatever was typed
+    return false;
+  }
   if (text == nullptr) return false;
   line = text;
   std::free(text);

@@ -25,8 +25,9 @@ class line_editor {
   line_editor(const line_editor&) = delete;
   line_editor& operator=(const line_editor&) = delete;
 
-  // Reads one line after showing the prompt; false at the end of input.
-  // Non-empty lines go into the history.
+  // Reads one line after showing the prompt; false at the end of input, and
+  // as soon as a stop signal is noted (stop_registry::defer_stops), the line
+  // then dropped. Non-empty lines go into the history.
   bool read(const std::string& prompt, std::string& line);
 
  private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -25,6 +26,7 @@
 #include "app/texts.h"
 #include "automaton/b_automaton.h"
 #include "util/file_identity.h"
+#include "util/stop_registry.h"
 
 namespace {
 
@@ -75,6 +77,9 @@ class session {
   bool execute(const std::string& line);
   // Completes the recording, if any; the exit status.
   int close();
+  // Ends the session on a stop signal: the recording completed up to the
+  // last whole reaction and said so, then the program ended by sig.
+  [[noreturn]] void end_by_signal(int sig);
   const std::string& answer() const { return answer_; }
   void clear_answer() { answer_.clear(); }
   std::int64_t next_reaction() const { return sim_.reactions() + 1; }
@@ -91,6 +96,8 @@ class session {
   // One reaction with the inputs as they stand; printed unless quiet and
   // computed.
   bool react(bool print);
+  // The "reaction N: ..." line of the reaction just computed.
+  void print_reaction(bool computed);
   void stop_recording(bool report);
   // The files a command's file is compared with, as in a batch run: the
   // inputs (the circuit, the commands) and the outputs (the trace log, the
@@ -151,7 +158,11 @@ bool session::react(bool print) {
       recording_failed_ = true;
     }
   }
-  if (!print && computed) return computed;
+  if (print || !computed) print_reaction(computed);
+  return computed;
+}
+
+void session::print_reaction(bool computed) {
   const int* picture = sim_.picture();
   answer_ += "reaction " + std::to_string(sim_.reactions());
   if (!watched_.empty()) answer_ += ':';
@@ -163,7 +174,6 @@ bool session::react(bool print) {
   }
   if (!computed) answer_ += " # unknown: state kept";
   answer_ += '\n';
-  return computed;
 }
 
 void session::set(const std::vector<std::string>& words) {
@@ -208,8 +218,16 @@ void session::step(const std::vector<std::string>& words) {
     count = std::stoll(word);
     counted = true;
   }
+  bool computed = true;
   for (std::int64_t r = 0; r < count; ++r) {
-    react(!quiet || r == count - 1);
+    // A stop signal ends the command between two reactions: the state and
+    // the waveform are those of the last whole one.
+    if (stop_registry::pending_stop() != 0) {
+      if (quiet && computed && r > 0) print_reaction(computed);
+      answer_ += "interrupted after " + std::to_string(r) + " of " + std::to_string(count) + " reactions\n";
+      return;
+    }
+    computed = react(!quiet || r == count - 1);
     // A long quiet run still hands its answer out in pieces.
     if (answer_.size() > (1 << 16)) {
       std::cout << answer_;
@@ -327,7 +345,12 @@ void session::run(const std::vector<std::string>& words) {
   std::ostringstream reports;
   expectation_check check(table_, watched_, name, reports);
   std::int64_t r = 0;
+  bool interrupted = false;
   for (; r < vectors.count(); ++r) {
+    if (stop_registry::pending_stop() != 0) {
+      interrupted = true;
+      break;
+    }
     const unsigned char* given = vectors.reaction(r);
     for (int i = 0; i < vectors.width(); ++i) sim_.set_input(i, given[i]);
     react(true);
@@ -341,6 +364,7 @@ void session::run(const std::vector<std::string>& words) {
   }
   any_differed_ = any_differed_ || check.any_differed();
   answer_ += "run " + name + ": " + std::to_string(r) + (r == 1 ? " reaction" : " reactions");
+  if (interrupted) answer_ += " (interrupted)";
   if (vectors.has_expectations()) answer_ += "; " + check.summary();
   answer_ += '\n';
 }
@@ -380,6 +404,24 @@ int session::close() {
   if (recording_) stop_recording(true);
   if (recording_failed_) return 1;
   return any_differed_ ? mismatch_status : 0;
+}
+
+void session::end_by_signal(int sig) {
+  std::string said = std::string("quillet-run: ") + strsignal(sig) + ": the session ends";
+  if (recording_) {
+    const std::string name = recording_name_;
+    const std::string failure = recording_->finish(sim_);
+    recording_.reset();
+    said += failure.empty() ? "; " + name + " is complete up to reaction " + std::to_string(sim_.reactions())
+                            : "; " + failure + ", the waveform is not complete";
+  }
+  // What the interrupted command had to say, as far as it can still be
+  // said: the waveform is already safe, and a reader gone (SIGHUP often
+  // comes with one) must not change the status the program ends with.
+  signal(SIGPIPE, SIG_IGN);
+  std::cout << answer_ << std::flush;
+  std::cerr << said << std::endl;
+  stop_registry::end_by_signal(sig);
 }
 
 completion session::complete(const std::string& line, const std::string& word) const {
@@ -435,18 +477,39 @@ void write_answer(const std::string& text) {
 int run_session(const run_options& options, const checked_circuit& circuit, const signal_table& table) {
   session s(options, circuit, table);
   const bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+  // From here on a stop signal ends a command between two reactions and a
+  // wait for a line, never in the middle of either. At a terminal SIGINT
+  // (Ctrl-C) is an interrupt: the line typed is dropped, a command stops,
+  // and the session goes on. Any other stop, and SIGINT from a script or a
+  // pipe, ends the session with its waveform complete.
+  stop_registry::defer_stops();
+  // True when an interrupt was taken; any other stop ends here.
+  const auto end_if_stopped = [&s, terminal] {
+    const int sig = stop_registry::pending_stop();
+    if (sig == 0) return false;
+    if (!terminal || sig != SIGINT) s.end_by_signal(sig);
+    const int taken = stop_registry::take_stop();  // a SIGTERM may have come since
+    if (taken != SIGINT && taken != 0) s.end_by_signal(taken);
+    return true;
+  };
   if (terminal) {
     line_editor editor([&s](const std::string& line, const std::string& word) { return s.complete(line, word); });
     std::string line;
     bool going = true;
     while (going) {
-      if (!editor.read("quillet-run [" + std::to_string(s.next_reaction()) + "]> ", line)) {
+      const bool read = editor.read("quillet-run [" + std::to_string(s.next_reaction()) + "]> ", line);
+      if (end_if_stopped()) {
+        write_answer("\n");
+        continue;
+      }
+      if (!read) {
         write_answer("\n");
         break;
       }
       going = s.execute(line);
       write_answer(s.answer());
       s.clear_answer();
+      end_if_stopped();  // a Ctrl-C met by the command has been answered
     }
   } else {
     // Every line gets an answer ending with ".", the last one (quit or the
@@ -454,7 +517,12 @@ int run_session(const run_options& options, const checked_circuit& circuit, cons
     std::string line;
     bool going = true;
     while (going) {
+      // A wait on the pipe that a stop ends (the stream's own read would go
+      // back to waiting).
+      if (std::cin.rdbuf()->in_avail() <= 0) stop_registry::wait_readable(STDIN_FILENO);
+      end_if_stopped();
       going = std::getline(std::cin, line) && s.execute(line);
+      end_if_stopped();
       if (going) {
         write_answer(s.answer() + ".\n");
         s.clear_answer();

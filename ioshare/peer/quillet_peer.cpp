@@ -29,6 +29,7 @@
 #include "ioshare/IOshare_claim.h"
 #include "util/blif_name_lists.h"
 #include "util/command_line.h"
+#include "util/stop_registry.h"
 #include "util/vector_line.h"
 
 namespace {
@@ -446,13 +447,15 @@ int open_vectors(const peer_options& o) {
 }
 
 // An interrupt is only noted here; the waits look at it and end the sharing
-// themselves. A closed output pipe shows up as a failed write.
+// themselves. A closed output pipe, and a file size limit, show up as a
+// failed write.
 void catch_interrupts() {
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  stop_registry::ignore_file_size_signal();
 }
 
 // Publishes one vector and waits for the simulator's answer to it.
@@ -484,7 +487,7 @@ void print_outputs(std::size_t count) {
   }
   answer += '\n';
   if (std::fputs(answer.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
-    fail("cannot write to standard output");
+    fail(std::string("cannot write to standard output: ") + std::strerror(errno));
 }
 
 // Answers every vector line of fd in turn, until the end of the input.

@@ -4,11 +4,14 @@
 // the end of input, and reactions equal to the batch run's.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/run/program_run.h"
+#include "tests/run/vcd_reader.h"
 
 namespace {
 
@@ -204,6 +207,56 @@ TEST_F(QuilletRunSession, CommandFilesFollowTheBatchRunsRules) {
   EXPECT_EQ(WEXITSTATUS(std::system(start.c_str())), 1);
   EXPECT_EQ(read("err.txt"), "quillet-run: --vcd script.txt and standard input are the same file\n");
   EXPECT_EQ(read("script.txt"), script);
+}
+
+// A session fed through a pipe and ended by a signal, during a long step or
+// while it waits for a line: the waveform is completed up to the last whole
+// reaction and said so, and the program ends with the signal's status.
+TEST_F(QuilletRunSession, ASignalEndsTheSessionWithItsWaveformComplete) {
+  struct stop_case {
+    int sig;
+    bool during_step;  // else while waiting for the next line
+  };
+  const std::vector<stop_case> cases = {{SIGINT, true}, {SIGTERM, true}, {SIGHUP, false}, {SIGTERM, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.during_step ? " during a step" : " at the prompt"));
+    // The commands go through a FIFO that the shell keeps open, so the
+    // session waits for more until the signal comes.
+    const std::string script =
+        "cd '" + dir_.string() + "' && rm -f cmds && mkfifo cmds && "
+        "{ '" QUILLET_RUN_PATH "' c.blif --interactive --quiet <cmds >out.txt 2>err.txt & pid=$!; "
+        "exec 3>cmds; printf 'vcd rec.vcd\\nset en=1\\nstep 2 quiet\\n' >&3; "
+        "n=0; until [ \"$(grep -c '^\\.$' out.txt)\" -ge 3 ] || [ $n -ge 600 ]; do sleep 0.05; n=$((n+1)); done; " +
+        (c.during_step ? "printf 'step 100000000000 quiet\\n' >&3; sleep 0.05; " : "") +
+        "kill -" + std::to_string(c.sig) + " $pid; wait $pid; echo $? >status.txt; exec 3>&-; }";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(read("status.txt"), std::to_string(128 + c.sig) + "\n");
+    const result r{0, read("out.txt"), read("err.txt")};
+    const std::string answered = "recording rec.vcd\n.\n.\nreaction 2: carry=0 q0=1 q1=0\n.\n";
+    EXPECT_EQ(r.out.substr(0, answered.size()), answered) << r.out;
+    if (c.during_step) {
+      EXPECT_NE(r.out.find("interrupted after "), std::string::npos) << r.out;
+    }
+    const std::string said =
+        std::string("quillet-run: ") + strsignal(c.sig) + ": the session ends; rec.vcd is complete up to reaction ";
+    ASSERT_EQ(r.err.compare(0, said.size(), said), 0) << r.err;
+    const std::int64_t last = std::stoll(r.err.substr(said.size()));
+    if (c.during_step) {
+      EXPECT_GT(last, 2);
+    } else {
+      EXPECT_EQ(last, 2);
+    }
+    std::ifstream in(dir_ / "rec.vcd");
+    const vcd_file w = read_vcd(in);
+    EXPECT_EQ(w.error, "");
+    // One step per reaction and one for the state the last one left.
+    ASSERT_FALSE(w.times.empty());
+    EXPECT_EQ(w.times.back(), last);
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"c.blif", "c.log", "cmds", "err.txt", "out.txt", "rec.vcd", "status.txt"}));
+    for (const auto& name : {"cmds", "err.txt", "out.txt", "rec.vcd", "status.txt"})
+      std::filesystem::remove(dir_ / name);
+  }
 }
 
 }  // namespace

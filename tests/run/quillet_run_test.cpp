@@ -396,7 +396,9 @@ TEST_F(QuilletRun, AWriteThatFailsEndsTheRunWithTheFileAndTheReason) {
     std::string shell, output;
     std::string message;
   };
-  const std::string file_limit = "ulimit -f 4; trap '' XFSZ;";  // 4 KiB, the signal ignored
+  // 4 KiB, set as a user would: the program itself must keep SIGXFSZ from
+  // ending it.
+  const std::string file_limit = "ulimit -f 4;";
   const std::vector<failing> cases = {
       {{"c", "--random", "3", "--trace", "/dev/full"},
        "",

@@ -2,7 +2,9 @@
 """quillet-run's session at a terminal (a pseudo-terminal): the prompt with
 the number of the next reaction, a line edited (Ctrl-A, backspace), the
 history (up arrow) and completion (Tab on a command, a signal name and an
-input to set). Each step waits for the answer the keys should give.
+input to set); Ctrl-C dropping a line half typed and stopping a long step,
+the session going on with its waveform; SIGTERM and SIGHUP ending it with
+the waveform complete. Each step waits for the answer the keys should give.
 
 usage: session_terminal.py QUILLET_RUN
 """
@@ -10,6 +12,7 @@ import os
 import pty
 import select
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -17,7 +20,7 @@ import time
 # The counter of the examples: register r0 r1, input en, outputs carry q0 q1.
 COUNTER_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "counter.blif")
 
-CTRL_A, BACKSPACE, UP, TAB, CTRL_D = "\x01", "\x7f", "\x1b[A", "\t", "\x04"
+CTRL_A, BACKSPACE, UP, TAB, CTRL_C, CTRL_D = "\x01", "\x7f", "\x1b[A", "\t", "\x03", "\x04"
 
 # (keys typed, text the terminal must show next). Keys are typed only once
 # the program waits for them (typed ahead, they would meet the terminal
@@ -44,60 +47,134 @@ STEPS = [
 ]
 
 
+# Ctrl-C: a long step stops at the end of a reaction and says how many ran,
+# a line half typed is dropped (en stays 1), and the session goes on to
+# complete its waveform at the end. A number is a pause in seconds, for the
+# step to be under way.
+INTERRUPT_STEPS = [
+    ("", "quillet-run [1]> "),
+    ("set en=1\r", "quillet-run [1]> "),
+    ("step 2 quiet\r", "quillet-run [3]> "),
+    ("step 100000000000 quiet\r", ""),
+    (0.5, ""),
+    (CTRL_C, "interrupted after "),
+    ("", " of 100000000000 reactions"),
+    ("", "]> "),
+    ("set en=0", "set en=0"),
+    (0.2, ""),
+    (CTRL_C, "quillet-run ["),
+    ("", "]> "),
+    ("show en\r", "input en=1"),
+    ("", "]> "),
+    (CTRL_D, None),
+]
+
+# A stop signal at the prompt ends the session, its waveform complete.
+def stop_steps(sig):
+    return [
+        ("", "quillet-run [1]> "),
+        ("step 3\r", "quillet-run [4]> "),
+        (sig, "%s: the session ends; rec.vcd is complete up to reaction 3" % signal.strsignal(sig)),
+        (None, None),
+    ]
+
+
+def session(program, work, args, steps):
+    """Runs the steps against the program at a terminal; its exit code, or
+    None after a failure (said)."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.environ["TERM"] = "xterm"
+        os.execv(program, [program] + args)
+    seen = b""
+    for keys, wanted in steps:
+        if isinstance(keys, float):
+            time.sleep(keys)
+        elif isinstance(keys, int):
+            os.kill(pid, keys)
+        elif keys:
+            os.write(fd, keys.encode())
+        if wanted is None:
+            break
+        deadline = time.monotonic() + 20
+        while wanted.encode() not in seen:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                print("FAIL after %r: no %r in %r" % (keys, wanted, seen[-600:].decode(errors="replace")))
+                os.kill(pid, 9)
+                os.waitpid(pid, 0)
+                return None
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                try:
+                    seen += os.read(fd, 4096)
+                except OSError:
+                    break
+        if wanted.encode() not in seen:
+            _, status = os.waitpid(pid, 0)
+            print("FAIL after %r: the program ended (status %d) without %r in %r"
+                  % (keys, os.waitstatus_to_exitcode(status), wanted, seen[-600:].decode(errors="replace")))
+            return None
+        # Later steps look only at what comes after this answer.
+        seen = seen[seen.index(wanted.encode()) + len(wanted):]
+    # The end of input ends the session. A key typed while the editor is
+    # still setting the terminal up can be lost, so the end is typed
+    # again whenever the program stays silent, until it ends.
+    deadline = time.monotonic() + 60
+    ended = False
+    while not ended and time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], 2)
+        try:
+            if not ready:
+                os.write(fd, CTRL_D.encode())
+            elif not os.read(fd, 4096):
+                ended = True
+        except OSError:
+            ended = True
+    if not ended:
+        print("FAIL: the session did not end at the end of input")
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+        return None
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status)
+
+
+def last_time(path):
+    """The last time step of a waveform, None when there is no file."""
+    if not os.path.exists(path):
+        return None
+    times = [int(line[1:]) for line in open(path) if line.startswith("#")]
+    return times[-1] if times else None
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     work = tempfile.mkdtemp(prefix="quillet-terminal-")
     try:
         shutil.copy(COUNTER_FILE, os.path.join(work, "c.blif"))
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(work)
-            os.environ["TERM"] = "xterm"
-            os.execv(program, [program, "c.blif", "--interactive", "--quiet"])
-        seen = b""
-        for keys, wanted in STEPS:
-            if keys:
-                os.write(fd, keys.encode())
-            if wanted is None:
-                break
-            deadline = time.monotonic() + 20
-            while wanted.encode() not in seen:
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    print("FAIL after %r: no %r in %r" % (keys, wanted, seen[-600:].decode(errors="replace")))
-                    return 1
-                ready, _, _ = select.select([fd], [], [], left)
-                if ready:
-                    try:
-                        seen += os.read(fd, 4096)
-                    except OSError:
-                        break
-            # Later steps look only at what comes after this answer.
-            seen = seen[seen.index(wanted.encode()) + len(wanted):]
-        # The end of input ends the session. A key typed while the editor is
-        # still setting the terminal up can be lost, so the end is typed
-        # again whenever the program stays silent, until it ends.
-        deadline = time.monotonic() + 60
-        ended = False
-        while not ended and time.monotonic() < deadline:
-            ready, _, _ = select.select([fd], [], [], 2)
-            try:
-                if not ready:
-                    os.write(fd, CTRL_D.encode())
-                elif not os.read(fd, 4096):
-                    ended = True
-            except OSError:
-                ended = True
-        if not ended:
-            print("FAIL: the session did not end at the end of input")
-            os.kill(pid, 9)
-            os.waitpid(pid, 0)
-            return 1
-        _, status = os.waitpid(pid, 0)
-        code = os.waitstatus_to_exitcode(status)
+        code = session(program, work, ["c.blif", "--interactive", "--quiet"], STEPS)
         if code != 0:
-            print("FAIL: exit status %d" % code)
+            print("FAIL: exit status %s" % code)
             return 1
+        rec = os.path.join(work, "rec.vcd")
+        code = session(program, work, ["c.blif", "--interactive", "--quiet", "--vcd", "rec.vcd"], INTERRUPT_STEPS)
+        if code != 0:
+            print("FAIL: exit status %s after Ctrl-C" % code)
+            return 1
+        if last_time(rec) is None or last_time(rec) <= 2:
+            print("FAIL: after Ctrl-C the waveform ends at %s" % last_time(rec))
+            return 1
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            os.remove(rec)
+            code = session(program, work, ["c.blif", "--interactive", "--quiet", "--vcd", "rec.vcd"], stop_steps(sig))
+            if code != -sig:
+                print("FAIL: exit status %s on %s" % (code, signal.strsignal(sig)))
+                return 1
+            if last_time(rec) != 3:
+                print("FAIL: on %s the waveform ends at %s" % (signal.strsignal(sig), last_time(rec)))
+                return 1
         print("ok")
         return 0
     finally:
