@@ -1,44 +1,107 @@
 #!/usr/bin/env bash
 # Builds quillet three times (normal, Release, AddressSanitizer + UBSan) and
 # runs every test in the normal and the sanitizer build; the Release build is
-# only compiled. Windows are tested under private virtual X servers.
-# Ends with CTest's summary of the sanitizer build.
-set -euo pipefail
+# only compiled; the fuzz targets run for a bounded time each. Windows are
+# tested under private virtual X servers.
+#
+# Every stage runs even when an earlier one failed. The output ends with one
+# line per stage, "NAME: passed" or "NAME: failed (why)", then the count
+# "stages: N passed, N failed" as the very last line: the summaries that
+# CTest prints along the way belong to one stage each and say nothing of
+# the others. The exit status is 1 when any stage failed, 0 otherwise.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh || { echo "scripts/install-deps.sh failed: no stage ran"; exit 1; }
 
 jobs=$(nproc)
-status=0
 
-run_config() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
+# The fuzz targets, each run under libFuzzer for a bounded time in the fuzz
+# build (clang, ASan+UBSan), one stage each: "TARGET SECONDS DICTIONARY
+# SEEDS...", paths from the source tree, "-" for no dictionary. A new target
+# (a reader of another format) is one more line here.
+fuzz_targets=(
+  "blif_fuzz 60 tests/fuzz/blif.dict examples tests/fuzz/regressions"
+)
+
+stage_lines=()
+passed=0
+failed=0
+# Why the stage under way failed, set by its commands for the summary.
+why=""
+
+# Runs one stage: a heading, its commands' own output, and its line kept for
+# the summary.
+stage() {
+  local name=$1; shift
+  echo "=== $name"
+  why=""
+  if "$@"; then
+    stage_lines+=("$name: passed")
+    passed=$((passed + 1))
+  else
+    local status=$?
+    stage_lines+=("$name: failed (${why:-status $status})")
+    failed=$((failed + 1))
+  fi
 }
 
-run_config build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BENCH=ON
+# Configures and builds one tree.
+build_tree() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || { why="cmake could not configure $dir"; return 1; }
+  cmake --build "$dir" -j "$jobs" || { why="the build in $dir failed"; return 1; }
+}
+
+# Builds one tree and runs all its tests; the failed tests' names go in the
+# summary, since CTest lists them far above its last line.
+build_and_test() {
+  local dir=$1
+  build_tree "$@" || return 1
+  (cd "$dir" && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$dir/ctest-output.log"
+  [ "${PIPESTATUS[0]}" = 0 ] && return 0
+  local names
+  names=$(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' \
+            "$dir/ctest-output.log" | paste -sd' ' -)
+  why="tests failed in $dir: ${names:-see the output of CTest above}"
+  return 1
+}
+
+# Runs one fuzz target for its time; a crash leaves its input in build-fuzz/.
+fuzz() {
+  local target=$1 seconds=$2 dict=$3; shift 3
+  [ "$fuzz_configured" = 1 ] || { why="cmake could not configure build-fuzz"; return 1; }
+  cmake --build build-fuzz --target "$target" -j "$jobs" || { why="the build of $target failed"; return 1; }
+  local dict_option=()
+  [ "$dict" = - ] || dict_option=(-dict="$dict")
+  mkdir -p "build-fuzz/corpus/$target"
+  if ASAN_OPTIONS=detect_leaks=0 "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" \
+       "${dict_option[@]}" -artifact_prefix="build-fuzz/$target-" \
+       "build-fuzz/corpus/$target" "$@" >"build-fuzz/$target.log" 2>&1; then
+    echo "$target for $seconds s: no crash"
+  else
+    tail -n 40 "build-fuzz/$target.log"
+    why="a crash (input saved as build-fuzz/$target-*, log in build-fuzz/$target.log)"
+    return 1
+  fi
+}
+
+stage "normal tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BENCH=ON
 
 # Release is the benchmarks' build type: it must keep compiling with
 # warnings as errors (the optimiser brings warnings of its own).
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON >/dev/null
-cmake --build build-release -j "$jobs" || status=1
+stage "Release build" build_tree build-release -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON
 
-# The whole reader under libFuzzer (clang, ASan+UBSan) for a bounded time,
-# seeded with the examples and the crashes found before.
+fuzz_configured=0
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUILLET_FUZZ=ON -DQUILLET_SANITIZE=ON \
-  -DQUILLET_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-fuzz --target blif_fuzz -j "$jobs"
-mkdir -p build-fuzz/corpus
-if ASAN_OPTIONS=detect_leaks=0 build-fuzz/tests/fuzz/blif_fuzz -max_total_time=60 \
-     -dict=tests/fuzz/blif.dict -artifact_prefix=build-fuzz/ \
-     build-fuzz/corpus examples tests/fuzz/regressions >build-fuzz/fuzz.log 2>&1; then
-  echo "fuzzing the reader for 60 s: no crash"
-else
-  tail -n 40 build-fuzz/fuzz.log
-  echo "fuzzing the reader found a crash (input saved in build-fuzz/)"
-  status=1
-fi
+  -DQUILLET_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null && fuzz_configured=1
+for entry in "${fuzz_targets[@]}"; do
+  read -r -a fields <<<"$entry"
+  stage "fuzzing ${fields[0]} for ${fields[1]} s" fuzz "${fields[@]}"
+done
 
-run_config build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON
-exit $status
+stage "sanitizer tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON
+
+echo
+printf '%s\n' "${stage_lines[@]}"
+echo "stages: $passed passed, $failed failed"
+[ "$failed" = 0 ]

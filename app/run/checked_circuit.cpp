@@ -8,6 +8,7 @@
 
 #include "app/circuit_checks.h"
 #include "app/run/batched_log.h"
+#include "app/run/import_hint.h"
 #include "app/run/located_errors.h"
 #include "app/run/staged_file.h"
 #include "automaton/b_automaton.h"
@@ -90,7 +91,8 @@ checked_circuit read_checked_circuit(const run_options& options) {
       read_blif(file_name, *blif_stream, *trace_log, 1, print_located_refusals(file_name),
                 options.quiet ? nullptr : &std::cerr);
   if (read.status != 0) {
-    std::cerr << read.failure << located_refusal(file_name, read.refusal) << std::flush;
+    std::cerr << read.failure << located_refusal(file_name, read.refusal) << import_hint(file_name, read.refusal)
+              << std::flush;
     fatal_exit(1);
   }
   check_circuit(file_name, read.circuit);

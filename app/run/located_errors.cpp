@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/run/import_hint.h"
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
 #include "wood/Bddexpression.h"
@@ -98,7 +99,17 @@ std::string located_refusal(const std::string& file, const blif_refusal& refusal
 }
 
 blif_refusal_handler print_located_refusals(const std::string& file) {
-  return [file](const blif_refusal& refusal) { std::cerr << located_refusal(file, refusal) << std::flush; };
+  // Several refusals can end one reading (a clash of names): the hint about
+  // the importer is said once, after the first refusal it follows.
+  return [file, hinted = false](const blif_refusal& refusal) mutable {
+    std::cerr << located_refusal(file, refusal);
+    if (!hinted) {
+      const std::string hint = import_hint(file, refusal);
+      std::cerr << hint;
+      hinted = !hint.empty();
+    }
+    std::cerr << std::flush;
+  };
 }
 
 std::string located_loop(const std::string& file, b_automaton* automaton, const blif_signal_lines& lines,

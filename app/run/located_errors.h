@@ -15,7 +15,8 @@ class b_automaton;
 
 // One line for a refusal of the reader; nothing for an empty one.
 std::string located_refusal(const std::string& file, const blif_refusal& refusal);
-// What the reader tells its refusals to: their lines on standard error.
+// What the reader tells its refusals to: their lines on standard error,
+// and the importer's hint (app/run/import_hint.h) after them.
 blif_refusal_handler print_located_refusals(const std::string& file);
 
 // One line per .names block on a combinational loop (the variables of

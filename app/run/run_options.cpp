@@ -225,6 +225,9 @@ each fault gets one more line in the form editors read, naming CIRCUIT as
 it was opened: "FILE:LINE:COLUMN: error: ..." for the reader's refusals,
 "FILE:LINE: error: ..." for each .names block on a loop, and
 "FILE:LINE: warning: ..." at the first use of a signal nothing defines.
+A refusal of what synthesis tools write (a name such as q[0], a .subckt
+line) is followed by "FILE: note: ..." naming quillet-import, which
+converts such files.
 
 options:
   --vectors FILE  input vectors, one reaction per line (- or no option at

@@ -8,6 +8,8 @@ cd "$WORK"
 # Logs whose names are the circuit itself: a link, and a hard link.
 cp counter.blif sym.blif; ln -s sym.blif sym.log
 cp counter.blif hard.blif; ln hard.blif hard_chrono.log
+# As a synthesis tool writes it: quillet-run names the importer, the window program does not.
+printf '.model bus\n.inputs a[0]\n.outputs y\n.names a[0] y\n1 1\n.end\n' >bus.blif
 
 no_display='no display: the simulator window cannot be opened; quillet-run runs circuits without one'
 version_text='quillet : simulator of blif format files: version  0.19.0 (bdd version 4.6) '
@@ -24,6 +26,7 @@ cases=(
   "undefined|1|$no_display|1"
   "counter|1|$no_display|1"
   "|1|$no_display|1"
+  "bus|1|preparsing of blif file failed ! aborting ...|1"
   "counter -automemlink 1|1|message Windows: Could not map view of file 2|1"
   "sym|1|the trace log sym.log and the circuit sym.blif are the same file|1"
   "hard -chrono|1|the reaction log hard_chrono.log and the circuit hard.blif are the same file|1"
@@ -35,8 +38,8 @@ for c in "${cases[@]}"; do
   [ "$status" = "$want" ] || fail "'$args': status $status, expected $want ($(head -c 300 err))"
   [ ! -s out ] || fail "'$args' wrote to standard output"
   grep -q "open display" err && fail "'$args': the toolkit's own complaint reached the user"
-  # The located lines (FILE:LINE: error: ...) are quillet-run's alone.
-  grep -qE '^[^ ]+\.blif(:[0-9]+)*: (error|warning): ' err && fail "'$args': a located line reached the window program"
+  # The located lines (FILE:LINE: error: ...) and the note after them are quillet-run's alone.
+  grep -qE '^[^ ]+\.blif(:[0-9]+)*: (error|warning|note): ' err && fail "'$args': a located line reached the window program"
   n=$(grep -cxF -- "$line" err || true)
   [ "$n" = "$times" ] || fail "'$args': '$line' appears $n times on standard error: $(head -c 300 err)"
   pass "no display: '$args' ends with status $want and says '$line'"

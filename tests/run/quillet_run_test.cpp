@@ -155,14 +155,18 @@ TEST_F(QuilletRun, ReportsTheCircuitsOwnWarningsAndErrors) {
 }
 
 // After the reader's and the checks' own messages, one line per fault in
-// the form editors read, naming the circuit as it was given.
+// the form editors read, naming the circuit as it was given; after a
+// refusal of what a synthesis tool writes, one more naming the importer.
 TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAfterTheirMessages) {
   struct located_case {
     const char* what;
     const char* text;
     int status;
-    const char* lines;
+    std::string lines;
   };
+  const std::string import_hint =
+      "c/x.blif: note: quillet-import converts files written by synthesis tools into the BLIF that quillet "
+      "reads (quillet-import c/x.blif -o new.blif)\n";
   const std::string head = ".model m\n.inputs a b\n.outputs y\n";
   const located_case cases[] = {
       {"syntax error", ".names a y\n1 1\n.names 0 y\n.end\n", 1,
@@ -179,7 +183,18 @@ TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAfterTheirMessages) {
       {"name the scanner splits", ".names a y\n1 1\n.latch y r.q 0\n.end\n", 1,
        "c/x.blif:6:11: error: register r.q holds the character '.', which names may not hold (letters, "
        "digits, @ "
-       "and _, not a digit first)\n"},
+       "and _, not a digit first)\n" + import_hint},
+      // What synthesis tools write: the importer's name follows.
+      {"bus bit declared", ".names a y\n1 1\n.latch y q[0] 0\n.end\n", 1,
+       "c/x.blif:6:11: error: register q[0] holds the character '[', which names may not hold (letters, "
+       "digits, @ and _, not a digit first)\n" + import_hint},
+      {"tool's local name", ".names a $abc$1$n5\n1 1\n.names $abc$1$n5 y\n1 1\n.end\n", 1,
+       "c/x.blif:4:15: error: syntax error, unexpected \"1\", expecting end of line\n" + import_hint},
+      {"hierarchy", ".subckt inv i=a o=y\n.end\n", 1,
+       "c/x.blif:4:1: error: output .subckt holds the character '.', which names may not hold (letters, digits, "
+       "@ and _, not a digit first)\n" + import_hint},
+      {"bracket in a comment only", ".names a y # y[0]\n1 1\n.end\n", 1,
+       "c/x.blif:5:1: error: syntax error, unexpected \"1\", expecting end of line\n"},
       {"input and output", ".outputs a\n.names b y\n1 1\n.end\n", 1,
        "c/x.blif:4:10: error: a is both an input and an output\n"},
       {"register of two latches", ".latch a r 0\n.latch b r 1\n.names r y\n1 1\n.end\n", 1,
@@ -203,6 +218,19 @@ TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAfterTheirMessages) {
     EXPECT_EQ(r.err.substr(r.err.size() - lines.size()), lines) << r.err;
     EXPECT_EQ(r.err.find("c/x.blif:"), r.err.size() - lines.size()) << r.err;
   }
+}
+
+// The hint is read from the circuit again: never from a pipe, which would
+// wait for a second writer.
+TEST_F(QuilletRun, CircuitFromAPipeIsRefusedWithoutTheImportersHint) {
+  const result r = run({"p.blif", "--random", "1"}, "",
+                       "mkfifo p.blif && (printf '.model m\\n.inputs a[0]\\n' > p.blif &) && timeout 20");
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string located =
+      "p.blif:2:10: error: input a[0] holds the character '[', which names may not hold (letters, digits, @ and "
+      "_, not a digit first)\n";
+  ASSERT_GT(r.err.size(), located.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - located.size()), located) << r.err;
 }
 
 TEST_F(QuilletRun, RefusesBadInputAndLeavesNoOutputFile) {

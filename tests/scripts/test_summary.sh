@@ -1,0 +1,73 @@
+# The test command's closing lines and exit status, whichever stages fail:
+# scripts/test.sh runs in a scratch copy of the tree with stand-ins for
+# cmake, ctest and the fuzzer, which fail where FAIL says ("tests:DIR",
+# "build:DIR", "fuzz"). Usage: test_summary.sh SOURCE_DIR
+set -euo pipefail
+SOURCE=$1
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir -p "$WORK/tree/scripts" "$WORK/bin"
+cp "$SOURCE/scripts/test.sh" "$WORK/tree/scripts/"
+printf '#!/bin/sh\nexit 0\n' >"$WORK/tree/scripts/install-deps.sh"
+chmod +x "$WORK/tree/scripts/install-deps.sh"
+cat >"$WORK/bin/cmake" <<'SH'
+#!/usr/bin/env bash
+# cmake -S . -B DIR ... makes DIR; cmake --build DIR [--target T] makes the fuzzer.
+if [ "$1" = --build ]; then
+  case " $FAIL " in *" build:$2 "*) echo "ninja: build stopped: subcommand failed."; exit 1 ;; esac
+  mkdir -p "$2/tests/fuzz"
+  printf '#!/bin/sh\ncase " $FAIL " in *" fuzz "*) echo "==1==ERROR: AddressSanitizer"; exit 1 ;; esac\n' \
+    >"$2/tests/fuzz/blif_fuzz"
+  chmod +x "$2/tests/fuzz/blif_fuzz"
+else
+  while [ $# -gt 0 ] && [ "$1" != -B ]; do shift; done
+  mkdir -p "$2"
+fi
+SH
+cat >"$WORK/bin/ctest" <<'SH'
+#!/usr/bin/env bash
+case " $FAIL " in
+  *" tests:$(basename "$PWD") "*)
+    printf '99%% tests passed, 2 tests failed out of 247\n\nThe following tests FAILED:\n'
+    printf '\t 12 - e2e_linked (Failed)\n\t140 - run_program_test.Counter (Timeout)\nErrors while running CTest\n'
+    exit 8 ;;
+esac
+echo "100% tests passed, 0 tests failed out of 247"
+SH
+chmod +x "$WORK/bin/cmake" "$WORK/bin/ctest"
+
+normal_ok="normal tests: passed"
+normal_bad="normal tests: failed (tests failed in build: e2e_linked run_program_test.Counter)"
+release_ok="Release build: passed"
+release_bad="Release build: failed (the build in build-release failed)"
+fuzz_ok="fuzzing blif_fuzz for 60 s: passed"
+fuzz_bad="fuzzing blif_fuzz for 60 s: failed (a crash (input saved as build-fuzz/blif_fuzz-*, log in build-fuzz/blif_fuzz.log))"
+asan_ok="sanitizer tests: passed"
+asan_tests_bad="sanitizer tests: failed (tests failed in build-asan: e2e_linked run_program_test.Counter)"
+asan_build_bad="sanitizer tests: failed (the build in build-asan failed)"
+
+# FAIL | exit status | the closing lines
+cases=(
+  "|0|$normal_ok;$release_ok;$fuzz_ok;$asan_ok;stages: 4 passed, 0 failed"
+  "tests:build|1|$normal_bad;$release_ok;$fuzz_ok;$asan_ok;stages: 3 passed, 1 failed"
+  "build:build-release|1|$normal_ok;$release_bad;$fuzz_ok;$asan_ok;stages: 3 passed, 1 failed"
+  "fuzz|1|$normal_ok;$release_ok;$fuzz_bad;$asan_ok;stages: 3 passed, 1 failed"
+  "build:build-asan|1|$normal_ok;$release_ok;$fuzz_ok;$asan_build_bad;stages: 3 passed, 1 failed"
+  "tests:build build:build-release fuzz tests:build-asan|1|$normal_bad;$release_bad;$fuzz_bad;$asan_tests_bad;stages: 0 passed, 4 failed"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r failing want closing <<<"$c"
+  rm -rf "$WORK/tree/build"*
+  status=0
+  FAIL="$failing" PATH="$WORK/bin:$PATH" bash "$WORK/tree/scripts/test.sh" >"$WORK/out" 2>&1 || status=$?
+  [ "$status" = "$want" ] || fail "'$failing': exit status $status, expected $want: $(tail -n 8 "$WORK/out")"
+  expected=$(tr ';' '\n' <<<"$closing")
+  got=$(tail -n "$(wc -l <<<"$expected")" "$WORK/out")
+  [ "$got" = "$expected" ] || fail "'$failing': the output ends with
+$got
+expected
+$expected"
+  echo "ok - '$failing': exit status $want, ends with '$(tail -n 1 "$WORK/out")'"
+done
