@@ -1,23 +1,26 @@
 // The circuit of a quillet-run: read and checked exactly as the window
 // program does (same streams, order, messages and statuses), with the
 // message boxes' texts on standard error. The reader's trace log is written
-// on the way; a stop writes out what it holds.
+// on the way when --trace names one; a stop writes out what it holds.
 #pragma once
 #include <string>
 
 #include "app/run/run_options.h"
+#include "blif/signal_lines.h"
 
 class b_automaton;
 
 struct checked_circuit {
   b_automaton* automaton = nullptr;  // lives until the program ends
   std::string model;                 // the .model word, or the file's base name
+  std::string file;                  // the name the circuit was read from
+  blif_signal_lines lines;           // where its signals are defined or first used
 };
 
 // The name the circuit is read from: CIRCUIT with ".blif" in place of its
-// extension, and the trace log's name (--trace, or the base with ".log").
+// extension. The trace log is written only where --trace names it: on a
+// large circuit it is many times the circuit's size.
 std::string circuit_file_name(const run_options& options);
-std::string trace_log_file_name(const run_options& options);
 
 // Reads and checks the circuit; every refusal ends the program inside.
 checked_circuit read_checked_circuit(const run_options& options);

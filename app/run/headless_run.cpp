@@ -11,6 +11,7 @@
 
 #include "app/run/checked_circuit.h"
 #include "app/run/expected_values.h"
+#include "app/run/kept_states.h"
 #include "app/run/progress_line.h"
 #include "app/run/run_options.h"
 #include "app/run/session.h"
@@ -53,7 +54,6 @@ bool lines_printed(const run_options& options) {
 // session's answers, the signal list), and standard error are outputs too.
 void check_file_names(const run_options& options) {
   const std::string circuit = circuit_file_name(options);
-  const std::string trace_log = trace_log_file_name(options);
   std::vector<file_role> inputs = {{"the circuit", circuit, identify_file(circuit)}};
   if (vectors_from_file(options))
     inputs.push_back({"--vectors", options.vectors_file, identify_file(options.vectors_file)});
@@ -62,15 +62,15 @@ void check_file_names(const run_options& options) {
   std::vector<file_role> outputs;
   if (lines_printed(options)) outputs.push_back({"standard output", "", identify_descriptor(STDOUT_FILENO)});
   outputs.push_back({"standard error", "", identify_descriptor(STDERR_FILENO)});
-  outputs.push_back(
-      {options.trace_file.empty() ? "the trace log" : "--trace", trace_log, identify_output(trace_log)});
+  if (!options.trace_file.empty())
+    outputs.push_back({"--trace", options.trace_file, identify_output(options.trace_file)});
   if (!options.vcd_file.empty())
     outputs.push_back({"--vcd", options.vcd_file, identify_output(options.vcd_file)});
   if (!options.chrono_file.empty())
     outputs.push_back({"--chrono", options.chrono_file, identify_output(options.chrono_file)});
   const std::string clash = find_file_clash(inputs, outputs);
   if (!clash.empty()) run_failure(clash);
-  for (const auto& name : {trace_log, options.vcd_file, options.chrono_file}) {
+  for (const auto& name : {options.trace_file, options.vcd_file, options.chrono_file}) {
     if (name.empty()) continue;
     const output_target target = find_output_target(name);
     if (target.kind == output_target::refused) run_failure(target.error);
@@ -150,8 +150,8 @@ struct run_outputs {
 };
 
 // The reactions of a batch run, one output line each. Returns the exit
-// status: 0, or mismatch_status when some reaction differed from its
-// expected values.
+// status: 0, all_kept_status when every reaction kept its state, or
+// mismatch_status when some reaction differed from its expected values.
 int run_reactions(const run_options& options, const checked_circuit& circuit, const signal_table& table,
                   run_outputs& files) {
   b_automaton& automaton = *circuit.automaton;
@@ -177,6 +177,7 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
   for (int i = 0; i < l.outputs().count; ++i) output_names.push_back(automaton.outputs[i]);
 
   simulation sim(automaton);
+  kept_states kept(circuit);
   random_inputs random(options.seed);
   std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.inputs().count, 1)));
   std::string line;
@@ -199,6 +200,14 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     line.push_back('\n');
     if (printed) out.write(line.data(), static_cast<std::streamsize>(line.size()));
     if (!out) fail_standard_output();
+    if (!computed) {
+      const std::string why = kept.kept(r + 1, picture);
+      if (!why.empty()) {
+        progress.erase();
+        out.flush();
+        std::cerr << why << std::flush;
+      }
+    }
     if (!options.random && vectors.checks(r)) {
       progress.erase();
       out.flush();
@@ -225,8 +234,9 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     const std::string error = files.chrono.commit();
     if (!error.empty()) run_failure(error);
   }
-  if (!vectors.has_expectations()) return 0;
-  std::cerr << "quillet-run: " << check.summary() << std::endl;
+  if (vectors.has_expectations()) std::cerr << "quillet-run: " << check.summary() << '\n';
+  std::cerr << kept.closing_line(sim.reactions()) << std::flush;
+  if (sim.reactions() > 0 && kept.count() == sim.reactions()) return all_kept_status;
   return check.any_differed() ? mismatch_status : 0;
 }
 

@@ -8,6 +8,9 @@ struct run_options;
 // The exit status of a run whose reactions went through but printed values
 // other than their vector lines expected (1 means the run itself failed).
 constexpr int mismatch_status = 3;
+// The exit status of a batch run that had reactions and in which every one
+// kept its state: nothing was computed (it wins over mismatch_status).
+constexpr int all_kept_status = 4;
 
 // Runs everything the options ask for; returns the exit status. The
 // reader's and the checks' fatal errors end the program from inside.

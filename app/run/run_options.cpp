@@ -264,7 +264,8 @@ options:
                   step shows the final registers.
   --chrono FILE   writes the reaction log, in the format of quillet
                   -chrono: a RESULT block per successful reaction.
-  --trace FILE    the reader's trace log, in place of CIRCUIT-base.log.
+  --trace FILE    writes the reader's trace log, as quillet writes it
+                  beside the circuit (without --trace there is none).
   --quiet         leaves out the reader's progress lines ("preparsing
                   file ...", "parsing terminated ...") on standard error;
                   warnings and errors are still written.
@@ -288,6 +289,15 @@ reaction that cannot be computed (some value stays unknown) leaves the
 state as it was, as in the window, and its line ends with
 " # unknown: state kept".
 
+state kept: the first reaction that keeps its state is explained once on
+standard error, "quillet-run: reaction N kept its state: ...", naming the
+first signal whose value stayed unknown and where that value comes from:
+an input given as unknown, a register holding an unknown value, or a
+signal no .names block defines, with the line that first uses it. A batch
+run then ends with "quillet-run: reactions that kept their state: K of N"
+(after the summary of expected values); a session explains once per
+session, on standard error too.
+
 expected values: every reaction whose line carries expected values is
 compared with what it printed; each one that differs is reported on
 standard error as "FILE:LINE: reaction N: NAME is V, expected W" (every
@@ -307,7 +317,8 @@ wait for it; on a terminal there is a prompt with the number of the next
 reaction, line editing, history and completion of commands and signal
 names. Values are written 0, 1 or x. A step prints "reaction N: NAME=V ..."
 for the watched signals; a reaction that cannot be computed keeps the state
-and its line ends with " # unknown: state kept". A bad command, name or
+and its line ends with " # unknown: state kept" (explained on standard
+error the first time, see "state kept"). A bad command, name or
 value is answered with a line "error: ..." and changes nothing.
 )" + session_commands_text() +
          R"(
@@ -321,12 +332,13 @@ with --list-signals, are refused. The VCD and the reaction log are
 written under a temporary name and renamed over the file when the run is
 complete (over the file a symlink names), keeping the file's mode; a
 device, FIFO or socket (--vcd /dev/null) is written in place. A run stopped by a signal
-or an error removes the temporaries and leaves the trace log holding
-whole lines. A write that fails (full disk) is reported with its reason.
+or an error removes the temporaries and leaves the trace log (if any)
+holding whole lines. A write that fails (full disk) is reported with its reason.
 
 exit status: 0 when every reaction ran (computed or not) and agreed with
 its expected values, 1 on an error, 2 for a scanner failure, 3 when the
 run went through but some reaction differed from its expected values (in
-a session: some reaction of a "run FILE").
+a session: some reaction of a "run FILE"), 4 when a batch run had
+reactions and every one kept its state (whatever the expected values).
 )";
 }

@@ -16,6 +16,7 @@
 #include "app/run/checked_circuit.h"
 #include "app/run/expected_values.h"
 #include "app/run/headless_run.h"
+#include "app/run/kept_states.h"
 #include "app/run/line_editor.h"
 #include "app/run/session_commands.h"
 #include "app/run/signal_table.h"
@@ -49,10 +50,13 @@ int value_of(const std::string& text) {
   return -1;
 }
 
+// Writes an answer on standard output; a failed write ends the program.
+void write_answer(const std::string& text);
+
 class session {
  public:
   session(const run_options& options, const checked_circuit& circuit, const signal_table& table)
-      : options_(options), circuit_(circuit), table_(table), sim_(*circuit.automaton) {
+      : options_(options), circuit_(circuit), table_(table), sim_(*circuit.automaton), kept_(circuit) {
     // The name indexes are built now, with the load, rather than in the first
     // answer that looks a name up (a noticeable pause over a million names).
     table.find("");
@@ -117,6 +121,7 @@ class session {
   const checked_circuit& circuit_;
   const signal_table& table_;
   simulation sim_;
+  kept_states kept_;
   std::vector<int> watched_;  // in slot order
   std::unique_ptr<waveform> recording_;
   std::string recording_name_;
@@ -159,6 +164,17 @@ bool session::react(bool print) {
     }
   }
   if (print || !computed) print_reaction(computed);
+  if (!computed) {
+    const std::string why = kept_.kept(sim_.reactions(), sim_.picture());
+    if (!why.empty()) {
+      // Once per session, on standard error: the answers keep their form.
+      // The answer so far goes first, so that a terminal shows the
+      // reaction's line before it.
+      write_answer(answer_);
+      answer_.clear();
+      std::cerr << why << std::flush;
+    }
+  }
   return computed;
 }
 
@@ -296,11 +312,10 @@ std::vector<file_role> session::inputs() const {
 }
 
 std::vector<file_role> session::outputs() const {
-  const std::string trace_log = trace_log_file_name(options_);
-  std::vector<file_role> files = {
-      {"standard output", "", identify_descriptor(STDOUT_FILENO)},
-      {"standard error", "", identify_descriptor(STDERR_FILENO)},
-      {options_.trace_file.empty() ? "the trace log" : "--trace", trace_log, identify_output(trace_log)}};
+  std::vector<file_role> files = {{"standard output", "", identify_descriptor(STDOUT_FILENO)},
+                                  {"standard error", "", identify_descriptor(STDERR_FILENO)}};
+  if (!options_.trace_file.empty())
+    files.push_back({"--trace", options_.trace_file, identify_output(options_.trace_file)});
   return files;
 }
 

@@ -100,7 +100,7 @@ TEST_F(QuilletRunInput, OutOfMemoryWhileReadingIsReported) {
   for (int i = 1; i < links; ++i)
     text += ".names s" + std::to_string(i - 1) + " s" + std::to_string(i) + "\n1 1\n";
   write("chain.blif", text + ".names s" + std::to_string(links - 1) + " y\n1 1\n.end\n");
-  const result r = sh("ulimit -v 200000; \"$Q\" chain --random 1");
+  const result r = sh("ulimit -v 200000; \"$Q\" chain --random 1 --trace chain.log");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("out of memory while reading chain.blif\n"), std::string::npos) << r.err;
   const std::string log = read("chain.log");
@@ -133,12 +133,12 @@ struct once_case {
 // from a regular file: outputs, trace log and waveform.
 TEST_F(QuilletRunInput, CircuitsThatCanBeReadOnlyOnceGiveTheSameRun) {
   write("counter.blif", counter_blif);
-  const result expected = sh("\"$Q\" counter --random 6 --seed 5 --vcd counter.vcd");
+  const result expected = sh("\"$Q\" counter --random 6 --seed 5 --vcd counter.vcd --trace counter.log");
   ASSERT_EQ(expected.status, 0) << expected.err;
   const once_case cases[] = {
-      {"a named pipe", "mkfifo c.blif; cat counter.blif > c.blif & \"$Q\" c --random 6 --seed 5 --vcd c.vcd"},
+      {"a named pipe", "mkfifo c.blif; cat counter.blif > c.blif & \"$Q\" c --random 6 --seed 5 --vcd c.vcd --trace c.log"},
       {"a link to a pipe",
-       "ln -s /dev/stdin c.blif; cat counter.blif | \"$Q\" c --random 6 --seed 5 --vcd c.vcd"},
+       "ln -s /dev/stdin c.blif; cat counter.blif | \"$Q\" c --random 6 --seed 5 --vcd c.vcd --trace c.log"},
   };
   for (const once_case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -22,10 +22,12 @@ class QuilletRunSession : public QuilletRun {
     write("c.blif", counter_blif);
   }
 
-  // The session on c.blif with the script piped into it.
-  result session(const std::string& script, const std::vector<std::string>& args = {}) const {
+  // The session on the circuit (c.blif) with the script piped into it.
+  result session(const std::string& script, const std::vector<std::string>& args = {},
+                 const std::string& circuit = "c.blif") const {
     write("script.txt", script);
-    std::string command = "cd '" + dir_.string() + "' && cat script.txt | '" QUILLET_RUN_PATH "' c.blif --interactive --quiet";
+    std::string command = "cd '" + dir_.string() + "' && cat script.txt | '" QUILLET_RUN_PATH "' " + circuit +
+                          " --interactive --quiet";
     for (const auto& a : args) command += " '" + a + "'";
     command += " >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
@@ -74,7 +76,8 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
       "step\n";  // the end of input ends the session
   const result r = session(script);
   EXPECT_EQ(r.status, 3);  // the run's second reaction differed
-  EXPECT_EQ(r.err, "");
+  // Reactions 1 and 5 kept their state: the first is explained, once.
+  EXPECT_EQ(r.err, "quillet-run: reaction 1 kept its state: n0 is unknown because input en is unknown\n");
   EXPECT_EQ(r.out,
             "reaction 1: carry=0 q0=0 q1=0 # unknown: state kept\n.\n"
             ".\n"
@@ -109,8 +112,8 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
             "w2.vcd complete\n.\n");
   // Both waveforms complete: their temporaries renamed, a last time step
   // with the registers they ended in.
-  EXPECT_EQ(entries(), (std::vector<std::string>{"c.blif", "c.log", "err.txt", "out.txt", "script.txt", "v.txt",
-                                                 "w1.vcd", "w2.vcd"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"c.blif", "err.txt", "out.txt", "script.txt", "v.txt", "w1.vcd",
+                                                 "w2.vcd"}));
   for (const char* name : {"w1.vcd", "w2.vcd"}) {
     const std::string vcd = read(name);
     EXPECT_NE(vcd.find("$enddefinitions $end\n#0\n"), std::string::npos) << name;
@@ -121,6 +124,37 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
   const result quit = session("set en=0\nquit\nstep\n");
   EXPECT_EQ(quit.status, 0);
   EXPECT_EQ(quit.out, ".\n.\n");
+}
+
+// The first reaction of a session that keeps its state is explained once
+// on standard error, whatever follows; the answers and the status are
+// those of any session.
+TEST_F(QuilletRunSession, TheFirstReactionThatKeepsItsStateIsExplainedOnce) {
+  // Register q loads input a: a reaction with a unknown goes through and
+  // leaves q unknown for the next one.
+  write("r.blif", ".model r\n.inputs a b\n.outputs y\n.latch a q 1\n.names q b y\n11 1\n.end\n");
+  struct kept_case {
+    const char* what;
+    std::string script;
+    std::string answers;
+    std::string why;
+  };
+  const kept_case cases[] = {
+      {"an input never set", "step\nstep\nset b=1\nstep\n",
+       "reaction 1: y=x # unknown: state kept\n.\nreaction 2: y=x # unknown: state kept\n.\n.\n"
+       "reaction 3: y=1\n.\n.\n",
+       "quillet-run: reaction 1 kept its state: y is unknown because input b is unknown\n"},
+      {"a register that loaded an unknown input", "set b=1\nstep\nstep\ninit\nstep\n",
+       ".\nreaction 1: y=1\n.\nreaction 2: y=x # unknown: state kept\n.\n.\nreaction 3: y=1\n.\n.\n",
+       "quillet-run: reaction 2 kept its state: y is unknown because register q is unknown\n"},
+  };
+  for (const kept_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const result r = session(c.script, {}, "r.blif");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.answers);
+    EXPECT_EQ(r.err, c.why);
+  }
 }
 
 TEST_F(QuilletRunSession, ReactionsAndWaveformAreThoseOfTheBatchRun) {
@@ -153,11 +187,11 @@ TEST_F(QuilletRunSession, ReactionsAndWaveformAreThoseOfTheBatchRun) {
 
 TEST_F(QuilletRunSession, RefusedStartsAndFiles) {
   // A file the session may not write is refused and the session goes on.
-  const result clash = session("vcd c.blif\nvcd ./c.log\nvcd .\nstep\n");
+  const result clash = session("vcd c.blif\nvcd ./c.log\nvcd .\nstep\n", {"--trace", "c.log"});
   EXPECT_EQ(clash.status, 0);
   EXPECT_EQ(clash.out,
             "error: vcd c.blif and the circuit c.blif are the same file\n.\n"
-            "error: vcd ./c.log and the trace log c.log are the same file\n.\n"
+            "error: vcd ./c.log and --trace c.log are the same file\n.\n"
             "error: cannot write .: it is a folder\n.\n"
             "reaction 1: carry=0 q0=0 q1=0 # unknown: state kept\n.\n.\n");
   EXPECT_EQ(session("", {"--show", "nothing*"}).err, "quillet-run: --show: no signal matches nothing*\n");

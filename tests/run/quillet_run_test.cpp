@@ -64,7 +64,6 @@ TEST_F(QuilletRun, CounterFromVectorsWithReactionLogAndWaveform) {
             "RESULT\n- Output: carry= 0\n- Output: q0= 0\n- Output: q1= 1\n-----------------------------\n"
             "RESULT\n- Output: carry= 0\n- Output: q0= 0\n- Output: q1= 1\n-----------------------------\n"
             "RESULT\n- Output: carry= 1\n- Output: q0= 1\n- Output: q1= 1\n-----------------------------\n");
-  EXPECT_TRUE(fs::exists(dir_ / "counter.log")) << "the trace log takes the circuit's name, as in quillet";
 
   std::ifstream in(dir_ / "w.vcd");
   const vcd_file w = read_vcd(in);
@@ -76,7 +75,8 @@ TEST_F(QuilletRun, CounterFromVectorsWithReactionLogAndWaveform) {
   for (std::size_t t = 0; t < 6; ++t) EXPECT_EQ(std::string(1, w.at(t, "r0")), r0[t]) << t;
   EXPECT_EQ(w.at(4, "carry"), '1');
   EXPECT_EQ(w.at(2, "en"), '0');
-  EXPECT_EQ(entries(), (std::vector<std::string>{"c.log", "counter.blif", "counter.log", "v.txt", "w.vcd"}));
+  // No trace log unless --trace names one.
+  EXPECT_EQ(entries(), (std::vector<std::string>{"c.log", "counter.blif", "v.txt", "w.vcd"}));
 }
 
 TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsTwoAndX) {
@@ -106,6 +106,81 @@ TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsTwoAndX) {
   EXPECT_EQ(w.at(2, "z"), 'x');
   EXPECT_EQ(w.at(2, "t"), 'x');
   EXPECT_EQ(w.at(3, "r"), '0') << "the failed reaction kept the state";
+}
+
+// A reaction that keeps its state is explained once, on standard error,
+// from the first signal whose unknown value blocked it back to where that
+// value comes from; the run counts such reactions in its closing line, and
+// a run in which every reaction kept its state has a status of its own.
+TEST_F(QuilletRun, ReactionsThatKeepTheirStateAreExplainedOnceAndCounted) {
+  // t is defined by nothing: y = a and t is unknown whenever a is 1.
+  write("u.blif", ".model u\n.inputs a\n.outputs y\n.names a t y\n11 1\n.end\n");
+  // Through a local: u, dated before y, is the first value blocked.
+  write("l.blif", ".model l\n.inputs a\n.outputs y\n.names t u\n1 1\n.names u a y\n11 1\n.end\n");
+  // Register q loads n, which nothing defines: q is unknown from reaction 2.
+  write("n.blif", ".model n\n.inputs a\n.outputs y\n.latch n q 0\n.names q a y\n11 1\n.end\n");
+  // y is t itself, whatever the input.
+  write("w.blif", ".model w\n.inputs a\n.outputs y\n.names t y\n1 1\n.end\n");
+  write("c.blif", counter_blif);
+  struct kept_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string vectors;
+    int status;
+    std::string why;      // the one explaining line ("" for none)
+    std::string closing;  // the closing count ("" for none)
+  };
+  const std::string u_why =
+      "quillet-run: reaction 1 kept its state: y is unknown because no .names block defines t (used at u.blif:4)\n";
+  const kept_case cases[] = {
+      {"every reaction kept its state", {"u"}, "1\n1\n1\n", 4, u_why,
+       "quillet-run: reactions that kept their state: 3 of 3\n"},
+      {"some did", {"u"}, "1\n0\n1\n", 0, u_why, "quillet-run: reactions that kept their state: 2 of 3\n"},
+      {"every one, and they differ from their expected values",
+       {"u"},
+       "1 | 1\n1 | 1\n",
+       4,
+       u_why,
+       "quillet-run: reactions that kept their state: 2 of 2\n"},
+      {"random inputs, every one",
+       {"w", "--random", "5"},
+       "",
+       4,
+       "quillet-run: reaction 1 kept its state: y is unknown because no .names block defines t (used at w.blif:4)\n",
+       "quillet-run: reactions that kept their state: 5 of 5\n"},
+      {"through a local",
+       {"l"},
+       "0\n1\n",
+       4,
+       "quillet-run: reaction 1 kept its state: u is unknown because no .names block defines t (used at l.blif:4)\n",
+       "quillet-run: reactions that kept their state: 2 of 2\n"},
+      {"a register that loads what nothing defines",
+       {"n"},
+       "1\n1\n1\n",
+       0,
+       "quillet-run: reaction 2 kept its state: y is unknown because register q is unknown: no .names block "
+       "defines what it loads, n (used at n.blif:4)\n",
+       "quillet-run: reactions that kept their state: 2 of 3\n"},
+      {"none did", {"c"}, "1\n0\n", 0, "", ""},
+  };
+  for (const kept_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.push_back("--quiet");
+    const result r = run(args, c.vectors);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    // The explaining line once, after the reader's warnings; the closing
+    // count last (after the summary of the expected values).
+    const std::size_t why = r.err.find("kept its state");
+    EXPECT_EQ(r.err.find("kept its state", why + 1), std::string::npos) << r.err;
+    if (c.why.empty()) {
+      EXPECT_EQ(why, std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    }
+    ASSERT_GE(r.err.size(), c.closing.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - c.closing.size()), c.closing) << r.err;
+  }
 }
 
 TEST_F(QuilletRun, ListsSignalsAndRandomRunsAreReproducible) {
@@ -210,7 +285,9 @@ TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAfterTheirMessages) {
   for (const located_case& c : cases) {
     SCOPED_TRACE(c.what);
     write("c/x.blif", head + c.text);
-    const result r = run({"c/x.blif", "--random", "1"});
+    // No reaction: what a reaction that keeps its state adds is not the
+    // reading's.
+    const result r = run({"c/x.blif", "--random", "0"});
     EXPECT_EQ(r.status, c.status);
     // The located lines come last, after every message of the reader.
     const std::string lines = c.lines;
@@ -284,7 +361,7 @@ TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIs
   write("v.vec", "1\n0\n");
   fs::create_hard_link(dir_ / "c.blif", dir_ / "hard.blif");
   fs::create_symlink("v.vec", dir_ / "link.vec");
-  // The usual trace log of circuit d is a link to the circuit itself.
+  // A link to circuit d where the window program would write d's trace log.
   write("d.blif", counter_blif);
   fs::create_symlink("d.blif", dir_ / "d.log");
   struct clash {
@@ -304,11 +381,11 @@ TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIs
        "--trace link.vec and --vectors v.vec are the same file"},
       {{"c", "--random", "3", "--vcd", "a.vcd", "--chrono", "./a.vcd"},
        "--chrono ./a.vcd and --vcd a.vcd are the same file"},
-      {{"c", "--random", "3", "--vcd", "c.log"}, "--vcd c.log and the trace log c.log are the same file"},
+      {{"c", "--random", "3", "--trace", "t.log", "--vcd", "./t.log"}, "--vcd ./t.log and --trace t.log are the same file"},
       {{"c", "--random", "3", "--vcd", "stdout.txt"},
        "--vcd stdout.txt and standard output are the same file"},
       {{"c", "--chrono", "stdin.txt"}, "--chrono stdin.txt and standard input are the same file"},
-      {{"d", "--random", "3"}, "the trace log d.log and the circuit d.blif are the same file"},
+      {{"d", "--random", "3", "--trace", "d.log"}, "--trace d.log and the circuit d.blif are the same file"},
       // Standard error is an output like standard output, and "-" is
       // standard output.
       {{"c", "--random", "3", "--vcd", "stderr.txt"},
@@ -331,6 +408,10 @@ TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIs
     EXPECT_EQ(read("c.blif"), counter_blif);
     EXPECT_EQ(read("v.vec"), "1\n0\n");
   }
+  // Without --trace there is no trace log to clash with the circuit.
+  const result unnamed = run({"d", "--random", "3"});
+  EXPECT_EQ(unnamed.status, 0) << unnamed.err;
+  EXPECT_EQ(read("d.blif"), counter_blif);
   // Two outputs may share a device: nothing is replaced there.
   const result shared = run({"c", "--random", "3", "--vcd", "/dev/null", "--chrono", "/dev/null"});
   EXPECT_EQ(shared.status, 0) << shared.err;
@@ -441,7 +522,10 @@ TEST_F(QuilletRun, AWriteThatFailsEndsTheRunWithTheFileAndTheReason) {
        "stdout.txt",
        "cannot write /dev/full: No space left on device"},
       {{"c", "--random", "3"}, "", "/dev/full", "cannot write the standard output: No space left on device"},
-      {{"chain", "--random", "0"}, file_limit, "stdout.txt", "cannot write chain.log: File too large"},
+      {{"chain", "--random", "0", "--trace", "chain.log"},
+       file_limit,
+       "stdout.txt",
+       "cannot write chain.log: File too large"},
       {{"c", "--random", "3000", "--vcd", "w.vcd", "--trace", "/dev/null"},
        file_limit,
        "/dev/null",
@@ -483,13 +567,14 @@ pid_t start(const fs::path& dir, const std::vector<std::string>& args) {
 
 TEST_F(QuilletRun, AStopBySignalLeavesTheTraceLogWithWholeLinesAndNoTemporary) {
   write("chain.blif", chain_circuit(40000));
-  ASSERT_EQ(run({"chain", "--random", "0"}).status, 0);
+  ASSERT_EQ(run({"chain", "--random", "0", "--trace", "chain.log"}).status, 0);
   const std::string full = read("chain.log");
   fs::remove(dir_ / "chain.log");
   ASSERT_GT(full.size(), 1000000U);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
-    const pid_t pid = start(dir_, {"chain", "--random", "5", "--vcd", "w.vcd", "--chrono", "c.log"});
+    const pid_t pid =
+        start(dir_, {"chain", "--random", "5", "--vcd", "w.vcd", "--chrono", "c.log", "--trace", "chain.log"});
     ASSERT_GT(pid, 0);
     // Stopped once the reader has written part of its log; a sanitizer
     // build on a loaded machine may take seconds to get there.
@@ -520,14 +605,15 @@ TEST_F(QuilletRun, RunningOutOfMemorySaysSoAndKeepsTheTraceLog) {
 
   // The reader runs out of memory part way: the limit is searched for.
   write("chain.blif", chain_circuit(40000));
-  ASSERT_EQ(run({"chain", "--random", "0"}).status, 0);
+  ASSERT_EQ(run({"chain", "--random", "0", "--trace", "chain.log"}).status, 0);
   const std::string full = read("chain.log");
   long low = 1000, high = 4000000;  // KiB
   bool seen = false;
   for (int step = 0; step < 16 && !seen; ++step) {
     const long limit = (low + high) / 2;
     fs::remove(dir_ / "chain.log");
-    const result r = run({"chain", "--random", "0"}, "", "ulimit -v " + std::to_string(limit) + ";");
+    const result r =
+        run({"chain", "--random", "0", "--trace", "chain.log"}, "", "ulimit -v " + std::to_string(limit) + ";");
     const std::string log = read("chain.log");
     if (r.status == 0) {
       high = limit;

@@ -1,0 +1,60 @@
+#include "automaton/unknown_cause.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "automaton/b_automaton.h"
+#include "wood/Bddexpression.h"
+
+unknown_cause find_unknown_cause(b_automaton& automaton, const int* values) {
+  Bddexpressionwood* wood = automaton.wood_associee();
+  const state_layout l = automaton.layout();
+  const std::vector<char>& copies = automaton.copy_slots;
+  auto is_copy = [&](long k) {
+    return static_cast<std::size_t>(k) < copies.size() && copies[static_cast<std::size_t>(k)] != 0;
+  };
+
+  unknown_cause cause;
+  for (long k : wood->earliest_order()) {
+    if (values[k] == 2 && !is_copy(k)) {
+      cause.blocked = k;
+      break;
+    }
+  }
+  if (cause.blocked < 0) return cause;
+
+  // Each step goes to an operand computed earlier (the circuit has no
+  // loop), so the walk ends; the bound only guards against a state array
+  // that does not come from a failed reaction.
+  long at = cause.blocked;
+  for (long steps = 0; steps <= l.size(); ++steps) {
+    Bddexpression* e = wood->exp_by_index(at);
+    if (e == nullptr) {
+      if (l.inputs().contains(at)) {
+        cause.source_kind = unknown_cause::kind::input;
+      } else if (l.registers().contains(at)) {
+        const long next = l.next_registers()[static_cast<int>(at)];
+        if (cause.through_register < 0 && wood->exp_by_index(next) == nullptr) {
+          cause.through_register = at;
+          at = next;
+          continue;
+        }
+        cause.source_kind = unknown_cause::kind::register_;
+      } else {
+        cause.source_kind = unknown_cause::kind::undefined;
+      }
+      cause.source = at;
+      return cause;
+    }
+    long unknown_operand = -1;
+    for (long d : e->dependances) {
+      if (values[d] == 2) {
+        unknown_operand = d;
+        break;
+      }
+    }
+    if (unknown_operand < 0) break;
+    at = unknown_operand;
+  }
+  return cause;
+}
