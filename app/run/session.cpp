@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "app/run/waveform.h"
 #include "app/texts.h"
 #include "automaton/b_automaton.h"
+#include "util/bounded_lines.h"
 
 namespace {
 
@@ -297,17 +299,16 @@ void session::vcd(const std::vector<std::string>& words) {
 void session::run(const std::vector<std::string>& words) {
   if (words.size() != 2) return error("run needs one vector file");
   const std::string& name = words[1];
-  std::ifstream file(name);
-  if (!file) return error("cannot read vector file " + name + ": " + std::strerror(errno));
-  input_vectors vectors;
-  const std::string refused =
-      vectors.read(file, name, table_.layout().inputs().count, static_cast<int>(watched_.size()));
+  vector_input input;
+  const int width = table_.layout().inputs().count;
+  const std::string refused = input.open(name, width, static_cast<int>(watched_.size()));
   if (!refused.empty()) return error(refused);
+  vector_source vectors(*input.in, name, width, static_cast<int>(watched_.size()));
   std::ostringstream reports;
   expectation_check check(table_, watched_, name, reports);
   std::int64_t r = 0;
-  for (; r < vectors.count(); ++r) {
-    const unsigned char* given = vectors.reaction(r);
+  for (; vectors.next(); ++r) {
+    const unsigned char* given = vectors.values();
     for (int i = 0; i < vectors.width(); ++i) sim_.set_input(i, given[i]);
     react(true);
     const bool agreed = check.compare(vectors, r, sim_.picture());
@@ -318,6 +319,8 @@ void session::run(const std::vector<std::string>& words) {
       break;
     }
   }
+  // A bad line of a stream is met after the reactions before it.
+  if (!vectors.error().empty()) error(vectors.error());
   any_differed_ = any_differed_ || check.any_differed();
   answer_ += "run " + name + ": " + std::to_string(r) + (r == 1 ? " reaction" : " reactions");
   if (vectors.has_expectations()) answer_ += "; " + check.summary();
@@ -414,6 +417,7 @@ void write_answer(const std::string& text) {
 int run_session(const run_options& options, const checked_circuit& circuit, const signal_table& table) {
   session s(options, circuit, table);
   const bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+  std::string refused;
   if (terminal) {
     line_editor editor([&s](const std::string& line, const std::string& word) { return s.complete(line, word); });
     std::string line;
@@ -432,15 +436,28 @@ int run_session(const run_options& options, const checked_circuit& circuit, cons
     // end of input) included, whatever the session had to say.
     std::string line;
     bool going = true;
+    bounded_lines commands(std::cin);
     while (going) {
-      going = std::getline(std::cin, line) && s.execute(line);
+      bounded_lines::result got = bounded_lines::end;
+      try {
+        got = commands.next(line);
+      } catch (const std::bad_alloc&) {
+        line = std::string();
+        refused = "out of memory while reading standard input";
+      }
+      if (got == bounded_lines::too_long || got == bounded_lines::read_error)
+        refused = located_line_failure("standard input", commands);
+      going = got == bounded_lines::line && s.execute(line);
       if (going) {
         write_answer(s.answer() + ".\n");
         s.clear_answer();
       }
     }
   }
+  // A command line past the bounds ends the session as its end would, the
+  // waveform completed, and then fails it.
   const int status = s.close();
   write_answer(s.answer() + (terminal ? "" : ".\n"));
+  if (!refused.empty()) run_failure(refused);
   return status;
 }
