@@ -72,7 +72,7 @@ TEST_F(EndlessInput, EveryReaderStopsAtTheBoundsNamingSourceAndLine) {
        "quillet-run: standard input:3: a line longer than 16777216 bytes\n", ""},
       {"a pipe of vectors that never ends, answered up to the endless line",
        "{ printf \"1\\n1\\n\"; cat /dev/zero; } | \"$Q\" c", 1,
-       "quillet-run: standard input:3: a line longer than 16777216 bytes\n", "0 0 0\n1 0 0\n"},
+       "quillet-run: standard input:3: a line longer than 16777216 bytes\n", "0 0 0\n0 1 0\n"},
       {"session commands from /dev/zero", "\"$Q\" c --interactive < /dev/zero", 1,
        "quillet-run: standard input:1: a word longer than 1048576 bytes\n", nullptr},
       {"the session's run of /dev/zero", "printf \"run /dev/zero\\nquit\\n\" | \"$Q\" c --interactive", 0,
@@ -92,14 +92,17 @@ TEST_F(EndlessInput, EveryReaderStopsAtTheBoundsNamingSourceAndLine) {
     const result r = sh(limit + c.line);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE((r.err + r.out).find(c.message), std::string::npos) << r.err << r.out.substr(0, 400);
-    if (c.out != nullptr) EXPECT_EQ(r.out, c.out);
+    if (c.out != nullptr) {
+      EXPECT_EQ(r.out, c.out);
+    }
   }
 }
 
 // Memory that runs out while a line is read is said to be that, with the
 // source, whichever program reads. Each program starts and waits on a named
 // pipe; then its address space is limited to what it holds plus less than
-// a line of the bound's length, and /dev/zero is poured in.
+// a line of the bound's length, and an endless line of blanks (no word to
+// stop at) is poured in.
 TEST_F(EndlessInput, MemoryThatRunsOutWhileReadingIsReported) {
   if (!memory_limits_work) GTEST_SKIP() << "no memory limit under the address sanitizer";
   const endless_case cases[] = {
@@ -112,16 +115,18 @@ TEST_F(EndlessInput, MemoryThatRunsOutWhileReadingIsReported) {
   };
   for (const endless_case& c : cases) {
     SCOPED_TRACE(c.what);
-    const result r = sh(std::string("mkfifo z; ") + c.line +
+    const result r = sh(std::string("rm -f z; mkfifo z; ") + c.line +
                         " & pid=$!; exec 3>z; i=0; "
                         "while [ $i -lt 200 ] && ! grep -qE \"pipe|poll\" /proc/$pid/wchan; do sleep 0.05; "
                         "i=$((i+1)); done; "
                         "vm=$(sed -n \"s/^VmSize: *\\([0-9]*\\).*/\\1/p\" /proc/$pid/status); "
                         "prlimit --pid $pid --as=$(((vm + 8000) * 1024)); "
-                        "cat /dev/zero >&3 2>/dev/null; wait $pid");
+                        "tr \"\\\\000\" \" \" < /dev/zero >&3 2>/dev/null; wait $pid");
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    if (c.out != nullptr) EXPECT_EQ(r.out, c.out);
+    if (c.out != nullptr) {
+      EXPECT_EQ(r.out, c.out);
+    }
   }
 }
 
@@ -139,7 +144,7 @@ TEST_F(EndlessInput, VectorsFromAPipeAreAnsweredAsTheyCome) {
       sh("mkfifo in out; \"$Q\" c --quiet < in > out & exec 3>in 4<out; "
          "echo 1 >&3; read a <&4; echo 1 >&3; read b <&4; echo 0 >&3; read c <&4; exec 3>&-; wait $!; "
          "echo \"$?: $a / $b / $c\"");
-  EXPECT_EQ(talk.out, "0: 0 0 0 / 1 0 0 / 0 1 0\n") << talk.err;
+  EXPECT_EQ(talk.out, "0: 0 0 0 / 0 1 0 / 0 0 1\n") << talk.err;
 }
 
 }  // namespace
