@@ -11,7 +11,7 @@
 #include "automaton/b_autom_dec.h"
 #include "bdd/bddpp.h"
 #include "blif/blif_text_copy.h"
-#include "blif/input_limits.h"
+#include "util/input_limits.h"
 #include "parse_blif.hh"
 #include "util/fatal.h"
 #include "util/stop_registry.h"
@@ -78,7 +78,7 @@ int class_blif_parser::preparse(const char* file_name) {
 int class_blif_parser::preparse_once(std::istream& source, const char* file_name) {
   preparse_ok = 0;
   blif_names names;
-  text_copy = new blif_text_copy(source, blif_max_copy_bytes);
+  text_copy = new blif_text_copy(source, input_max_copy_bytes);
   const int words = blif_preparse_words(text_copy->first_pass(), names);
   declare(file_name, words, names, text_copy);
   return 1;
@@ -94,9 +94,9 @@ void class_blif_parser::declare(const char* file_name, int words, blif_names& na
   if (copy != nullptr && copy->out_of_memory()) throw std::bad_alloc();
   if (copy != nullptr && copy->over_limit()) {
     std::cerr << "PARSING ERROR: " << file << " is not a regular file and holds more than "
-              << blif_max_copy_bytes << " bytes !" << std::endl;
+              << input_max_copy_bytes << " bytes !" << std::endl;
     refusals.push_back({{},
-                        "not a regular file, and longer than the " + std::to_string(blif_max_copy_bytes) +
+                        "not a regular file, and longer than the " + std::to_string(input_max_copy_bytes) +
                             " bytes read of one"});
     return;
   }

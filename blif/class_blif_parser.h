@@ -76,7 +76,7 @@ class class_blif_parser {
 
   // The same first pass over a circuit that cannot be read twice (a pipe,
   // a device): `source` is read once into memory, at most
-  // blif_max_copy_bytes of it, and the scanner is to read that copy from
+  // input_max_copy_bytes of it, and the scanner is to read that copy from
   // second_pass() (yyrestart) instead of the source.
   int preparse_once(std::istream& source, const char* file_name);
   std::istream* second_pass();
@@ -125,7 +125,7 @@ struct blif_names {
   std::list<std::string> register_list;
   std::list<std::string> next_state_list;
   // Why the file cannot be read, starting with its line ("line 3: ..."):
-  // a word, a line or a run of blanks past the limits of input_limits.h,
+  // a word, a line or a run of blanks past the limits of util/input_limits.h,
   // or a declared name that the scanner would cut differently. Empty when
   // the words can be used.
   std::string refusal;

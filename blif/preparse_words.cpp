@@ -8,7 +8,7 @@
 //
 // The loop is also where the file is first met, so it refuses what the
 // later passes could not hold or would read otherwise: a word, a line or a
-// run of blanks past the limits of input_limits.h (the reading stops
+// run of blanks past the limits of util/input_limits.h (the reading stops
 // there), and a declared name that the scanner would cut differently.
 #include <algorithm>
 #include <cstddef>
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "blif/class_blif_parser.h"
-#include "blif/input_limits.h"
+#include "util/input_limits.h"
 #include "blif/name_characters.h"
 #include "blif/source_location.h"
 #include "util/name_index.h"
@@ -71,10 +71,10 @@ class word_reader {
   bool extract(std::string& word) {
     if (at_end_) return usable();
     if (!skip_blanks()) return end_of_stream();
-    if (offset() - blanks_from_ > blif_max_line_bytes)
-      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, {as_int(line_), 0});
+    if (offset() - blanks_from_ > input_max_line_bytes)
+      return refuse("a run of blanks and line ends longer than", input_max_line_bytes, {as_int(line_), 0});
     if (!read_word(word)) return false;
-    if (offset() - line_from_ > blif_max_line_bytes) return refuse_long_line();
+    if (offset() - line_from_ > input_max_line_bytes) return refuse_long_line();
     return usable();
   }
 
@@ -112,8 +112,8 @@ class word_reader {
       const std::size_t start = pos_;
       while (pos_ < len_ && !is_blank(buffer_[pos_])) ++pos_;
       word.append(buffer_.data() + start, pos_ - start);
-      if (word.size() > blif_max_word_bytes)
-        return refuse("a word longer than", blif_max_word_bytes, {as_int(word_line_), column()});
+      if (word.size() > input_max_word_bytes)
+        return refuse("a word longer than", input_max_word_bytes, {as_int(word_line_), column()});
       if (pos_ < len_) return true;
       if (!fill()) {
         end_of_stream();
@@ -143,9 +143,9 @@ class word_reader {
   // A line or a run of blanks that goes on past a block is checked here,
   // so that neither is read far beyond its limit.
   bool within_limits_at_block_end() {
-    if (offset() - line_from_ > blif_max_line_bytes) return refuse_long_line();
-    if (in_blanks_ && offset() - blanks_from_ > blif_max_line_bytes)
-      return refuse("a run of blanks and line ends longer than", blif_max_line_bytes, {as_int(line_), 0});
+    if (offset() - line_from_ > input_max_line_bytes) return refuse_long_line();
+    if (in_blanks_ && offset() - blanks_from_ > input_max_line_bytes)
+      return refuse("a run of blanks and line ends longer than", input_max_line_bytes, {as_int(line_), 0});
     return true;
   }
 
@@ -162,8 +162,8 @@ class word_reader {
     return usable();
   }
   bool refuse_long_line() {
-    return refuse("a line longer than", blif_max_line_bytes,
-                  {as_int(line_), as_int(static_cast<long>(blif_max_line_bytes) + 1)});
+    return refuse("a line longer than", input_max_line_bytes,
+                  {as_int(line_), as_int(static_cast<long>(input_max_line_bytes) + 1)});
   }
   bool refuse(const char* what, std::size_t limit, source_location at) {
     if (refusal_.empty()) {

@@ -2,41 +2,31 @@
 
 #include <sstream>
 
-namespace {
+#include "util/bounded_lines.h"
 
-// The text with its comments removed and its continued lines joined: one
-// logical line per line.
-std::string logical_lines(std::istream& in) {
-  std::string text, line;
-  while (std::getline(in, line)) {
+std::string read_blif_name_lists(std::istream& in, const std::string& source, blif_name_lists& names) {
+  bounded_lines lines(in);
+  std::string line;
+  // The list the current logical line adds to, while its lines continue.
+  std::set<std::string>* target = nullptr;
+  bool continued = false;
+  for (bounded_lines::result got; (got = lines.next(line)) != bounded_lines::end;) {
+    if (got != bounded_lines::line) return located_line_failure(source, lines);
     if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
       line.pop_back();
-    if (!line.empty() && line.back() == '\\') {
-      line.back() = ' ';
-      text += line;
-    } else {
-      text += line + '\n';
-    }
-  }
-  return text;
-}
-
-}  // namespace
-
-bool read_blif_name_lists(std::istream& in, blif_name_lists& names) {
-  std::istringstream lines(logical_lines(in));
-  std::string line;
-  while (std::getline(lines, line)) {
+    const bool continues = !line.empty() && line.back() == '\\';
+    if (continues) line.pop_back();
     std::istringstream words(line);
-    std::string keyword, word;
-    if (!(words >> keyword)) continue;
-    if (keyword == ".end") break;
-    std::set<std::string>* target = keyword == ".inputs"    ? &names.inputs
-                                    : keyword == ".outputs" ? &names.outputs
-                                                            : nullptr;
+    std::string word;
+    if (!continued) {
+      if (!(words >> word)) continue;
+      if (word == ".end") break;
+      target = word == ".inputs" ? &names.inputs : word == ".outputs" ? &names.outputs : nullptr;
+    }
+    continued = continues;
     if (target == nullptr) continue;
     while (words >> word) target->insert(word);
   }
-  return !in.bad();
+  return "";
 }

@@ -15,6 +15,7 @@ struct blif_name_lists {
   std::set<std::string> outputs;
 };
 
-// Reads the whole stream into names (each name once, in byte order); false
-// when the stream failed with a read error.
-bool read_blif_name_lists(std::istream& in, blif_name_lists& names);
+// Reads the stream into names (each name once, in byte order), its lines
+// bounded as every reader's are; "" or why it stopped, "SOURCE:LINE: ..."
+// (util/bounded_lines.h).
+std::string read_blif_name_lists(std::istream& in, const std::string& source, blif_name_lists& names);

@@ -9,21 +9,21 @@ expectation_check::expectation_check(const signal_table& table, const std::vecto
                                      std::string source, std::ostream& reports)
     : table_(table), columns_(columns), source_(std::move(source)), reports_(reports) {}
 
-bool expectation_check::compare(const input_vectors& vectors, std::int64_t r, const int* picture) {
-  if (!vectors.checks(r)) return true;
+bool expectation_check::compare(const vector_source& vectors, std::int64_t r, const int* picture) {
+  if (!vectors.checks()) return true;
   ++checked_;
-  const unsigned char* expected = vectors.expected(r);
+  const unsigned char* expected = vectors.expected();
   std::string report;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     const int want = expected[c];
     const int got = picture[columns_[c]];
-    if (want == input_vectors::any_value || want == got) continue;
+    if (want == vector_source::any_value || want == got) continue;
     report += report.empty() ? ": " : "; ";
     report += table_.name(columns_[c]) + " is " + value_word(got) + ", expected " + value_word(want);
   }
   if (report.empty()) return true;
   ++differed_;
-  reports_ << source_ << ':' << vectors.line(r) << ": reaction " << r + 1 << report << std::endl;
+  reports_ << source_ << ':' << vectors.line() << ": reaction " << r + 1 << report << std::endl;
   return false;
 }
 

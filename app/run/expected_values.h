@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class input_vectors;
+class vector_source;
 class signal_table;
 
 // "0", "1" or "x": a value as messages and the session write it.
@@ -22,9 +22,10 @@ class expectation_check {
   expectation_check(const signal_table& table, const std::vector<int>& columns, std::string source,
                     std::ostream& reports);
 
-  // Compares reaction r's values (picture: every slot) with its line's;
-  // returns false, after reporting the signals that differ, when any does.
-  bool compare(const input_vectors& vectors, std::int64_t r, const int* picture);
+  // Compares reaction r's values (picture: every slot) with those of the
+  // line vectors has just read; returns false, after reporting the signals
+  // that differ, when any does.
+  bool compare(const vector_source& vectors, std::int64_t r, const int* picture);
 
   // "N reactions checked, M differed".
   std::string summary() const;

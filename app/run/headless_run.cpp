@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,21 +115,6 @@ std::vector<int> printed_columns(const signal_table& table, const run_options& o
   return slots;
 }
 
-// Every vector is checked before the first reaction.
-input_vectors read_vectors(const run_options& options, int inputs, int columns) {
-  input_vectors vectors;
-  std::string error;
-  if (!vectors_from_file(options)) {
-    error = vectors.read(std::cin, "standard input", inputs, columns);
-  } else {
-    std::ifstream file(options.vectors_file);
-    if (!file) run_failure("cannot read vector file " + options.vectors_file + ": " + std::strerror(errno));
-    error = vectors.read(file, options.vectors_file, inputs, columns);
-  }
-  if (!error.empty()) run_failure(error);
-  return vectors;
-}
-
 char value_character(int v) { return v == 0 ? '0' : v == 1 ? '1' : '2'; }
 
 // The optional output files of a batch run, created before the circuit is
@@ -157,11 +143,19 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
   b_automaton& automaton = *circuit.automaton;
   const state_layout l = table.layout();
   const std::vector<int> columns = printed_columns(table, options);
-  input_vectors vectors;
-  if (!options.random) vectors = read_vectors(options, l.inputs().count, static_cast<int>(columns.size()));
-  const std::int64_t reactions = options.random ? options.random_reactions : vectors.count();
-  expectation_check check(table, columns, vectors_from_file(options) ? options.vectors_file : "standard input",
-                          std::cerr);
+  vector_input input;
+  std::unique_ptr<vector_source> vectors;
+  if (!options.random) {
+    const std::string refused = input.open(vectors_from_file(options) ? options.vectors_file : "",
+                                           l.inputs().count, static_cast<int>(columns.size()));
+    if (!refused.empty()) run_failure(refused);
+    vectors = std::make_unique<vector_source>(*input.in, input.name, l.inputs().count,
+                                              static_cast<int>(columns.size()));
+  }
+  // Each answer to a vector that came through a pipe or a terminal goes out
+  // at once: whoever wrote the vector may be waiting for it.
+  const bool answer_each_line = !options.random && !input.regular;
+  expectation_check check(table, columns, input.name, std::cerr);
 
   std::ostream& out = std::cout;
   const bool printed = lines_printed(options);
@@ -182,11 +176,17 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
   std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.inputs().count, 1)));
   std::string line;
   line.reserve(2 * columns.size() + 32);
-  progress_line progress(reactions);
+  progress_line progress(options.random ? options.random_reactions : input.count);
   bool stopped = false;
-  for (std::int64_t r = 0; r < reactions && !stopped; ++r) {
-    const unsigned char* given = options.random ? bits.data() : vectors.reaction(r);
-    if (options.random) random.next(bits.data(), l.inputs().count);
+  for (std::int64_t r = 0; !stopped; ++r) {
+    const unsigned char* given = bits.data();
+    if (options.random) {
+      if (r == options.random_reactions) break;
+      random.next(bits.data(), l.inputs().count);
+    } else {
+      if (!vectors->next()) break;
+      given = vectors->values();
+    }
     for (int i = 0; i < l.inputs().count; ++i) sim.set_input(i, given[i]);
     const bool computed = sim.react();
     const int* picture = sim.picture();
@@ -198,7 +198,10 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     }
     if (!computed) line += columns.empty() ? "# unknown: state kept" : " # unknown: state kept";
     line.push_back('\n');
-    if (printed) out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    if (printed) {
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+      if (answer_each_line) out.flush();
+    }
     if (!out) fail_standard_output();
     if (!computed) {
       const std::string why = kept.kept(r + 1, picture);
@@ -208,10 +211,10 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
         std::cerr << why << std::flush;
       }
     }
-    if (!options.random && vectors.checks(r)) {
+    if (!options.random && vectors->checks()) {
       progress.erase();
       out.flush();
-      if (!check.compare(vectors, r, picture) && options.stop_at_first_mismatch) stopped = true;
+      if (!check.compare(*vectors, r, picture) && options.stop_at_first_mismatch) stopped = true;
     }
 
     if (waveform_on) files.vcd.record(sim);
@@ -225,6 +228,8 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
   progress.erase();
   out.flush();
   if (!out) fail_standard_output();
+  // A bad line of a stream is met only now; the outputs stay as they were.
+  if (vectors && !vectors->error().empty()) run_failure(vectors->error());
 
   if (waveform_on) {
     const std::string error = files.vcd.finish(sim);
@@ -234,7 +239,7 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     const std::string error = files.chrono.commit();
     if (!error.empty()) run_failure(error);
   }
-  if (vectors.has_expectations()) std::cerr << "quillet-run: " << check.summary() << '\n';
+  if (vectors && vectors->has_expectations()) std::cerr << "quillet-run: " << check.summary() << '\n';
   std::cerr << kept.closing_line(sim.reactions()) << std::flush;
   if (sim.reactions() > 0 && kept.count() == sim.reactions()) return all_kept_status;
   return check.any_differed() ? mismatch_status : 0;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "app/run/waveform.h"
 #include "app/texts.h"
 #include "automaton/b_automaton.h"
+#include "util/bounded_lines.h"
 #include "util/file_identity.h"
 #include "util/stop_registry.h"
 
@@ -351,22 +353,22 @@ void session::run(const std::vector<std::string>& words) {
   if (recording_) written.push_back({"vcd", recording_name_, identify_output(recording_name_)});
   const std::string clash = find_file_clash({{"run", name, identify_file(name)}}, written);
   if (!clash.empty()) return error(clash);
-  std::ifstream file(name);
-  if (!file) return error("cannot read vector file " + name + ": " + std::strerror(errno));
-  input_vectors vectors;
-  const std::string refused =
-      vectors.read(file, name, table_.layout().inputs().count, static_cast<int>(watched_.size()));
+  vector_input input;
+  const int width = table_.layout().inputs().count;
+  const std::string refused = input.open(name, width, static_cast<int>(watched_.size()));
   if (!refused.empty()) return error(refused);
+  vector_source vectors(*input.in, name, width, static_cast<int>(watched_.size()));
   std::ostringstream reports;
   expectation_check check(table_, watched_, name, reports);
   std::int64_t r = 0;
   bool interrupted = false;
-  for (; r < vectors.count(); ++r) {
+  for (;; ++r) {
     if (stop_registry::pending_stop() != 0) {
       interrupted = true;
       break;
     }
-    const unsigned char* given = vectors.reaction(r);
+    if (!vectors.next()) break;
+    const unsigned char* given = vectors.values();
     for (int i = 0; i < vectors.width(); ++i) sim_.set_input(i, given[i]);
     react(true);
     const bool agreed = check.compare(vectors, r, sim_.picture());
@@ -377,6 +379,8 @@ void session::run(const std::vector<std::string>& words) {
       break;
     }
   }
+  // A bad line of a stream is met after the reactions before it.
+  if (!vectors.error().empty()) error(vectors.error());
   any_differed_ = any_differed_ || check.any_differed();
   answer_ += "run " + name + ": " + std::to_string(r) + (r == 1 ? " reaction" : " reactions");
   if (interrupted) answer_ += " (interrupted)";
@@ -507,6 +511,7 @@ int run_session(const run_options& options, const checked_circuit& circuit, cons
     if (taken != SIGINT && taken != 0) s.end_by_signal(taken);
     return true;
   };
+  std::string refused;
   if (terminal) {
     line_editor editor([&s](const std::string& line, const std::string& word) { return s.complete(line, word); });
     std::string line;
@@ -531,12 +536,22 @@ int run_session(const run_options& options, const checked_circuit& circuit, cons
     // end of input) included, whatever the session had to say.
     std::string line;
     bool going = true;
+    bounded_lines commands(std::cin);
     while (going) {
       // A wait on the pipe that a stop ends (the stream's own read would go
       // back to waiting).
       if (std::cin.rdbuf()->in_avail() <= 0) stop_registry::wait_readable(STDIN_FILENO);
       end_if_stopped();
-      going = std::getline(std::cin, line) && s.execute(line);
+      bounded_lines::result got = bounded_lines::end;
+      try {
+        got = commands.next(line);
+      } catch (const std::bad_alloc&) {
+        line = std::string();
+        refused = "out of memory while reading standard input";
+      }
+      if (got == bounded_lines::too_long || got == bounded_lines::read_error)
+        refused = located_line_failure("standard input", commands);
+      going = got == bounded_lines::line && s.execute(line);
       end_if_stopped();
       if (going) {
         write_answer(s.answer() + ".\n");
@@ -544,7 +559,10 @@ int run_session(const run_options& options, const checked_circuit& circuit, cons
       }
     }
   }
+  // A command line past the bounds ends the session as its end would, the
+  // waveform completed, and then fails it.
   const int status = s.close();
   write_answer(s.answer() + (terminal ? "" : ".\n"));
+  if (!refused.empty()) run_failure(refused);
   return status;
 }

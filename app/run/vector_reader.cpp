@@ -1,8 +1,13 @@
 #include "app/run/vector_reader.h"
 
-#include <ios>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <new>
-#include <system_error>
+#include <utility>
 
 #include "util/vector_line.h"
 
@@ -25,14 +30,14 @@ std::string parse_vector_line(std::string_view line, int width, std::vector<unsi
   return "";
 }
 
-std::string input_vectors::take_expected(std::string_view text, std::int64_t line) {
-  const auto ew = static_cast<std::size_t>(expected_width_);
-  if (lines_.empty()) {
-    // Reactions before the first expectation expect nothing.
-    lines_.assign(static_cast<std::size_t>(count_), 0);
-    expected_.assign(static_cast<std::size_t>(count_) * ew, any_value);
-  }
-  const std::size_t start = expected_.size();
+vector_source::vector_source(std::istream& in, std::string source, int width, int expected_width)
+    : reader_(in, false), source_(std::move(source)), width_(width), expected_width_(expected_width) {
+  values_.reserve(static_cast<std::size_t>(width));
+  expected_.reserve(static_cast<std::size_t>(expected_width));
+}
+
+std::string vector_source::take_expected(std::string_view text) {
+  expected_.clear();
   int count = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -46,7 +51,6 @@ std::string input_vectors::take_expected(std::string_view text, std::int64_t lin
     } else if (c == '-') {
       value = any_value;
     } else {
-      expected_.resize(start);
       const std::string shown = (c >= 0x21 && c <= 0x7e) ? std::string("'") + c + "'"
                                                          : "byte " + std::to_string(static_cast<unsigned char>(c));
       return shown + " after '|' is not an expected value 0, 1, x or -";
@@ -54,77 +58,85 @@ std::string input_vectors::take_expected(std::string_view text, std::int64_t lin
     ++count;
     if (count <= expected_width_) expected_.push_back(value);
   }
-  if (count != expected_width_) {
-    expected_.resize(start);
+  if (count != expected_width_)
     return std::to_string(count) + (count == 1 ? " expected value" : " expected values") + " where " +
            std::to_string(expected_width_) + (expected_width_ == 1 ? " value is" : " values are") + " printed";
-  }
-  lines_.push_back(line);
   return "";
 }
 
-std::string input_vectors::read(std::istream& in, const std::string& source_name, int width,
-                                int expected_width) {
-  width_ = width;
-  expected_width_ = expected_width;
-  count_ = 0;
-  values_.clear();
-  lines_.clear();
-  expected_.clear();
-  std::string line;
-  std::int64_t number = 0;
-  auto refuse = [&](const std::string& reason) {
-    values_.clear();
-    values_.shrink_to_fit();
-    lines_.clear();
-    expected_.clear();
-    count_ = 0;
-    return source_name + ":" + std::to_string(number) + ": " + reason;
-  };
-  // The stream rethrows what stopped it, so that running out of memory on
-  // a long line and a failing read are told apart from a line that ends.
-  const auto mask = in.exceptions();
-  in.exceptions(std::ios::badbit);
+bool vector_source::refuse(const std::string& reason) {
+  error_ = source_ + ":" + std::to_string(reader_.number()) + ": " + reason;
+  return false;
+}
+
+bool vector_source::next() {
+  if (!error_.empty()) return false;
+  checks_ = false;
   try {
-    while (std::getline(in, line)) {
-      ++number;
-      bool is_vector = false;
+    while (true) {
+      const bounded_lines::result got = reader_.next(line_);
+      if (got == bounded_lines::end) return false;
+      if (got != bounded_lines::line) {
+        error_ = located_line_failure(source_, reader_);
+        return false;
+      }
       // The expected values start at a '|' that no comment hides.
-      const std::size_t bar = line.find_first_of("|#");
-      const bool expects = bar != std::string::npos && line[bar] == '|';
-      const std::string_view given = std::string_view(line).substr(0, expects ? bar : line.size());
-      std::string reason = parse_vector_line(given, width, values_, is_vector);
+      const std::size_t bar = line_.find_first_of("|#");
+      const bool expects = bar != std::string::npos && line_[bar] == '|';
+      const std::string_view given = std::string_view(line_).substr(0, expects ? bar : line_.size());
+      values_.clear();
+      bool is_vector = false;
+      std::string reason = parse_vector_line(given, width_, values_, is_vector);
       if (reason.empty() && expects && !is_vector) reason = "expected values after '|' without a vector";
-      if (reason.empty() && expects) reason = take_expected(std::string_view(line).substr(bar + 1), number);
-      if (!reason.empty()) {
-        in.exceptions(mask);
-        return refuse(reason);
-      }
-      if (is_vector) {
-        ++count_;
-        if (!expects && !lines_.empty()) {
-          lines_.push_back(0);
-          expected_.insert(expected_.end(), static_cast<std::size_t>(expected_width_), any_value);
-        }
-      }
+      if (reason.empty() && expects) reason = take_expected(std::string_view(line_).substr(bar + 1));
+      if (!reason.empty()) return refuse(reason);
+      if (!is_vector) continue;
+      ++count_;
+      checks_ = expects;
+      any_expected_ = any_expected_ || expects;
+      return true;
     }
   } catch (const std::bad_alloc&) {
-    ++number;
-    const std::size_t reached = line.size();
-    line = std::string();
-    in.clear();
-    in.exceptions(mask);
-    return refuse("out of memory reading this line (" + std::to_string(reached) + " bytes read)");
-  } catch (const std::ios_base::failure& e) {
-    in.clear();
-    in.exceptions(mask);
-    const std::string cause =
-        e.code().category() == std::generic_category() || e.code().category() == std::system_category()
-            ? e.code().message()
-            : std::string("read error");
-    return source_name + ": read error after line " + std::to_string(number) + ": " + cause;
+    line_ = std::string();
+    error_ = "out of memory while reading " + source_;
+    return false;
   }
-  in.exceptions(mask);
+}
+
+std::string check_vector_lines(std::istream& in, const std::string& source, int width, int expected_width,
+                               std::int64_t& count) {
+  vector_source vectors(in, source, width, expected_width);
+  while (vectors.next()) {
+  }
+  count = vectors.count();
+  return vectors.error();
+}
+
+std::string vector_input::open(const std::string& path, int width, int expected_width) {
+  struct stat about {};
+  if (path.empty()) {
+    in = &std::cin;
+    name = "standard input";
+    regular = fstat(STDIN_FILENO, &about) == 0 && S_ISREG(about.st_mode);
+  } else {
+    file.open(path);
+    if (!file) return "cannot read vector file " + path + ": " + std::strerror(errno);
+    in = &file;
+    name = path;
+    regular = stat(path.c_str(), &about) == 0 && S_ISREG(about.st_mode);
+  }
+  if (!regular) return "";
+  // Standard input need not start at the file's beginning.
+  const std::streampos start = in->tellg();
+  if (start == std::streampos(-1)) {
+    regular = false;
+    return "";
+  }
+  const std::string refused = check_vector_lines(*in, name, width, expected_width, count);
+  if (!refused.empty()) return refused;
+  in->clear();
+  in->seekg(start);
+  if (!*in) return "cannot read vector file " + name + " again: " + std::strerror(errno);
   return "";
 }
 

@@ -5,54 +5,87 @@
 // '-' for any value; blanks between them are ignored.
 #pragma once
 #include <cstdint>
+#include <fstream>
 #include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Every line of a vector source, checked: values()[r * width + i] is input
-// i of reaction r.
-class input_vectors {
+#include "util/bounded_lines.h"
+
+// The vector lines of a source, read one reaction at a time: memory stays
+// that of one line whatever the length of the source, and each reaction can
+// be answered as soon as its line has arrived. Lines are bounded as every
+// reader's are (util/bounded_lines.h).
+class vector_source {
  public:
   // An expected value that accepts anything ('-').
   static constexpr unsigned char any_value = 3;
 
+  // width inputs; expected_width is the number of printed columns; source
+  // names the vectors in messages. in must outlive the source.
+  vector_source(std::istream& in, std::string source, int width, int expected_width = 0);
+
+  // Reads on to the next vector line; false at the end of the input or at
+  // a line that is refused, when error() says why: "SOURCE:LINE: reason",
+  // "SOURCE: read error after line N: reason", or "out of memory while
+  // reading SOURCE".
+  bool next();
+  const std::string& error() const { return error_; }
+
   int width() const { return width_; }
+  // The inputs of the reaction just read.
+  const unsigned char* values() const { return values_.data(); }
+  // Reactions read so far.
   std::int64_t count() const { return count_; }
-  const unsigned char* reaction(std::int64_t r) const {
-    return values_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width_);
-  }
-
-  // Whether reaction r carries expected values, and then its line and the
-  // values (expected_width of them: 0, 1, 2 or any_value).
-  bool checks(std::int64_t r) const {
-    return !lines_.empty() && lines_[static_cast<std::size_t>(r)] != 0;
-  }
-  std::int64_t line(std::int64_t r) const { return lines_[static_cast<std::size_t>(r)]; }
-  const unsigned char* expected(std::int64_t r) const {
-    return expected_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(expected_width_);
-  }
-  bool has_expectations() const { return !lines_.empty(); }
-
-  // Reads the whole stream; expected_width is the number of printed
-  // columns. Returns an empty string on success, otherwise
-  // "SOURCE:LINE: reason" for the first bad line, a line that memory cannot
-  // hold included, or "SOURCE: read error after line N: reason" (nothing is
-  // kept then).
-  std::string read(std::istream& in, const std::string& source_name, int width, int expected_width = 0);
+  // Whether the reaction just read carries expected values, and then its
+  // line and the values (expected_width of them: 0, 1, 2 or any_value).
+  bool checks() const { return checks_; }
+  std::int64_t line() const { return reader_.number(); }
+  const unsigned char* expected() const { return expected_.data(); }
+  // Whether some line read so far carried expected values.
+  bool has_expectations() const { return any_expected_; }
 
  private:
   // Checks the part after '|' and keeps it for the reaction just read.
-  std::string take_expected(std::string_view text, std::int64_t line);
+  std::string take_expected(std::string_view text);
+  bool refuse(const std::string& reason);
 
-  int width_ = 0;
-  int expected_width_ = 0;
-  std::int64_t count_ = 0;
+  bounded_lines reader_;
+  std::string source_;
+  int width_;
+  int expected_width_;
+  std::string line_;
   std::vector<unsigned char> values_;
-  // Kept from the first line with expected values on: the line of every
-  // reaction (0 for one that expects nothing) and its expected values.
-  std::vector<std::int64_t> lines_;
   std::vector<unsigned char> expected_;
+  std::int64_t count_ = 0;
+  bool checks_ = false;
+  bool any_expected_ = false;
+  std::string error_;
+};
+
+// Reads every line of in as a vector_source does, keeping none of them:
+// "" and the number of reactions in count, or the first refusal.
+std::string check_vector_lines(std::istream& in, const std::string& source, int width, int expected_width,
+                               std::int64_t& count);
+
+// Where a run's vectors come from. A regular file is read twice: every
+// line is checked before the first reaction, so that a bad line costs no
+// output, and the count is known. Anything else (a pipe, a terminal, a
+// device) is read line by line as it comes, a bad line refused when it is
+// reached: a program that writes vectors and waits for the answers gets
+// each at once, and a stream that never ends costs no more than one line.
+struct vector_input {
+  std::ifstream file;
+  std::istream* in = nullptr;
+  std::string name;
+  bool regular = false;
+  std::int64_t count = 0;  // known for a regular file only
+
+  // Opens the file named path ("" for standard input, named "standard
+  // input" in messages) and checks it when it is regular: "" or why it
+  // cannot be used.
+  std::string open(const std::string& path, int width, int expected_width);
 };
 
 // Checks one line (without its line end) and appends its values to out;

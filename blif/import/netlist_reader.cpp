@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "blif/import/import_error.h"
+#include "util/bounded_lines.h"
 
 namespace {
 
@@ -15,30 +16,37 @@ struct logical_line {
 };
 
 // The file as logical lines: "#" to the end of a line is a comment, and a
-// backslash ending a line joins the next to it.
+// backslash ending a line joins the next to it. Each physical line and word
+// is bounded as every reader's are; a logical line is not, as it holds no
+// more than the file.
 class line_reader {
  public:
-  explicit line_reader(std::istream& in) : in_(in) {}
+  line_reader(std::istream& in, const std::string& file) : lines_(in), file_(file) {}
 
   bool next(logical_line& line) {
     line.words.clear();
-    std::string raw;
     bool continued = true;
-    while (continued && std::getline(in_, raw)) {
-      ++physical_;
-      if (line.words.empty()) line.number = physical_;
-      if (const auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-      while (!raw.empty() && is_blank(raw.back())) raw.pop_back();
-      continued = !raw.empty() && raw.back() == '\\';
-      if (continued) raw.pop_back();
-      split(raw, line.words);
+    while (continued && read(raw_)) {
+      if (line.words.empty()) line.number = lines_.number();
+      if (const auto hash = raw_.find('#'); hash != std::string::npos) raw_.erase(hash);
+      while (!raw_.empty() && is_blank(raw_.back())) raw_.pop_back();
+      continued = !raw_.empty() && raw_.back() == '\\';
+      if (continued) raw_.pop_back();
+      split(raw_, line.words);
       if (line.words.empty() && !continued) continued = true;  // a blank line: read on
     }
     return !line.words.empty();
   }
-  bool failed() const { return in_.bad(); }
 
  private:
+  bool read(std::string& raw) {
+    const bounded_lines::result got = lines_.next(raw);
+    if (got == bounded_lines::too_long) throw import_error(file_, lines_.number(), lines_.failure());
+    if (got == bounded_lines::read_error)
+      throw import_error(file_, lines_.number(), "cannot read the file: " + lines_.failure());
+    return got == bounded_lines::line;
+  }
+
   static void split(const std::string& text, std::vector<std::string>& words) {
     std::size_t i = 0;
     while (i < text.size()) {
@@ -49,8 +57,9 @@ class line_reader {
     }
   }
 
-  std::istream& in_;
-  long physical_ = 0;
+  bounded_lines lines_;
+  const std::string& file_;
+  std::string raw_;
 };
 
 // Directives that carry timing, documentation or options, never logic.
@@ -212,10 +221,9 @@ netlist_file read_netlist(std::istream& in, const std::string& file, std::vector
   // The models are appended to a vector: its storage may move, so the
   // parser's pointers are valid only until the next model begins, which is
   // where it lets go of them.
-  line_reader lines(in);
+  line_reader lines(in, file);
   netlist_parser parser(file, warnings);
   logical_line line;
   while (lines.next(line)) parser.take(line);
-  if (lines.failed()) throw import_error(file, 0, "cannot read the file");
   return parser.finish();
 }

@@ -19,6 +19,9 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <new>
+#include <streambuf>
+#include <system_error>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +31,7 @@
 #include "ioshare/IOshare_block.h"
 #include "ioshare/IOshare_claim.h"
 #include "util/blif_name_lists.h"
+#include "util/bounded_lines.h"
 #include "util/command_line.h"
 #include "util/stop_registry.h"
 #include "util/vector_line.h"
@@ -116,7 +120,10 @@ void read_blif_names(const std::string& path, std::vector<std::string>& inputs,
   std::ifstream in(path);
   if (!in) usage_error("cannot read " + path + ": " + std::strerror(errno));
   blif_name_lists names;
-  if (!read_blif_name_lists(in, names)) usage_error("cannot read " + path);
+  if (const std::string failed = read_blif_name_lists(in, path, names); !failed.empty()) {
+    std::cerr << "quillet-peer: " << failed << '\n';
+    std::exit(1);
+  }
   if (names.inputs.empty() && names.outputs.empty())
     usage_error(path + " declares no name on .inputs or .outputs lines: is it a BLIF circuit?");
   inputs.assign(names.inputs.begin(), names.inputs.end());
@@ -158,45 +165,40 @@ double parse_seconds(const std::string& text, const char* option) {
   return value;
 }
 
-// Lines of a file descriptor, read with poll so that a signal is noticed
-// within 100 ms even while the peer waits for standard input.
-class line_reader {
+// A file descriptor as a stream, read with poll so that a signal is
+// noticed within 100 ms even while the peer waits for standard input. A
+// signal ends the input (the caller looks at g_signal); a failed read throws
+// as a file's does, with the system's reason.
+class polled_input : public std::streambuf {
  public:
-  explicit line_reader(int fd) : fd_(fd) {}
-  // 1: a line; 0: end of input; -1: a signal arrived; -2: read error (errno).
-  int next(std::string& line) {
+  explicit polled_input(int fd) : fd_(fd) {}
+
+ protected:
+  int_type underflow() override {
     while (true) {
-      if (g_signal != 0) return -1;
-      if (const std::size_t nl = buffer_.find('\n'); nl != std::string::npos) {
-        line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return 1;
-      }
-      if (eof_) {
-        if (buffer_.empty()) return 0;
-        line.swap(buffer_);
-        buffer_.clear();
-        return 1;
-      }
+      if (g_signal != 0) return traits_type::eof();
       pollfd p{fd_, POLLIN, 0};
       const int ready = poll(&p, 1, 100);
-      if (ready < 0 && errno != EINTR) return -2;
+      if (ready < 0 && errno != EINTR) failed();
       if (ready <= 0) continue;
-      char chunk[4096];
-      const ssize_t got = read(fd_, chunk, sizeof chunk);
+      const ssize_t got = read(fd_, buffer_, sizeof buffer_);
       if (got < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
-        return -2;
+        failed();
       }
-      if (got == 0) eof_ = true;
-      buffer_.append(chunk, static_cast<std::size_t>(got));
+      if (got == 0) return traits_type::eof();
+      setg(buffer_, buffer_, buffer_ + got);
+      return traits_type::to_int_type(buffer_[0]);
     }
   }
 
  private:
+  [[noreturn]] static void failed() {
+    throw std::ios_base::failure("read", std::error_code(errno, std::generic_category()));
+  }
+
   int fd_;
-  std::string buffer_;
-  bool eof_ = false;
+  char buffer_[4096];
 };
 
 // The block this peer created; removed on every way out. The descriptor
@@ -492,17 +494,26 @@ void print_outputs(std::size_t count) {
 
 // Answers every vector line of fd in turn, until the end of the input.
 void answer_vectors(int fd, const peer_options& o) {
-  line_reader reader(fd);
+  polled_input input(fd);
+  std::istream in(&input);
+  bounded_lines reader(in, false);
+  const std::string source = o.have_vector_file && o.vector_file != "-" ? o.vector_file : "standard input";
   std::string line;
   std::vector<unsigned char> values;
-  long line_number = 0;
   std::int32_t published = 0;
   while (true) {
-    const int got = reader.next(line);
-    if (got == -1) interrupted();
-    if (got == -2) fail(std::string("cannot read the vectors: ") + std::strerror(errno));
-    if (got == 0) return;
-    ++line_number;
+    bounded_lines::result got = bounded_lines::end;
+    try {
+      got = reader.next(line);
+    } catch (const std::bad_alloc&) {
+      line = std::string();
+      fail("out of memory while reading " + source);
+    }
+    if (g_signal != 0) interrupted();
+    if (got == bounded_lines::read_error) fail("cannot read the vectors: " + reader.failure());
+    if (got == bounded_lines::too_long) fail(located_line_failure(source, reader));
+    if (got == bounded_lines::end) return;
+    const long line_number = static_cast<long>(reader.number());
     if (!parse_vector(line, o.inputs.size(), line_number, values)) continue;
     react(values, published, line_number, o);
     print_outputs(o.outputs.size());

@@ -600,7 +600,9 @@ TEST_F(QuilletRun, RunningOutOfMemorySaysSoAndKeepsTheTraceLog) {
   write("c.blif", counter_blif);
   const result line = run({"c", "--vectors", "/dev/zero"}, "", "ulimit -v 400000;");
   EXPECT_EQ(line.status, 1);
-  EXPECT_NE(line.err.find("quillet-run: /dev/zero:1: out of memory reading this line ("), std::string::npos)
+  // An endless line now meets the line bound first (endless_input_test has
+  // memory running out under a vector line).
+  EXPECT_NE(line.err.find("quillet-run: /dev/zero:1: a line longer than 16777216 bytes\n"), std::string::npos)
       << line.err;
 
   // The reader runs out of memory part way: the limit is searched for.

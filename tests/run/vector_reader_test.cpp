@@ -68,33 +68,78 @@ TEST(VectorLine, RefusesWrongWidthAndOtherCharacters) {
   }
 }
 
-TEST(InputVectors, ReadsEveryVectorLineAsOneReaction) {
-  std::istringstream in("# header\n01\n\n1 1\r\n00");  // the last line has no line end
-  input_vectors v;
-  ASSERT_EQ(v.read(in, "v.txt", 2), "");
-  ASSERT_EQ(v.count(), 3);
-  EXPECT_EQ(v.reaction(0)[0], 0);
-  EXPECT_EQ(v.reaction(0)[1], 1);
-  EXPECT_EQ(v.reaction(1)[0], 1);
-  EXPECT_EQ(v.reaction(2)[1], 0);
-
-  std::istringstream empty("");
-  EXPECT_EQ(v.read(empty, "e", 3), "");
-  EXPECT_EQ(v.count(), 0);
-
-  std::istringstream no_inputs("-\n\n-\n");  // a circuit without inputs: two reactions
-  EXPECT_EQ(v.read(no_inputs, "n", 0), "");
-  EXPECT_EQ(v.count(), 2);
+// Reads every reaction of text: its values as "01" strings, a "|" and its
+// expected values when it carries some; then the error, if any.
+std::vector<std::string> reactions_of(const std::string& text, int width, int expected_width = 0) {
+  std::istringstream in(text);
+  vector_source v(in, "v.txt", width, expected_width);
+  std::vector<std::string> seen;
+  while (v.next()) {
+    std::string r;
+    for (int i = 0; i < v.width(); ++i) r += static_cast<char>('0' + v.values()[i]);
+    if (v.checks()) {
+      r += "|" + std::to_string(v.line()) + ":";
+      for (int i = 0; i < expected_width; ++i) r += static_cast<char>('0' + v.expected()[i]);
+    }
+    seen.push_back(r);
+  }
+  if (!v.error().empty()) seen.push_back(v.error());
+  return seen;
 }
 
-TEST(InputVectors, NamesSourceAndLineOfTheFirstBadLine) {
-  std::istringstream in("010\n011\n\n01\n");
-  input_vectors v;
-  EXPECT_EQ(v.read(in, "dir/vectors.txt", 3), "dir/vectors.txt:4: 2 values where the circuit has 3 inputs");
-  EXPECT_EQ(v.count(), 0);
+TEST(VectorSource, ReadsEveryVectorLineAsOneReactionThenTheFirstBadLine) {
+  struct source_case {
+    const char* what;
+    std::string text;
+    int width, expected_width;
+    std::vector<std::string> reactions;
+  };
+  const std::vector<source_case> cases = {
+      {"lines, blanks, comments, no last line end", "# header\n01\n\n1 1\r\n00", 2, 0, {"01", "11", "00"}},
+      {"nothing", "", 3, 0, {}},
+      {"no inputs: the dash", "-\n\n-\n", 0, 0, {"", ""}},
+      {"expected values, '-' for any, x for unknown",
+       "1 | 1 -\n0\n1|x0 # c\n",
+       1,
+       2,
+       {"1|1:13", "0", "1|3:20"}},
+      {"a bad line after good ones: they come first",
+       "010\n011\n\n01\n111\n",
+       3,
+       0,
+       {"010", "011", "v.txt:4: 2 values where the circuit has 3 inputs"}},
+      {"a bad value", "010\n0a1\n", 3, 0, {"010", "v.txt:2: 'a' at column 2 is not a value 0 or 1"}},
+      {"expected values without a vector",
+       "# a\n|1\n",
+       1,
+       1,
+       {"v.txt:2: expected values after '|' without a vector"}},
+      {"too few expected values", "1|1\n", 1, 2, {"v.txt:1: 1 expected value where 2 values are printed"}},
+      {"a bad expected value",
+       "1|y\n",
+       1,
+       1,
+       {"v.txt:1: 'y' after '|' is not an expected value 0, 1, x or -"}},
+      {"a line past the bound",
+       "1\n" + std::string((1u << 24) + 1, ' ') + "\n1\n",
+       1,
+       0,
+       {"1", "v.txt:2: a line longer than 16777216 bytes"}},
+      {"a line at the bound", std::string((1u << 24) - 1, ' ') + "1\n", 1, 0, {"1"}},
+  };
+  for (const source_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(reactions_of(c.text, c.width, c.expected_width), c.reactions);
+  }
+}
 
-  std::istringstream in2("010\n011\n0a1\n");
-  EXPECT_EQ(v.read(in2, "standard input", 3), "standard input:3: 'a' at column 2 is not a value 0 or 1");
+TEST(VectorSource, ChecksAWholeStreamKeepingNothing) {
+  std::istringstream good("1\n0\n# c\n1\n");
+  std::int64_t count = -1;
+  EXPECT_EQ(check_vector_lines(good, "v", 1, 0, count), "");
+  EXPECT_EQ(count, 3);
+  std::istringstream bad("1\n0\n10\n");
+  EXPECT_EQ(check_vector_lines(bad, "v", 1, 0, count), "v:3: 2 values where the circuit has 1 input");
 }
 
 TEST(RandomInputs, SameSeedSameBitsAndBothValuesAppear) {

@@ -45,7 +45,7 @@ TEST(BlifNameLists, ReadsDeclarationsAcrossCommentsAndContinuations) {
     SCOPED_TRACE(c.what);
     std::istringstream in(c.text);
     blif_name_lists lists;
-    EXPECT_TRUE(read_blif_name_lists(in, lists));
+    EXPECT_EQ(read_blif_name_lists(in, "t.blif", lists), "");
     EXPECT_EQ(lists.inputs, c.inputs);
     EXPECT_EQ(lists.outputs, c.outputs);
   }
