@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
     result = import_blif(from_stdin ? std::cin : file, name, command.options);
   } catch (const import_error& e) {
     std::cerr << "quillet-import: " << e.what() << std::endl;
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "quillet-import: out of memory while reading " << name << std::endl;
     return 1;
   }
   for (const std::string& w : result.warnings) std::cerr << "quillet-import: warning: " << w << std::endl;
