@@ -2,6 +2,7 @@
 // variable, and the dependency tree below one variable.
 #include <algorithm>
 #include <iostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -132,16 +133,23 @@ void Bddexpressionwood::internal_stat_early_dep(std::ostream& out, long index, i
     int depth;
   };
   std::vector<node_frame> stack;
+  // Each line is made whole and written at once: the report goes to the
+  // unbuffered standard error, where a write per three blanks of indent
+  // made a deep tree cost one system call per character.
+  std::string line;
   auto visit = [&](long i, int d) {
+    line.clear();
     if (d > 0) {
-      for (int k = 0; k < d; ++k) out << "   ";
-      out << "| ";
+      line.append(3 * static_cast<std::size_t>(d), ' ');
+      line += "| ";
     }
+    line += manager->Name_var_by_index(i);
+    line += " (" + std::to_string(i) + ")";
     if (seen.count(i) != 0) {
-      out << manager->Name_var_by_index(i) << " (" << i << ") -->" << std::endl;
+      out << line << " -->" << std::endl;
       return;
     }
-    out << manager->Name_var_by_index(i) << " (" << i << ")" << std::endl;
+    out << line << std::endl;
     visited->push_back(i);
     seen.insert(i);
     if (i >= 0 && i < nb_bdd_vars && exp_table[i] != nullptr) {

@@ -24,8 +24,11 @@ name_rewriting::name_rewriting(const std::vector<std::string>& names, const std:
 
 std::string name_rewriting::fresh(const std::string& wanted) {
   const std::string base = name_characters_only(wanted);
-  std::string candidate = base;
-  for (unsigned long k = 1; used_.count(candidate) != 0; ++k) candidate = base + std::to_string(k);
+  if (used_.insert(base).second) return base;
+  unsigned long& k = last_number_[base];
+  std::string candidate;
+  do candidate = base + std::to_string(++k);
+  while (used_.count(candidate) != 0);
   used_.insert(candidate);
   return candidate;
 }

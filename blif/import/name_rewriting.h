@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,10 @@ class name_rewriting {
 
  private:
   std::unordered_map<std::string, std::string> new_name_;
-  std::set<std::string> used_;
+  std::unordered_set<std::string> used_;
+  // Per base, the number its last clash took: names are only ever taken,
+  // so the smallest free number never goes down, and the search for the
+  // next one starts there (thousands of names may share one base).
+  std::unordered_map<std::string, unsigned long> last_number_;
   std::vector<std::pair<std::string, std::string>> rewritten_;
 };

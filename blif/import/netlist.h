@@ -3,7 +3,9 @@
 // each with the line it came from. Values only; the file owns its models.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,10 +55,21 @@ struct netlist_file {
   std::string file;  // for messages
   std::vector<model> models;
 
-  // The model of that name, or nullptr.
+  // The first model of that name, or nullptr. A file may hold tens of
+  // thousands of models and a .subckt in each, so names are looked up in an
+  // index, made on the first look-up and again whenever models were added or
+  // removed since (a model's name is not changed once it is read).
   const model* find(const std::string& name) const {
-    for (const model& m : models)
-      if (m.name == name) return &m;
-    return nullptr;
+    if (indexed_ != models.size()) {
+      index_.clear();
+      for (std::size_t i = 0; i < models.size(); ++i) index_.emplace(models[i].name, i);
+      indexed_ = models.size();
+    }
+    const auto at = index_.find(name);
+    return at == index_.end() ? nullptr : &models[at->second];
   }
+
+ private:
+  mutable std::unordered_map<std::string, std::size_t> index_;  // name -> position in models
+  mutable std::size_t indexed_ = 0;                             // models.size() when index_ was made
 };

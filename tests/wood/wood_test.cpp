@@ -2,8 +2,10 @@
 // their messages; dates, loops and orders on the small cases; the reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
+#include <streambuf>
 
 #include "tests/wood/wood_fixture.h"
 
@@ -296,6 +298,39 @@ TEST(WoodReports, DependencyTrees) {
     f.w.stat_early_dep(out, 2);
     EXPECT_EQ(out.str(), "x (2)\n   | a (0)\n   | y (3)\n      | b (1)\n      | x (2) -->\n");
   }
+}
+
+// The loop report goes to the unbuffered standard error, where every piece
+// handed to the stream is a system call: a line of a deep tree must be one
+// piece, not one per level of its indent.
+TEST(WoodReports, DeepTreeIsWrittenALineAtATime) {
+  struct counting_buffer : std::streambuf {
+    long writes = 0;
+    std::string text;
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      ++writes;
+      text.append(s, static_cast<std::size_t>(n));
+      return n;
+    }
+    int_type overflow(int_type c) override {
+      ++writes;
+      text += static_cast<char>(c);
+      return c;
+    }
+  };
+  // A ring of 300 buffers: b0 reads b299, which reads b298, ...
+  wood_fixture f;
+  const int n = 300;
+  for (int i = 0; i < n; ++i) f.var("b" + std::to_string(i));
+  for (int i = 0; i < n; ++i) f.eq("b" + std::to_string(i), f.v("b" + std::to_string((i + n - 1) % n)));
+  counting_buffer buffer;
+  std::ostream out(&buffer);
+  f.w.stat_early_dep(out, f.index("b0"));
+  const long lines = std::count(buffer.text.begin(), buffer.text.end(), '\n');
+  EXPECT_EQ(lines, n + 1);
+  EXPECT_EQ(buffer.text.substr(buffer.text.rfind("   | ")),
+            "   | b0 (" + std::to_string(f.index("b0")) + ") -->\n");
+  EXPECT_LE(buffer.writes, 4 * lines);
 }
 
 TEST(WoodReports, StatisticsAndListing) {
