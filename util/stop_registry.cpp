@@ -55,6 +55,17 @@ void write_all(int fd, const char* p, std::size_t n) {
   }
 }
 
+// Files first, then folders (rmdir fails on a file and on a folder that
+// still holds something): a temporary folder goes after the files in it,
+// whatever their order in the slots. unlink and rmdir only, for a signal
+// handler.
+void remove_files(bool forget) {
+  for (auto& f : files)
+    if (f.used.load()) ::unlink(f.path);
+  for (auto& f : files)
+    if (forget ? f.used.exchange(false) : f.used.load()) ::rmdir(f.path);
+}
+
 void on_stop_signal(int sig) {
   const int saved = errno;
   for (auto& slot : buffers) {
@@ -65,8 +76,7 @@ void on_stop_signal(int sig) {
     while (n > 0 && b->data[n - 1] != '\n') --n;  // whole lines only
     write_all(b->fd, b->data, n);
   }
-  for (auto& f : files)
-    if (f.used.load()) ::unlink(f.path);
+  remove_files(false);
   // The signal is held back while its handler runs: raised again with the
   // default action, it ends the program as soon as the handler returns.
   struct sigaction plain {};
@@ -164,8 +174,7 @@ void run() {
     write_all(b->fd, b->data, b->used.load());
     b->used.store(0);
   }
-  for (auto& f : files)
-    if (f.used.exchange(false)) ::unlink(f.path);
+  remove_files(true);
 }
 
 void install_handlers() {

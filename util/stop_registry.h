@@ -10,7 +10,8 @@
 //  - the buffer of an output file (stop_buffer): on a signal its text up to
 //    the last line end is written with write(2) and nothing else, so the
 //    file ends with a whole line; on the other stops all of it is written;
-//  - a file to remove (the temporary of an output that is not complete);
+//  - a file to remove (the temporary of an output that is not complete),
+//    or a folder, removed after the files once they have emptied it;
 //  - a function to call on the stops other than signals (a stream to flush).
 //
 // A signal handler may only read memory that is ready at every instant: the

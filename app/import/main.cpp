@@ -1,6 +1,7 @@
 // quillet-import: a BLIF file as synthesis tools write it (yosys, ABC, SIS,
-// by hand) turned into the BLIF that quillet, quillet-run and quillet-peer
-// read. Standard input and output when no file is named.
+// by hand), or Verilog through yosys, turned into the BLIF that quillet,
+// quillet-run and quillet-peer read. Standard input and output when no file
+// is named.
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/import/yosys_front.h"
+#include "blif/import/few_names.h"
 #include "blif/import/import_blif.h"
 #include "blif/import/import_error.h"
+#include "blif/import/name_map.h"
 #include "util/command_line.h"
 #include "util/file_identity.h"
 #include "util/replaced_file.h"
@@ -22,23 +26,49 @@
 namespace {
 
 const char* const usage =
-    "usage: quillet-import [IN.blif] [-o OUT.blif] [--map MAP] [--init 0|1] [--top NAME]\n"
-    "  Writes the circuit of IN.blif (standard input when absent or -) in the BLIF\n"
-    "  that quillet reads, to OUT.blif (standard output when absent or -).\n"
-    "  No output may be the input or the other output, however it is spelled\n"
+    "usage: quillet-import [IN.blif] [-o OUT.blif] [--map MAP|--no-map] [--init 0|1] [--top NAME]\n"
+    "       quillet-import DESIGN.v [MORE.v|.sv ...] [--top NAME] [--define NAME[=VALUE]]\n"
+    "                      [--param NAME=VALUE] [--yosys-script FILE] [--keep-netlist FILE] [-o ...]\n"
+    "  Writes the circuit of IN.blif (standard input when absent or -), or of the\n"
+    "  Verilog files through yosys, in the BLIF that quillet reads, to OUT.blif\n"
+    "  (standard output when absent or -).\n"
+    "  No output may be an input or another output, however it is spelled\n"
     "  (standard output and a MAP of - are one): refused before anything is\n"
     "  written. A file replaced keeps its mode, owner and group.\n"
-    "  -o OUT.blif   the file written\n"
-    "  --map MAP     writes one line \"new old\" per rewritten name (- : standard output)\n"
-    "  --init 0|1    the initial value of registers that have none (default 0)\n"
-    "  --top NAME    the model to import (default: the first of the file)\n"
-    "  --help        shows this text\n";
+    "  -o OUT.blif           the file written\n"
+    "  --map MAP             the name map (default with -o: OUT.map beside OUT.blif)\n"
+    "  --no-map              writes no name map\n"
+    "  --init 0|1            the initial value of registers that have none (default 0)\n"
+    "  --top NAME            the model or module to import (default: the first model;\n"
+    "                        for Verilog, the one yosys finds on top)\n"
+    "  --define NAME[=VALUE] a Verilog macro (yosys -D)\n"
+    "  --param NAME=VALUE    a parameter of the top module\n"
+    "  --yosys-script FILE   a yosys script run on the Verilog instead of ours\n"
+    "  --keep-netlist FILE   keeps the BLIF yosys wrote\n"
+    "  --help                shows this text\n";
 
-enum option_code { map_option = 256, init_option, top_option, help_option };
+enum option_code {
+  map_option = 256,
+  no_map_option,
+  init_option,
+  top_option,
+  define_option,
+  param_option,
+  script_option,
+  keep_option,
+  help_option
+};
 
 const option long_options[] = {
-    {"map", required_argument, nullptr, map_option},   {"init", required_argument, nullptr, init_option},
-    {"top", required_argument, nullptr, top_option},   {"help", no_argument, nullptr, help_option},
+    {"map", required_argument, nullptr, map_option},
+    {"no-map", no_argument, nullptr, no_map_option},
+    {"init", required_argument, nullptr, init_option},
+    {"top", required_argument, nullptr, top_option},
+    {"define", required_argument, nullptr, define_option},
+    {"param", required_argument, nullptr, param_option},
+    {"yosys-script", required_argument, nullptr, script_option},
+    {"keep-netlist", required_argument, nullptr, keep_option},
+    {"help", no_argument, nullptr, help_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -47,14 +77,25 @@ struct import_command {
   std::string out = "-";
   bool out_given = false;
   std::string map;
+  bool no_map = false;
   import_options options;
+  yosys_request verilog;  // files empty: in is BLIF
+  std::string keep_netlist;
   bool help = false;
 };
+
+// OUT.blif's map: OUT.map.
+std::string map_beside(const std::string& out) {
+  const auto slash = out.find_last_of('/');
+  const auto dot = out.find_last_of('.');
+  const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (extension ? out.substr(0, dot) : out) + ".map";
+}
 
 // "" or why the command line is refused.
 std::string read_command(int argc, char** argv, import_command& command) {
   command_line line(argc, argv, "o", long_options, true);
-  bool in_given = false;
+  std::vector<std::string> ins;
   bool output_next = false;  // "-o": the next operand is the output
   for (command_line::item item = line.next(); item.what != command_line::item::end; item = line.next()) {
     const std::string text = item.text;
@@ -65,11 +106,8 @@ std::string read_command(int argc, char** argv, import_command& command) {
           command.out = text;
           command.out_given = true;
           output_next = false;
-        } else if (in_given) {
-          return "more than one circuit given: " + command.in + " and " + text;
         } else {
-          command.in = text;
-          in_given = true;
+          ins.push_back(text);
         }
         continue;
       case command_line::item::unknown:
@@ -88,6 +126,26 @@ std::string read_command(int argc, char** argv, import_command& command) {
         if (value.empty()) return "option --map needs a value";
         command.map = value;
         break;
+      case no_map_option:
+        command.no_map = true;
+        break;
+      case define_option:
+        command.verilog.defines.push_back(value);
+        break;
+      case param_option: {
+        const auto eq = value.find('=');
+        if (eq == std::string::npos) return "--param takes NAME=VALUE, not " + value;
+        command.verilog.params.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+        break;
+      }
+      case script_option:
+        if (value.empty()) return "option --yosys-script needs a value";
+        command.verilog.script = value;
+        break;
+      case keep_option:
+        if (value.empty()) return "option --keep-netlist needs a value";
+        command.keep_netlist = value;
+        break;
       case init_option:
         if (value != "0" && value != "1") return "--init takes 0 or 1, not " + value;
         command.options.init = value[0];
@@ -101,7 +159,25 @@ std::string read_command(int argc, char** argv, import_command& command) {
     }
   }
   if (output_next) return "option -o needs a value";
-  return "";
+  if (!command.map.empty() && command.no_map) return "--map and --no-map together";
+  if (command.map.empty() && !command.no_map && command.out != "-") command.map = map_beside(command.out);
+
+  std::size_t verilog = 0;
+  for (const std::string& in : ins) verilog += is_verilog_file(in) ? 1 : 0;
+  if (verilog == 0) {
+    if (ins.size() > 1) return "more than one circuit given: " + ins[0] + " and " + ins[1];
+    if (!ins.empty()) command.in = ins[0];
+    const bool yosys_only = !command.verilog.defines.empty() || !command.verilog.params.empty() ||
+                            !command.verilog.script.empty() || !command.keep_netlist.empty();
+    if (yosys_only) return "--define, --param, --yosys-script and --keep-netlist are for Verilog files (.v, .sv)";
+    return "";
+  }
+  if (verilog != ins.size())
+    return "Verilog files (.v, .sv) and a BLIF file given together: give one BLIF file or Verilog files";
+  command.verilog.files = ins;
+  command.verilog.top = command.options.top;
+  command.in = ins[0];
+  return check_yosys_request(command.verilog);
 }
 
 // Writes text to path ("-": standard output); "" or why it could not.
@@ -115,17 +191,68 @@ std::string put(const std::string& path, const std::string& text) {
 // destroy the input or the other output.
 std::string find_clash(const import_command& command) {
   std::vector<file_role> inputs;
-  if (command.in == "-")
+  if (!command.verilog.files.empty()) {
+    for (const std::string& f : command.verilog.files) inputs.push_back({"the design", f, identify_file(f)});
+    if (!command.verilog.script.empty())
+      inputs.push_back({"--yosys-script", command.verilog.script, identify_file(command.verilog.script)});
+  } else if (command.in == "-") {
     inputs.push_back({"standard input", "", identify_descriptor(STDIN_FILENO)});
-  else
+  } else {
     inputs.push_back({"the circuit", command.in, identify_file(command.in)});
+  }
   std::vector<file_role> outputs = {{"standard error", "", identify_descriptor(STDERR_FILENO)}};
   if (command.out_given)
     outputs.push_back({"-o", command.out, identify_output(command.out)});
   else
     outputs.push_back({"standard output", "", identify_descriptor(STDOUT_FILENO)});
   if (!command.map.empty()) outputs.push_back({"--map", command.map, identify_output(command.map)});
+  if (!command.keep_netlist.empty())
+    outputs.push_back({"--keep-netlist", command.keep_netlist, identify_output(command.keep_netlist)});
   return find_file_clash(inputs, outputs);
+}
+
+// The Verilog files through yosys, then imported; false when it failed,
+// having said why.
+bool import_verilog(const import_command& command, subset_text& result) {
+  for (const std::string& f : command.verilog.files)
+    if (std::ifstream probe(f); !probe) {
+      std::cerr << "quillet-import: cannot read " << f << ": " << std::strerror(errno) << std::endl;
+      return false;
+    }
+  yosys_netlist netlist;
+  try {
+    netlist = run_yosys(command.verilog);
+  } catch (const yosys_error& e) {
+    std::cerr << "quillet-import: " << e.what() << std::endl;
+    return false;
+  }
+  // Kept before it is imported: a refusal names its lines.
+  if (!command.keep_netlist.empty())
+    if (const std::string failed = put(command.keep_netlist, netlist.blif); !failed.empty()) {
+      std::cerr << "quillet-import: " << failed << std::endl;
+      return false;
+    }
+  const std::string name = command.keep_netlist.empty() ? "the netlist of yosys" : command.keep_netlist;
+  std::istringstream in(netlist.blif);
+  try {
+    result = import_blif(in, name, command.options);
+  } catch (const import_error& e) {
+    std::cerr << "quillet-import: " << e.what() << std::endl;
+    if (command.keep_netlist.empty())
+      std::cerr << "(--keep-netlist FILE keeps the netlist yosys wrote, to read its lines)" << std::endl;
+    return false;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "quillet-import: out of memory while reading " << name << std::endl;
+    return false;
+  }
+  const std::vector<std::string>& changed = netlist.made_synchronous;
+  if (!changed.empty())
+    result.warnings.insert(result.warnings.begin(),
+                           std::to_string(changed.size()) + (changed.size() == 1 ? " register" : " registers") +
+                               " with an asynchronous reset or set made synchronous (yosys's async2sync): a "
+                               "reset given in a reaction is stored at its clock edge and acts from the next "
+                               "reaction on: " + few_names(changed));
+  return true;
 }
 
 }  // namespace
@@ -150,33 +277,35 @@ int main(int argc, char** argv) {
   }
   stop_registry::install_handlers();
 
-  std::ifstream file;
-  const bool from_stdin = command.in == "-";
-  if (!from_stdin) {
-    file.open(command.in, std::ios::binary);
-    if (!file) {
-      std::cerr << "quillet-import: cannot read " << command.in << ": " << std::strerror(errno) << std::endl;
+  subset_text result;
+  if (!command.verilog.files.empty()) {
+    if (!import_verilog(command, result)) return 1;
+  } else {
+    std::ifstream file;
+    const bool from_stdin = command.in == "-";
+    if (!from_stdin) {
+      file.open(command.in, std::ios::binary);
+      if (!file) {
+        std::cerr << "quillet-import: cannot read " << command.in << ": " << std::strerror(errno) << std::endl;
+        return 1;
+      }
+    }
+    const std::string name = from_stdin ? "standard input" : command.in;
+    try {
+      result = import_blif(from_stdin ? std::cin : file, name, command.options);
+    } catch (const import_error& e) {
+      std::cerr << "quillet-import: " << e.what() << std::endl;
+      return 1;
+    } catch (const std::bad_alloc&) {
+      // Reading and flattening hold the whole circuit: either may run out.
+      std::cerr << "quillet-import: out of memory while reading " << name << std::endl;
       return 1;
     }
-  }
-  const std::string name = from_stdin ? "standard input" : command.in;
-  subset_text result;
-  try {
-    result = import_blif(from_stdin ? std::cin : file, name, command.options);
-  } catch (const import_error& e) {
-    std::cerr << "quillet-import: " << e.what() << std::endl;
-    return 1;
-  } catch (const std::bad_alloc&) {
-    // Reading and flattening hold the whole circuit: either may run out.
-    std::cerr << "quillet-import: out of memory while reading " << name << std::endl;
-    return 1;
   }
   for (const std::string& w : result.warnings) std::cerr << "quillet-import: warning: " << w << std::endl;
 
   if (!command.map.empty()) {
-    std::string lines;
-    for (const auto& [now, before] : result.renamed) lines += now + " " + before + "\n";
-    if (const std::string failed = put(command.map, lines); !failed.empty()) {
+    if (const std::string failed = put(command.map, name_map_text(result)); !failed.empty()) {
       std::cerr << "quillet-import: " << failed << std::endl;
       return 1;
     }

@@ -1,6 +1,6 @@
 // The importer's one entry point: a BLIF file as tools write it, read,
-// made flat and written in our subset (netlist_reader, flatten,
-// subset_writer, in that order).
+// made flat, rid of what drives nothing and written in our subset
+// (netlist_reader, flatten, dead_logic, subset_writer, in that order).
 #pragma once
 
 #include <istream>

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "blif/import/few_names.h"
 #include "blif/import/import_error.h"
 #include "blif/import/name_rewriting.h"
 
@@ -108,19 +109,21 @@ class subset_builder {
   }
 
   void give_initial_values() {
-    std::size_t given = 0;
+    std::vector<std::string> given;
     for (const latch& l : c_.latches) {
       latch copy = l;
       if (copy.init != '0' && copy.init != '1') {
         copy.init = options_.init;
-        ++given;
+        given.push_back(l.q);
       }
       latches_.push_back(copy);
     }
-    if (given > 0)
-      warnings_.push_back(file_ + ": " + std::to_string(given) + (given == 1 ? " register has" : " registers have") +
-                          " no initial value of 0 or 1: " + (given == 1 ? "it starts" : "they start") + " at " +
-                          std::string(1, options_.init) + " (--init)");
+    const bool one = given.size() == 1;
+    if (!given.empty())
+      warnings_.push_back(file_ + ": " + std::to_string(given.size()) + (one ? " register has" : " registers have") +
+                          " no initial value of 0 or 1 and " + (one ? "starts" : "start") + " at " +
+                          std::string(1, options_.init) + ", the value of --init (0 unless given): " +
+                          few_names(given));
   }
 
   std::vector<std::string> all_names() const {
@@ -156,6 +159,10 @@ class subset_builder {
     }
 
     subset_text result;
+    std::set<std::string> made;
+    for (const std::string& n : all_names())
+      if (generated_.count(n) != 0 && made.insert(n).second) result.made.push_back(names(n));
+    for (const cover& k : buffers) result.made.push_back(k.names.back());
     result.renamed = names.rewritten();
     result.warnings = warnings_;
     std::string& out = result.text;

@@ -18,6 +18,7 @@ struct subset_options {
 struct subset_text {
   std::string text;                                          // the whole file
   std::vector<std::pair<std::string, std::string>> renamed;  // (new, old)
+  std::vector<std::string> made;                             // names the file did not have
   std::vector<std::string> warnings;
 };
 

@@ -9,6 +9,7 @@
 
 #include "blif/import/import_blif.h"
 #include "blif/import/import_error.h"
+#include "blif/import/name_map.h"
 #include "blif/import/name_rewriting.h"
 #include "tests/blif/blif_reader_fixture.h"
 
@@ -51,7 +52,7 @@ TEST(Import, WritesEachConstructInOurSubset) {
        ".subckt $_DFFE_PP_ C=clk D=y E=e Q=q\n.subckt $_SDFF_PN1_ C=clk D=a R=r Q=s\n.end\n",
        ".model m\n.inputs a b e r\n.outputs y q s\n.latch q_next q 0\n.latch s_next s 0\n.names a b y\n11 1\n"
        ".names y e q q_next\n001 1\n101 1\n110 1\n111 1\n.names a r s_next\n00 1\n10 1\n11 1\n.end\n",
-       0, {"in.blif: 2 registers have no initial value of 0 or 1: they start at 0 (--init)"}},
+       0, {"in.blif: 2 registers have no initial value of 0 or 1 and start at 0, the value of --init (0 unless given): q, s"}},
       {"hierarchy: two instances, their locals prefixed",
        ".model top\n.inputs a b c\n.outputs s1 s2\n.subckt half x=a y=b s=s1\n.subckt half x=s1 y=c s=s2\n.end\n"
        ".model half\n.inputs x y\n.outputs s\n.names x y t\n11 1\n.names x y t s\n-01 0\n.end\n",
@@ -62,12 +63,27 @@ TEST(Import, WritesEachConstructInOurSubset) {
        ".model m\n.inputs d\n.outputs q1 q2\n.latch d q1 2\n.latch q1 q2\n.end\n",
        ".model m\n.inputs d\n.outputs q1 q2\n.latch q1_next q1 0\n.latch q2_next q2 0\n.names d q1_next\n1 1\n"
        ".names q1 q2_next\n1 1\n.end\n",
-       0, {"in.blif: 2 registers have no initial value of 0 or 1: they start at 0 (--init)"}},
+       0, {"in.blif: 2 registers have no initial value of 0 or 1 and start at 0, the value of --init (0 unless given): q1, q2"}},
       {"two registers on one next state: the second gets its own",
        ".model m\n.inputs a\n.outputs p q\n.names a n\n0 1\n.latch n p 0\n.latch n q 1\n.end\n",
        ".model m\n.inputs a\n.outputs p q\n.latch n p 0\n.latch q_next q 1\n.names n q_next\n1 1\n"
        ".names a n\n0 1\n.end\n",
        0, {}},
+      {"what reaches no output is dropped: the clock's alias to a submodule, constants",
+       ".model top\n.inputs clk d\n.outputs q\n.names $false\n.names $true\n1\n.names clk s.clk\n1 1\n"
+       ".latch d q re clk 0\n.end\n",
+       ".model top\n.inputs d\n.outputs q\n.latch q_next q 0\n.names d q_next\n1 1\n.end\n", 0,
+       {"in.blif: dropped, reaching no output: 3 .names blocks"}},
+      {"a register loop reading live signals is dropped; an undriven signal reaching an output is named",
+       ".model m\n.inputs c a\n.outputs y\n.names a u y\n11 1\n.names a t n\n1- 1\n.latch n t re c 2\n.end\n",
+       ".model m\n.inputs c a\n.outputs y\n.names a u y\n11 1\n.end\n", 0,
+       {"in.blif: dropped, reaching no output: 1 .names block and 1 register",
+        "in.blif: 1 signal reaching an output but driven by nothing (of unknown value): u"}},
+      {"undriven signals: ten named, nearest the outputs first, then how many more",
+       ".model m\n.outputs y\n.names u0 u1 u2 u3 u4 u5 u6 u7 u8 u9 u10 y\n11111111111 1\n.end\n",
+       ".model m\n.outputs y\n.names u0 u1 u2 u3 u4 u5 u6 u7 u8 u9 u10 y\n11111111111 1\n.end\n", 0,
+       {"in.blif: 11 signals reaching an output but driven by nothing (of unknown value): u0, u1, u2, u3, u4, u5, "
+        "u6, u7, u8, u9 and 1 more"}},
       {"a model with no ports", ".model $x\n.names k\n1\n.end\n", ".model _x\n.names k\n1\n.end\n", 0, {}},
   };
   for (const accepted_case& c : cases) {
@@ -101,6 +117,16 @@ TEST(Import, NextStateOfYosysFlipFlopsComputesEnableAndResetAsTheCellsDo) {
     ASSERT_EQ(read.status, 0) << r.text;
     EXPECT_EQ(truth_table(read.declarations, "q_next", {"d", "e", "r", "q"}), c.next);
   }
+}
+
+TEST(Import, NameMapListsRenamedAndMadeNamesAndBuses) {
+  const subset_text r =
+      run_import(".model m\n.inputs clk e d[0] d[2]\n.outputs q[1] q[0] o\n.subckt $_DFFE_PP_ C=clk D=d[0] E=e "
+                 "Q=q[1]\n.latch d[2] q[0] re clk 1\n.names o\n1\n.end\n");
+  EXPECT_EQ(name_map_text(r),
+            "# quillet-import name map: \"ours original\", \".made ours\", \".bus base[hi:lo] ours...\"\n"
+            "d_0_ d[0]\nd_2_ d[2]\nq_1_ q[1]\nq_0_ q[0]\n.made q_1__next\n.made q_0__next\n"
+            ".bus d[2:0] d_2_ - d_0_\n.bus q[1:0] q_1_ q_0_\n");
 }
 
 TEST(Import, TopModelAndInitialValueAreChosenByOptions) {

@@ -1,0 +1,46 @@
+// Verilog made into the BLIF the importer reads, by yosys run as a child
+// process (found on the PATH) with a script of ours: one flat module,
+// asynchronous controls made synchronous, registers as .latch lines that
+// keep their initial values, LUTs, nothing that drives nothing. What the
+// user gives reaches yosys as arguments or as checked words, never as text
+// that could become a command of its own; yosys writes into a private
+// folder that is removed on every path (the stop registry on signals).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct yosys_request {
+  std::vector<std::string> files;  // .v and .sv, read in this order
+  std::string top;                 // the top module; empty: yosys finds it
+  std::vector<std::string> defines;                         // NAME or NAME=VALUE
+  std::vector<std::pair<std::string, std::string>> params;  // of the top module
+  std::string script;  // a yosys script run instead of ours; empty: ours
+};
+
+struct yosys_netlist {
+  std::string blif;
+  std::vector<std::string> made_synchronous;  // registers async2sync changed
+};
+
+// yosys missing, failing (its own messages, with file and line, went to
+// standard error before), or its netlist unreadable.
+struct yosys_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Whether a file is read by yosys rather than as BLIF: .v or .sv.
+bool is_verilog_file(const std::string& path);
+
+// "" or why the request is refused before yosys runs: a define, parameter
+// or top module name that is no plain word.
+std::string check_yosys_request(const yosys_request& request);
+
+// Our script: netlist is where the BLIF goes, async_list where the names of
+// the registers with asynchronous controls go (both our own paths).
+std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list);
+
+// Runs yosys on a checked request. Throws yosys_error.
+yosys_netlist run_yosys(const yosys_request& request);

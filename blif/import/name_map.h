@@ -1,0 +1,15 @@
+// The name map written beside an imported circuit, so that a later tool can
+// show the circuit in the names of its source. One line per entry, fields
+// separated by one blank, a "#" line a comment:
+//   OURS ORIGINAL                 a signal of the file, renamed
+//   .made OURS                    a signal the importer made (a next state)
+//   .bus BASE[HI:LO] OURS...      the bits BASE[HI] down to BASE[LO] of a
+//                                 bus, "-" for a bit the circuit lacks
+// Names kept as they were have no line.
+#pragma once
+
+#include <string>
+
+#include "blif/import/subset_writer.h"
+
+std::string name_map_text(const subset_text& circuit);
