@@ -20,7 +20,9 @@ jobs=$(nproc)
 # SEEDS...", paths from the source tree, "-" for no dictionary. A new target
 # (a reader of another format) is one more line here.
 fuzz_targets=(
-  "blif_fuzz 60 tests/fuzz/blif.dict examples tests/fuzz/regressions"
+  "blif_fuzz 40 tests/fuzz/blif.dict examples tests/fuzz/regressions"
+  "vectors_fuzz 20 - examples"
+  "import_fuzz 20 tests/fuzz/blif.dict examples tests/fuzz/regressions"
 )
 
 stage_lines=()
