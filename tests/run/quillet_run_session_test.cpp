@@ -287,7 +287,7 @@ TEST_F(QuilletRunSession, ASignalEndsTheSessionWithItsWaveformComplete) {
     ASSERT_FALSE(w.times.empty());
     EXPECT_EQ(w.times.back(), last);
     EXPECT_EQ(entries(),
-              (std::vector<std::string>{"c.blif", "c.log", "cmds", "err.txt", "out.txt", "rec.vcd", "status.txt"}));
+              (std::vector<std::string>{"c.blif", "cmds", "err.txt", "out.txt", "rec.vcd", "status.txt"}));
     for (const auto& name : {"cmds", "err.txt", "out.txt", "rec.vcd", "status.txt"})
       std::filesystem::remove(dir_ / name);
   }

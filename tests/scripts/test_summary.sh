@@ -17,10 +17,12 @@ cat >"$WORK/bin/cmake" <<'SH'
 # cmake -S . -B DIR ... makes DIR; cmake --build DIR [--target T] makes the fuzzer.
 if [ "$1" = --build ]; then
   case " $FAIL " in *" build:$2 "*) echo "ninja: build stopped: subcommand failed."; exit 1 ;; esac
-  mkdir -p "$2/tests/fuzz"
-  printf '#!/bin/sh\ncase " $FAIL " in *" fuzz "*) echo "==1==ERROR: AddressSanitizer"; exit 1 ;; esac\n' \
-    >"$2/tests/fuzz/blif_fuzz"
-  chmod +x "$2/tests/fuzz/blif_fuzz"
+  if [ "${3:-}" = --target ]; then
+    mkdir -p "$2/tests/fuzz"
+    printf '#!/bin/sh\ncase " $FAIL " in *" fuzz "*) echo "==1==ERROR: AddressSanitizer"; exit 1 ;; esac\n' \
+      >"$2/tests/fuzz/$4"
+    chmod +x "$2/tests/fuzz/$4"
+  fi
 else
   while [ $# -gt 0 ] && [ "$1" != -B ]; do shift; done
   mkdir -p "$2"
@@ -42,20 +44,29 @@ normal_ok="normal tests: passed"
 normal_bad="normal tests: failed (tests failed in build: e2e_linked run_program_test.Counter)"
 release_ok="Release build: passed"
 release_bad="Release build: failed (the build in build-release failed)"
-fuzz_ok="fuzzing blif_fuzz for 60 s: passed"
-fuzz_bad="fuzzing blif_fuzz for 60 s: failed (a crash (input saved as build-fuzz/blif_fuzz-*, log in build-fuzz/blif_fuzz.log))"
+# One line per fuzz target of the script's list ("TARGET SECONDS ...").
+fuzz_ok=""
+fuzz_bad=""
+fuzz_count=0
+while read -r target seconds _; do
+  fuzz_ok+="${fuzz_ok:+;}fuzzing $target for $seconds s: passed"
+  fuzz_bad+="${fuzz_bad:+;}fuzzing $target for $seconds s: failed (a crash (input saved as build-fuzz/$target-*, log in build-fuzz/$target.log))"
+  fuzz_count=$((fuzz_count + 1))
+done < <(sed -n '/^fuzz_targets=(/,/^)/{s/^ *"\(.*\)"$/\1/p}' "$SOURCE/scripts/test.sh")
+[ "$fuzz_count" -gt 0 ] || fail "no fuzz target found in scripts/test.sh"
+stages=$((fuzz_count + 3))
 asan_ok="sanitizer tests: passed"
 asan_tests_bad="sanitizer tests: failed (tests failed in build-asan: e2e_linked run_program_test.Counter)"
 asan_build_bad="sanitizer tests: failed (the build in build-asan failed)"
 
 # FAIL | exit status | the closing lines
 cases=(
-  "|0|$normal_ok;$release_ok;$fuzz_ok;$asan_ok;stages: 4 passed, 0 failed"
-  "tests:build|1|$normal_bad;$release_ok;$fuzz_ok;$asan_ok;stages: 3 passed, 1 failed"
-  "build:build-release|1|$normal_ok;$release_bad;$fuzz_ok;$asan_ok;stages: 3 passed, 1 failed"
-  "fuzz|1|$normal_ok;$release_ok;$fuzz_bad;$asan_ok;stages: 3 passed, 1 failed"
-  "build:build-asan|1|$normal_ok;$release_ok;$fuzz_ok;$asan_build_bad;stages: 3 passed, 1 failed"
-  "tests:build build:build-release fuzz tests:build-asan|1|$normal_bad;$release_bad;$fuzz_bad;$asan_tests_bad;stages: 0 passed, 4 failed"
+  "|0|$normal_ok;$release_ok;$fuzz_ok;$asan_ok;stages: $stages passed, 0 failed"
+  "tests:build|1|$normal_bad;$release_ok;$fuzz_ok;$asan_ok;stages: $((stages - 1)) passed, 1 failed"
+  "build:build-release|1|$normal_ok;$release_bad;$fuzz_ok;$asan_ok;stages: $((stages - 1)) passed, 1 failed"
+  "fuzz|1|$normal_ok;$release_ok;$fuzz_bad;$asan_ok;stages: 3 passed, $fuzz_count failed"
+  "build:build-asan|1|$normal_ok;$release_ok;$fuzz_ok;$asan_build_bad;stages: $((stages - 1)) passed, 1 failed"
+  "tests:build build:build-release fuzz tests:build-asan|1|$normal_bad;$release_bad;$fuzz_bad;$asan_tests_bad;stages: 0 passed, $stages failed"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r failing want closing <<<"$c"

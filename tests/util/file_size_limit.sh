@@ -28,7 +28,7 @@ cp chain.blif big.blif
 # program and arguments | standard output | a line standard error must hold
 # The limit is 4 blocks of 1 KiB (bash counts 1024-byte blocks).
 cases=(
-  "quillet-run chain --random 0|stdout.txt|quillet-run: cannot write chain.log: File too large"
+  "quillet-run chain --random 0 --trace chain.log|stdout.txt|quillet-run: cannot write chain.log: File too large"
   "quillet-run counter --random 3000 --vcd w.vcd --trace t.log|/dev/null|quillet-run: cannot write w.vcd: File too large"
   "quillet-run counter --random 3000 --chrono r.log --trace t.log|/dev/null|quillet-run: cannot write r.log: File too large"
   "quillet-run counter --random 3000 --trace t.log --header|stdout.txt|quillet-run: cannot write the standard output: File too large"
