@@ -15,14 +15,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's runtime reserves terabytes of address space: no limit on
-// it can stand for a limit on memory.
-constexpr bool memory_limits_work = false;
-#else
-constexpr bool memory_limits_work = true;
-#endif
-
 struct result {
   int status;
   std::string out, err;

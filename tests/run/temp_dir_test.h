@@ -1,5 +1,6 @@
 // A test fixture owning a fresh temporary folder, removed after each test,
-// and reading a whole file back as text.
+// and reading a whole file back as text; and whether a test may limit the
+// memory of a program it runs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime reserves terabytes of address space: no limit on
+// it can stand for a limit on memory.
+inline constexpr bool memory_limits_work = false;
+#else
+inline constexpr bool memory_limits_work = true;
+#endif
 
 class temp_dir_test : public testing::Test {
  protected:
