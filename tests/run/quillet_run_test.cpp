@@ -264,7 +264,12 @@ TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAfterTheirMessages) {
        "c/x.blif:6:11: error: register q[0] holds the character '[', which names may not hold (letters, "
        "digits, @ and _, not a digit first)\n" + import_hint},
       {"tool's local name", ".names a $abc$1$n5\n1 1\n.names $abc$1$n5 y\n1 1\n.end\n", 1,
-       "c/x.blif:4:15: error: syntax error, unexpected \"1\", expecting end of line\n" + import_hint},
+       "c/x.blif:4:10: error: local $abc$1$n5 holds the character '$', which names may not hold (letters, "
+       "digits, @ and _, not a digit first)\n" + import_hint},
+      // Read by the scanner as abc and n5, names of no signal.
+      {"tool's local name of letters", ".names a $abc$n5\n1 1\n.names $abc$n5 y\n1 1\n.end\n", 1,
+       "c/x.blif:4:10: error: local $abc$n5 holds the character '$', which names may not hold (letters, "
+       "digits, @ and _, not a digit first)\n" + import_hint},
       {"hierarchy", ".subckt inv i=a o=y\n.end\n", 1,
        "c/x.blif:4:1: error: output .subckt holds the character '.', which names may not hold (letters, digits, "
        "@ and _, not a digit first)\n" + import_hint},
