@@ -79,7 +79,7 @@ TEST_F(QuilletRun, CounterFromVectorsWithReactionLogAndWaveform) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"c.log", "counter.blif", "v.txt", "w.vcd"}));
 }
 
-TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsTwoAndX) {
+TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsX) {
   // t is read but defined by no cover: z is unknown while r is 1.
   write("u.blif",
         ".model u\n.inputs a\n.outputs z y\n.latch d r 1\n.names a d\n1 1\n"
@@ -93,7 +93,10 @@ TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsTwoAndX) {
       << r.err;
   // z = not r and t: 0 whatever t while r is 1; r follows a; once r is 0, z is
   // unknown, the reaction fails and the state stays.
-  EXPECT_EQ(r.out, "1 0\n0 0\n1 2 # unknown: state kept\n");
+  EXPECT_EQ(r.out, "1 0\n0 0\n1 x # unknown: state kept\n");
+  // Scripts written for the digits of earlier versions ask for them.
+  const result two = run({"u.blif", "--vectors", "-", "--unknown-as-2", "--header"}, "1\n0\n1\n");
+  EXPECT_EQ(two.out, "# y z\n1 0\n0 0\n1 2 # unknown: state kept\n");
   EXPECT_EQ(read("u.chrono"),
             "RESULT\n- Output: y= 1\n- Output: z= 0\n-----------------------------\n"
             "RESULT\n- Output: y= 0\n- Output: z= 0\n-----------------------------\n");
