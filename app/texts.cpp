@@ -2,8 +2,6 @@
 
 #include "bdd/bddpp.h"
 
-const char* const quillet_version = "0.19.0";
-
 std::string usage_text() {
   return "\n\n   syntax:\n\n         quillet <filename> (-chrono -automemlink <mem_ident>)\n\n"
          "         or quillet -v\n\n         or quillet -h\n\n\n   options:\n\n"

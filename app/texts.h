@@ -2,8 +2,7 @@
 #pragma once
 #include <string>
 
-// The program's own version text.
-extern const char* const quillet_version;
+#include "util/program_text.h"
 
 // The syntax and options, shared by the help text and the parameter error.
 std::string usage_text();

@@ -9,7 +9,8 @@
 // The loop is also where the file is first met, so it refuses what the
 // later passes could not hold or would read otherwise: a word, a line or a
 // run of blanks past the limits of util/input_limits.h (the reading stops
-// there), and a declared name that the scanner would cut differently.
+// there), and a name that the scanner would cut differently: declared, or
+// on a .names line.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -53,8 +54,9 @@ class word_reader {
   // The column of the last word's first byte.
   int column() const { return static_cast<int>(word_from_ - line_from_ + 1); }
   // Whether the scanner reads the last word as part of a comment. Asked
-  // only for declared names, so the line is searched for a "#" only then:
-  // in the block in hand, and through hash_at_ in the blocks before.
+  // only for names the scanner would cut, so the line is searched for a "#"
+  // only then: in the block in hand, and through hash_at_ in the blocks
+  // before.
   bool in_comment() const {
     if (hash_at_ <= word_from_) return true;
     if (word_from_ < buffer_from_) return false;
@@ -341,8 +343,10 @@ class word_sorter {
   int run() {
     while (!words_.at_end()) {
       if (!next_word()) return stopped();
-      if (const std::optional<preparse_state> next = after_directive(state_, word_))
+      if (const std::optional<preparse_state> next = after_directive(state_, word_)) {
         state_ = *next;
+        if (state_ == IN_NAMES) names_line_ = words_.line();
+      }
       else if (!take_content())
         return stopped();
     }
@@ -355,7 +359,12 @@ class word_sorter {
   // when the reading stopped.
   bool next_word() {
     if (!words_.extract(word_)) return false;
-    return word_ != "\\" || words_.extract(word_);
+    if (word_ != "\\") return true;
+    // A backslash on the .names line carries that line on to the next word.
+    const bool on_names_line = state_ == IN_NAMES && words_.line() == names_line_;
+    if (!words_.extract(word_)) return false;
+    if (on_names_line) names_line_ = words_.line();
+    return true;
   }
 
   // The current word as content of the current part; false when the
@@ -371,10 +380,22 @@ class word_sorter {
       case IN_OUTPUTS:
         declare(OUTPUT, "output");
         return true;
-      case IN_NAMES:
-        if (!is_cover_row(word_) && !classes_.has(word_, INPUT | OUTPUT | REGISTER))
+      case IN_NAMES: {
+        const bool on_names_line = words_.line() == names_line_;
+        // A comment on the .names line hides its line end: the names go on
+        // on the next line.
+        if (on_names_line && word_.find('#') != std::string::npos && words_.in_comment())
+          names_line_ = words_.line() + 1;
+        if (!is_cover_row(word_) && !classes_.has(word_, INPUT | OUTPUT | REGISTER)) {
           classes_.add(word_, LOCAL);
+          // The names of a block reach its equation through the scanner: a
+          // local cut otherwise would name a signal the declarations lack
+          // (or another one). Other words where rows stand are the
+          // grammar's to refuse.
+          if (on_names_line) refuse_cut("local");
+        }
         return true;
+      }
       case IN_LATCH:
         return take_latch();
       case AFTER_END:
@@ -403,9 +424,15 @@ class word_sorter {
   // word the scanner sees inside a comment is a name of the preparse only.
   void declare(unsigned char bit, const char* what) {
     note_clashes(classes_.add(word_, bit), bit);
-    if (!names_.refusal.empty() || words_.in_comment()) return;
+    refuse_cut(what);
+  }
+
+  // Refuses the current word, a name of the given kind, when the scanner
+  // would cut it otherwise; the first refusal stands.
+  void refuse_cut(const char* what) {
+    if (!names_.refusal.empty()) return;
     const std::size_t at = scanner_cut(word_);
-    if (at == std::string::npos) return;
+    if (at == std::string::npos || words_.in_comment()) return;
     names_.refusal_reason = std::string(what) + " " + shown_name(word_) + " holds the character '" +
                             shown_character(word_, at) +
                             "', which names may not hold (letters, digits, @ and _, not a digit first)";
@@ -454,6 +481,9 @@ class word_sorter {
   name_classes classes_;
   blif_names& names_;
   preparse_state state_ = BEFORE_MODEL;
+  // The line the names of the current .names block stand on (the last one
+  // when a backslash or a comment carries them on).
+  long names_line_ = 0;
   // At the end of the stream the last word stays: the loop sees it twice.
   std::string word_;
 };

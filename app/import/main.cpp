@@ -20,6 +20,7 @@
 #include "blif/import/name_map.h"
 #include "util/command_line.h"
 #include "util/file_identity.h"
+#include "util/program_text.h"
 #include "util/replaced_file.h"
 #include "util/stop_registry.h"
 
@@ -45,7 +46,8 @@ const char* const usage =
     "  --param NAME=VALUE    a parameter of the top module\n"
     "  --yosys-script FILE   a yosys script run on the Verilog instead of ours\n"
     "  --keep-netlist FILE   keeps the BLIF yosys wrote\n"
-    "  --help                shows this text\n";
+    "  --help                shows this text\n"
+    "  --version             shows the program's name and version\n";
 
 enum option_code {
   map_option = 256,
@@ -56,7 +58,8 @@ enum option_code {
   param_option,
   script_option,
   keep_option,
-  help_option
+  help_option,
+  version_option
 };
 
 const option long_options[] = {
@@ -69,6 +72,7 @@ const option long_options[] = {
     {"yosys-script", required_argument, nullptr, script_option},
     {"keep-netlist", required_argument, nullptr, keep_option},
     {"help", no_argument, nullptr, help_option},
+    {"version", no_argument, nullptr, version_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -82,6 +86,7 @@ struct import_command {
   yosys_request verilog;  // files empty: in is BLIF
   std::string keep_netlist;
   bool help = false;
+  bool version = false;
 };
 
 // OUT.blif's map: OUT.map.
@@ -155,6 +160,9 @@ std::string read_command(int argc, char** argv, import_command& command) {
         break;
       case help_option:
         command.help = true;
+        break;
+      case version_option:
+        command.version = true;
         break;
     }
   }
@@ -260,13 +268,10 @@ bool import_verilog(const import_command& command, subset_text& result) {
 int main(int argc, char** argv) {
   import_command command;
   const std::string error = read_command(argc, argv, command);
-  if (command.help) {
-    std::cout << usage << std::flush;
-    if (std::cout) return 0;
-    std::cerr << "quillet-import: cannot write standard output: "
-              << (errno != 0 ? std::strerror(errno) : "write error") << std::endl;
-    return 1;
-  }
+  if (command.help || command.version)
+    return answer_on_standard_output(
+        command.help ? std::string(usage) : std::string("quillet-import ") + quillet_version + "\n",
+        "quillet-import: cannot write standard output");
   if (!error.empty()) {
     std::cerr << "quillet-import: " << error << "\n(quillet-import --help shows the usage)" << std::endl;
     return 1;

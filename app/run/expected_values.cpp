@@ -2,8 +2,7 @@
 
 #include "app/run/signal_table.h"
 #include "app/run/vector_reader.h"
-
-const char* value_word(int v) { return v == 0 ? "0" : v == 1 ? "1" : "x"; }
+#include "util/value_text.h"
 
 expectation_check::expectation_check(const signal_table& table, const std::vector<int>& columns,
                                      std::string source, std::ostream& reports)
@@ -19,7 +18,7 @@ bool expectation_check::compare(const vector_source& vectors, std::int64_t r, co
     const int got = picture[columns_[c]];
     if (want == vector_source::any_value || want == got) continue;
     report += report.empty() ? ": " : "; ";
-    report += table_.name(columns_[c]) + " is " + value_word(got) + ", expected " + value_word(want);
+    report += table_.name(columns_[c]) + " is " + value_character(got) + ", expected " + value_character(want);
   }
   if (report.empty()) return true;
   ++differed_;

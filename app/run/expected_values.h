@@ -12,9 +12,6 @@
 class vector_source;
 class signal_table;
 
-// "0", "1" or "x": a value as messages and the session write it.
-const char* value_word(int v);
-
 class expectation_check {
  public:
   // columns are the printed slots, in the order the expected values give

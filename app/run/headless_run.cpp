@@ -25,6 +25,7 @@
 #include "automaton/b_automaton.h"
 #include "util/file_identity.h"
 #include "util/reaction_log.h"
+#include "util/value_text.h"
 
 namespace {
 
@@ -115,8 +116,6 @@ std::vector<int> printed_columns(const signal_table& table, const run_options& o
   return slots;
 }
 
-char value_character(int v) { return v == 0 ? '0' : v == 1 ? '1' : '2'; }
-
 // The optional output files of a batch run, created before the circuit is
 // read so that their temporaries go away if anything after them fails.
 struct run_outputs {
@@ -159,6 +158,7 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
 
   std::ostream& out = std::cout;
   const bool printed = lines_printed(options);
+  const unknown_notation unknown = options.unknown_as_2 ? unknown_notation::two : unknown_notation::x;
   if (options.header && printed) {
     std::string header = "#";
     for (int slot : columns) header += " " + table.name(slot);
@@ -194,7 +194,7 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     line.clear();
     for (std::size_t c = 0; c < columns.size(); ++c) {
       if (c != 0) line.push_back(' ');
-      line.push_back(value_character(picture[columns[c]]));
+      line.push_back(value_character(picture[columns[c]], unknown));
     }
     if (!computed) line += columns.empty() ? "# unknown: state kept" : " # unknown: state kept";
     line.push_back('\n');

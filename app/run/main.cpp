@@ -1,8 +1,6 @@
 // quillet-run: runs a BLIF circuit without a window, from input vectors or
 // random inputs, writing one line of outputs per reaction on standard
 // output and, on request, a waveform and the reaction log.
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
@@ -11,6 +9,7 @@
 #include "app/run/headless_run.h"
 #include "app/run/run_options.h"
 #include "util/fatal.h"
+#include "util/program_text.h"
 #include "util/stop_registry.h"
 
 int main(int argc, char** argv) {
@@ -18,13 +17,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   run_options options;
   const std::string error = parse_run_options(args, options);
-  if (options.help) {
-    std::cout << run_help_text() << std::flush;
-    if (std::cout) return 0;
-    std::cerr << "quillet-run: cannot write the standard output: "
-              << (errno != 0 ? std::strerror(errno) : "write error") << std::endl;
-    return 1;
-  }
+  if (options.help || options.version)
+    return answer_on_standard_output(options.help ? run_help_text() : run_version_text(),
+                                     "quillet-run: cannot write the standard output");
   if (!error.empty()) {
     std::cerr << "quillet-run: " << error << "\n(quillet-run --help shows the usage)" << std::endl;
     return 1;

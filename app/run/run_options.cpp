@@ -4,6 +4,7 @@
 
 #include "app/run/session_commands.h"
 #include "util/command_line.h"
+#include "util/program_text.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ enum option_code {
   header,
   quiet,
   stop_at_first_mismatch,
-  interactive
+  interactive,
+  unknown_as_2
 };
 
 const option long_options[] = {
@@ -53,6 +55,7 @@ const option long_options[] = {
     {"vcd", required_argument, nullptr, vcd},
     {"chrono", required_argument, nullptr, chrono},
     {"trace", required_argument, nullptr, trace},
+    {"unknown-as-2", no_argument, nullptr, unknown_as_2},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -112,6 +115,7 @@ class run_option_reader {
       return "--interactive excludes --chrono and --header";
     if (vectors_given_ && options_.random) return "--vectors and --random exclude each other";
     if (seed_given_ && !options_.random) return "--seed goes with --random";
+    if (options_.interactive && options_.unknown_as_2) return "--unknown-as-2 goes with a batch run";
     return "";
   }
 
@@ -126,6 +130,8 @@ class run_option_reader {
         return &options_.interactive;
       case stop_at_first_mismatch:
         return &options_.stop_at_first_mismatch;
+      case unknown_as_2:
+        return &options_.unknown_as_2;
       default:
         return nullptr;
     }
@@ -178,10 +184,17 @@ class run_option_reader {
 
 std::string parse_run_options(const std::vector<std::string>& args, run_options& options) {
   options = run_options{};
-  // Help wins wherever it stands, even as another option's value.
+  // Help wins wherever it stands, even as another option's value; then
+  // the version.
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+      return "";
+    }
+  }
+  for (const auto& arg : args) {
+    if (arg == "--version") {
+      options.version = true;
       return "";
     }
   }
@@ -202,6 +215,8 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
   return reader.finish();
 }
 
+std::string run_version_text() { return std::string("quillet-run ") + quillet_version + "\n"; }
+
 std::string run_help_text() {
   return R"(quillet-run: runs a BLIF circuit without a window, one synchronous reaction
 per input vector, from the circuit's initial registers.
@@ -210,10 +225,11 @@ usage:
   quillet-run CIRCUIT [--vectors FILE | --random N [--seed S]]
               [--show PATTERNS] [--header] [--stop-at-first-mismatch]
               [--vcd FILE] [--chrono FILE] [--trace FILE] [--quiet]
+              [--unknown-as-2]
   quillet-run CIRCUIT --interactive [--show PATTERNS] [--vcd FILE]
               [--stop-at-first-mismatch] [--trace FILE] [--quiet]
   quillet-run CIRCUIT --list-signals [PATTERN]
-  quillet-run --help
+  quillet-run --help | --version
 
 The circuit is read exactly as quillet reads it: CIRCUIT's extension is
 replaced by .blif, and the reader's trace goes to the same name with .log
@@ -278,14 +294,18 @@ options:
                   watched at the start (the outputs otherwise), --vcd
                   records from the start, --stop-at-first-mismatch ends
                   each "run FILE" at its first mismatch.
+  --unknown-as-2  writes unknown as 2 in the reaction lines, as earlier
+                  versions did and as quillet-peer does, for scripts
+                  written for that form (not with --interactive).
   --help, -h      this text.
+  --version       the program's name and version.
 
 standard output: one line per reaction with the output values in output
-order (the outputs sorted by name), separated by blanks, as quillet-peer
-prints them: 0, 1, or 2 for unknown. With --show, the values of the
-signals shown: every value as the window shows it after the reaction
-(registers advanced to the state the next reaction starts from). A
-reaction that cannot be computed (some value stays unknown) leaves the
+order (the outputs sorted by name), separated by blanks: 0, 1, or x for
+unknown (quillet-peer prints 2 there; see --unknown-as-2). With --show,
+the values of the signals shown: every value as the window shows it
+after the reaction (registers advanced to the state the next reaction
+starts from). A reaction that cannot be computed (some value stays unknown) leaves the
 state as it was, as in the window, and its line ends with
 " # unknown: state kept".
 

@@ -9,6 +9,7 @@
 struct run_options {
   std::string circuit;  // as given; ".blif" is put in place of its extension
   bool help = false;
+  bool version = false;
   bool list_signals = false;
   std::string list_pattern;  // --list-signals PATTERN: only the names matching it
   bool interactive = false;
@@ -18,6 +19,8 @@ struct run_options {
   bool header = false;
   bool quiet = false;  // leaves out the reader's progress lines
   bool stop_at_first_mismatch = false;
+  // A batch run's lines write unknown as 2, the form of earlier versions.
+  bool unknown_as_2 = false;
   // Input vectors: a file, "-" or nothing for standard input, or --random.
   std::string vectors_file;
   bool random = false;
@@ -34,3 +37,6 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
 
 // The text of --help.
 std::string run_help_text();
+
+// The text of --version.
+std::string run_version_text();

@@ -30,6 +30,7 @@
 #include "util/bounded_lines.h"
 #include "util/file_identity.h"
 #include "util/stop_registry.h"
+#include "util/value_text.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ void session::print_reaction(bool computed) {
     answer_ += ' ';
     answer_ += table_.name(slot);
     answer_ += '=';
-    answer_ += value_word(picture[slot]);
+    answer_ += value_character(picture[slot]);
   }
   if (!computed) answer_ += " # unknown: state kept";
   answer_ += '\n';
@@ -266,7 +267,7 @@ void session::show(const std::vector<std::string>& words) {
     answer_ += ' ';
     answer_ += table_.name(slot);
     answer_ += '=';
-    answer_ += value_word(value);
+    answer_ += value_character(value);
     answer_ += '\n';
   }
 }

@@ -74,8 +74,14 @@ std::vector<int> signal_table::select(const std::vector<std::string>& patterns, 
 int signal_table::find(const std::string& name_given) const {
   if (index_.empty() && size() > 0) {
     index_.reserve(static_cast<std::size_t>(size()));
-    // A name declared in two classes keeps its first slot, as its variable does.
-    for (int slot = 0; slot < size(); ++slot) index_.emplace(name(slot), slot);
+    // A name declared in two classes keeps its first slot, as its variable
+    // does, except that an input means its input slot: the one a user sets
+    // (an input that is also a next-state name comes after its copy).
+    const slot_span inputs = layout_.inputs();
+    for (int slot = 0; slot < size(); ++slot) {
+      const auto [it, added] = index_.emplace(name(slot), slot);
+      if (!added && inputs.contains(slot)) it->second = slot;
+    }
   }
   const auto it = index_.find(name_given);
   return it == index_.end() ? -1 : it->second;

@@ -35,7 +35,9 @@ class signal_table {
   // pattern that matches nothing makes the result empty and is returned in
   // unmatched.
   std::vector<int> select(const std::vector<std::string>& patterns, std::string& unmatched) const;
-  // The slot of a name given whole, or -1. The first call builds an index.
+  // The slot of a name given whole, or -1: for a name of two classes its
+  // input slot if it is an input, otherwise its first. The first call builds
+  // an index.
   int find(const std::string& name) const;
   // The names for searches and completion; built on the first call, put in
   // byte order on the first prefix look-up or sort().

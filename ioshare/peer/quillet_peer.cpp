@@ -33,6 +33,7 @@
 #include "util/blif_name_lists.h"
 #include "util/bounded_lines.h"
 #include "util/command_line.h"
+#include "util/program_text.h"
 #include "util/stop_registry.h"
 #include "util/vector_line.h"
 
@@ -41,7 +42,7 @@ namespace {
 const char* const help_text =
     "usage: quillet-peer [OPTIONS] --inputs a,b,c --outputs y,z [VECTOR-FILE]\n"
     "       quillet-peer [OPTIONS] --from circuit.blif [VECTOR-FILE]\n"
-    "       quillet-peer --help\n"
+    "       quillet-peer --help | --version\n"
     "\n"
     "Drives a simulator started with 'quillet circuit -automemlink N' through the\n"
     "shared block /Global_IOshare (4521 bytes, readable and writable by its owner\n"
@@ -79,6 +80,7 @@ const char* const help_text =
     "                             '/', no other) instead of /Global_IOshare; the\n"
     "                             simulator itself always uses /Global_IOshare\n"
     "  --help                     this text\n"
+    "  --version                  the program's name and version\n"
     "\n"
     "Exit status: 0 when every vector was answered; 1 on an error (bad vector\n"
     "line, unreadable file, block already present or cut, no answer in time);\n"
@@ -353,7 +355,7 @@ struct peer_options {
 };
 
 // Reads the options by their full names, each value in the argument after it;
-// sets the block's name. --help prints the help and ends here.
+// sets the block's name. --help and --version print their text and end here.
 peer_options parse_options(int argc, char** argv) {
   peer_options o;
   enum code {
@@ -363,10 +365,12 @@ peer_options parse_options(int argc, char** argv) {
     timeout_code,
     connect_timeout_code,
     block_code,
-    help_code
+    help_code,
+    version_code
   };
   static const option long_options[] = {
       {"help", no_argument, nullptr, help_code},
+      {"version", no_argument, nullptr, version_code},
       {"inputs", required_argument, nullptr, inputs_code},
       {"outputs", required_argument, nullptr, outputs_code},
       {"from", required_argument, nullptr, from_code},
@@ -392,13 +396,10 @@ peer_options parse_options(int argc, char** argv) {
     switch (item.code) {
       case 'h':
       case help_code:
-        std::cout << help_text << std::flush;
-        if (!std::cout) {
-          std::cerr << "quillet-peer: cannot write the standard output: "
-                    << (errno != 0 ? std::strerror(errno) : "write error") << std::endl;
-          std::exit(1);
-        }
-        std::exit(0);
+        std::exit(answer_on_standard_output(help_text, "quillet-peer: cannot write the standard output"));
+      case version_code:
+        std::exit(answer_on_standard_output(std::string("quillet-peer ") + quillet_version + "\n",
+                                            "quillet-peer: cannot write the standard output"));
       case inputs_code:
         o.inputs = split_names(value);
         o.have_inputs = true;

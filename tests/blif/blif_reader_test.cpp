@@ -339,12 +339,12 @@ struct declared_name_case {
   const char* refusal;       // after "PARSING ERROR: FILE, "; empty: accepted
 };
 
-// A declared name that the scanner would read as another name (or as two)
-// would wire the circuit to other signals: refused by the preparse, with the
-// name and the character. Words in comments and characters dropped outside
-// names stay as they are; words the grammar refuses with a syntax error are
-// left to it.
-TEST(BlifReaderDeathTest, DeclaredNamesTheScannerCutsDifferently) {
+// A declared name, or a name on a .names line, that the scanner would read
+// as another name (or as two) would wire the circuit to other signals, or
+// to none: refused by the preparse, with the name and the character. Words
+// in comments and characters dropped outside names stay as they are; words
+// the grammar refuses with a syntax error are left to it.
+TEST(BlifReaderDeathTest, NamesTheScannerCutsDifferently) {
   const declared_name_case cases[] = {
       {".inputs a b a.b\n.outputs y\n.names a.b y\n1 1\n", "line 2: input a.b holds the character '.'"},
       {".inputs a a\xc3\xa9\n.outputs y\n.names a\xc3\xa9 y\n1 1\n",
@@ -357,10 +357,20 @@ TEST(BlifReaderDeathTest, DeclaredNamesTheScannerCutsDifferently) {
       {".inputs a#b c\n", "line 2: input a#b holds the character '#'"},
       {".inputs a\x01z\n", "line 2: input a\\x01z holds the character '\\x01'"},
       {".inputs a\xff\n", "line 2: input a\xff holds the character '\\xff'"},
+      // Locals, as synthesis tools name them: read as abc and n5, names of
+      // no signal; or as two inputs.
+      {".inputs a\n.outputs y\n.names a $abc$n5\n1 1\n.names $abc$n5 y\n1 1\n",
+       "line 4: local $abc$n5 holds the character '$'"},
+      {".inputs a b\n.outputs y\n.names a$b y\n1 1\n", "line 4: local a$b holds the character '$'"},
+      {".inputs a\n.outputs y\n.names a \\\n\n t.1 y\n1 1\n", "line 6: local t.1 holds the character '.'"},
+      // A comment hides the line end of a .names line: its names go on.
+      {".inputs a\n.outputs y\n.names a # t\n$abc$n5\n1 1\n.names $abc$n5 y\n1 1\n",
+       "line 5: local $abc$n5 holds the character '$'"},
       // Kept as they are: words in comments, carriage returns.
       {".inputs a # the inputs, a.b and r[0]\n.outputs y\n.names a y\n1 1\n", ""},
       {"# .inputs x.y\n.inputs a b\r\n.outputs y\r\n.names a b y\r\n11 1\r\n", ""},
       {".inputs _x @y z9\n.outputs w\n.names _x @y z9 w\n111 1\n", ""},
+      {".inputs a\n.outputs y\n.names a # from $abc$n5\ny\n1 1\n", ""},
   };
   for (const declared_name_case& c : cases) {
     SCOPED_TRACE(c.declarations);
@@ -372,7 +382,7 @@ TEST(BlifReaderDeathTest, DeclaredNamesTheScannerCutsDifferently) {
     std::string expected = std::string(c.refusal) +
                            ", which names may not hold (letters, digits, @ and _, not a digit first) !\n"
                            "preparsing of blif file failed ! aborting ...\n";
-    for (std::size_t at = 0; (at = expected.find_first_of("\\[].()", at)) != std::string::npos; at += 2)
+    for (std::size_t at = 0; (at = expected.find_first_of("\\[].()$", at)) != std::string::npos; at += 2)
       expected.insert(at, "\\");
     EXPECT_EXIT(read_blif_text(text, 1, false), ::testing::ExitedWithCode(1),
                 "^preparsing file \\.\\.\\.\nPARSING ERROR: [^ ]*\\.blif, " + expected + "$");
@@ -380,6 +390,7 @@ TEST(BlifReaderDeathTest, DeclaredNamesTheScannerCutsDifferently) {
   // Left to the grammar: a cover value or a directive where a name stands.
   EXPECT_EQ(read_blif_text(".model m\n.inputs a 1b\n.end\n").status, 1);
   EXPECT_EQ(read_blif_text(".model m\n.latch n\n.end\n").status, 1);
+  EXPECT_EQ(read_blif_text(".model m\n.inputs a\n.outputs y\n.names a y\n1 1\n$abc$n5\n.end\n").status, 1);
 }
 
 // The register check of the grammar stays for a register that the

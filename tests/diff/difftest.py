@@ -92,7 +92,7 @@ def check_circuit(quillet_run, circuit, cycles, seed, work):
     r = run(["vvp", "-n", compiled])
     if r.returncode != 0:
         return "vvp failed: " + r.stderr[-2000:]
-    expected = [line.replace("x", "2").replace("z", "2")
+    expected = [line.replace("z", "x")
                 for line in r.stdout.splitlines() if not line.startswith("VCD")]
     if len(expected) != cycles:
         return "vvp printed %d lines for %d cycles" % (len(expected), cycles)
@@ -137,7 +137,7 @@ def check_session(quillet_run, circuit, inputs, vectors, expected, outputs, work
             return "the session answered " + line
         if line.startswith("reaction "):
             words = line.split(" # ")[0].split(" ")[2:]
-            got.append("".join(w.rsplit("=", 1)[1] for w in words).replace("x", "2"))
+            got.append("".join(w.rsplit("=", 1)[1] for w in words))
     return compare_cycles(expected, got, outputs, vectors, "the session")
 
 

@@ -10,6 +10,8 @@ cp counter.blif sym.blif; ln -s sym.blif sym.log
 cp counter.blif hard.blif; ln hard.blif hard_chrono.log
 # As a synthesis tool writes it: quillet-run names the importer, the window program does not.
 printf '.model bus\n.inputs a[0]\n.outputs y\n.names a[0] y\n1 1\n.end\n' >bus.blif
+# A tool's local name, which the scanner would read as two other names.
+printf '.model tool\n.inputs a\n.outputs y\n.names a $abc$n5\n1 1\n.names $abc$n5 y\n1 1\n.end\n' >tool.blif
 
 no_display='no display: the simulator window cannot be opened; quillet-run runs circuits without one'
 version_text='quillet : simulator of blif format files: version  0.19.0 (bdd version 4.6) '
@@ -27,6 +29,8 @@ cases=(
   "counter|1|$no_display|1"
   "|1|$no_display|1"
   "bus|1|preparsing of blif file failed ! aborting ...|1"
+  "tool|1|preparsing of blif file failed ! aborting ...|1"
+  "tool|1|PARSING ERROR: tool.blif, line 4: local \$abc\$n5 holds the character '\$', which names may not hold (letters, digits, @ and _, not a digit first) !|1"
   "counter -automemlink 1|1|message Windows: Could not map view of file 2|1"
   "sym|1|the trace log sym.log and the circuit sym.blif are the same file|1"
   "hard -chrono|1|the reaction log hard_chrono.log and the circuit hard.blif are the same file|1"

@@ -1,6 +1,7 @@
 // libFuzzer target over the whole BLIF reader, called as the driver calls
 // it: any byte sequence must give an automaton, or a message and one of the
-// reader's exit statuses (1, or 2 for the scanner), never a crash. The
+// reader's exit statuses (1, or 2 for the scanner), never a crash nor an
+// internal error that the reader reports and goes past. The
 // program's exits are turned into an exception here so that one process can
 // read many inputs; everything a read created is released after it.
 #include <unistd.h>
@@ -28,11 +29,20 @@ const std::string& input_file_name() {
   return name;
 }
 
+// What the reader writes on the standard error stream, for one input.
+std::ostringstream& diagnostics() {
+  static std::ostringstream text;
+  return text;
+}
+
+// A read that the code itself found inconsistent, whatever its status.
+bool internal_error() { return diagnostics().str().find("INTERNAL ERROR") != std::string::npos; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   set_fatal_hook(throw_program_exit);
-  std::cerr.rdbuf(nullptr);  // the reader's diagnostics are not looked at here
+  std::cerr.rdbuf(diagnostics().rdbuf());
   return 0;
 }
 
@@ -44,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::ifstream blif_stream(name, std::ios::binary);
   std::ostringstream trace;
+  diagnostics().str("");
   try {
     blif_read_result read = read_blif(name, blif_stream, trace);
     if (read.status != 0 && read.status != 1) std::abort();
@@ -53,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The read released what it had built before the exit left it.
     if (e.status != 1 && e.status != 2) std::abort();
   }
+  if (internal_error()) std::abort();
   return 0;
 }

@@ -126,6 +126,23 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
   EXPECT_EQ(quit.out, ".\n.\n");
 }
 
+// An input that is also a .latch next-state name has two slots, the
+// next-state copy first: its name means the input, which set changes and
+// show and find report; a pattern still finds both.
+TEST_F(QuilletRunSession, AnInputThatIsAlsoANextStateNameIsSetByName) {
+  write("l.blif", ".model l\n.inputs a b\n.outputs y\n.latch a q 0\n.names q b y\n11 1\n.end\n");
+  const result r = session("set a=1 b=1\nshow a\nfind a\nfind ?\nwatch a\nstep 2\n", {}, "l.blif");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            ".\n"
+            "input a=1\n.\n"
+            "input a\n1 signal\n.\n"
+            "register q\nnext-state a\ninput a\ninput b\noutput y\n5 signals\n.\n"
+            "watching 2 signals\n.\n"
+            "reaction 1: a=1 y=0\nreaction 2: a=1 y=1\n.\n"
+            ".\n");
+}
+
 // The first reaction of a session that keeps its state is explained once
 // on standard error, whatever follows; the answers and the status are
 // those of any session.

@@ -79,7 +79,7 @@ TEST_F(QuilletRun, CounterFromVectorsWithReactionLogAndWaveform) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"c.log", "counter.blif", "v.txt", "w.vcd"}));
 }
 
-TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsTwoAndX) {
+TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsX) {
   // t is read but defined by no cover: z is unknown while r is 1.
   write("u.blif",
         ".model u\n.inputs a\n.outputs z y\n.latch d r 1\n.names a d\n1 1\n"
@@ -93,7 +93,10 @@ TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsTwoAndX) {
       << r.err;
   // z = not r and t: 0 whatever t while r is 1; r follows a; once r is 0, z is
   // unknown, the reaction fails and the state stays.
-  EXPECT_EQ(r.out, "1 0\n0 0\n1 2 # unknown: state kept\n");
+  EXPECT_EQ(r.out, "1 0\n0 0\n1 x # unknown: state kept\n");
+  // Scripts written for the digits of earlier versions ask for them.
+  const result two = run({"u.blif", "--vectors", "-", "--unknown-as-2", "--header"}, "1\n0\n1\n");
+  EXPECT_EQ(two.out, "# y z\n1 0\n0 0\n1 2 # unknown: state kept\n");
   EXPECT_EQ(read("u.chrono"),
             "RESULT\n- Output: y= 1\n- Output: z= 0\n-----------------------------\n"
             "RESULT\n- Output: y= 0\n- Output: z= 0\n-----------------------------\n");
@@ -264,7 +267,12 @@ TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAfterTheirMessages) {
        "c/x.blif:6:11: error: register q[0] holds the character '[', which names may not hold (letters, "
        "digits, @ and _, not a digit first)\n" + import_hint},
       {"tool's local name", ".names a $abc$1$n5\n1 1\n.names $abc$1$n5 y\n1 1\n.end\n", 1,
-       "c/x.blif:4:15: error: syntax error, unexpected \"1\", expecting end of line\n" + import_hint},
+       "c/x.blif:4:10: error: local $abc$1$n5 holds the character '$', which names may not hold (letters, "
+       "digits, @ and _, not a digit first)\n" + import_hint},
+      // Read by the scanner as abc and n5, names of no signal.
+      {"tool's local name of letters", ".names a $abc$n5\n1 1\n.names $abc$n5 y\n1 1\n.end\n", 1,
+       "c/x.blif:4:10: error: local $abc$n5 holds the character '$', which names may not hold (letters, "
+       "digits, @ and _, not a digit first)\n" + import_hint},
       {"hierarchy", ".subckt inv i=a o=y\n.end\n", 1,
        "c/x.blif:4:1: error: output .subckt holds the character '.', which names may not hold (letters, digits, "
        "@ and _, not a digit first)\n" + import_hint},

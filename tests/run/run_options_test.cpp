@@ -58,11 +58,25 @@ TEST(RunOptions, ChoosingWhatIsPrintedAndAListingPattern) {
   }
 }
 
-TEST(RunOptions, HelpWinsOverEverythingElse) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--bogus", "--help"}}) {
+TEST(RunOptions, HelpWinsOverEverythingElseAndThenTheVersion) {
+  struct wins_case {
+    std::vector<std::string> args;
+    bool help, version;
+  };
+  const wins_case cases[] = {
+      {{"--help"}, true, false},
+      {{"-h"}, true, false},
+      {{"--bogus", "--help"}, true, false},
+      {{"--version", "--help"}, true, false},
+      {{"--version"}, false, true},
+      {{"c", "--bogus", "--version"}, false, true},
+      {{"c", "--show", "--version"}, false, true},
+  };
+  for (const wins_case& c : cases) {
     run_options o;
-    parse_run_options(args, o);
-    EXPECT_TRUE(o.help) << args.front();
+    EXPECT_EQ(parse_run_options(c.args, o), "") << testing::PrintToString(c.args);
+    EXPECT_EQ(o.help, c.help) << testing::PrintToString(c.args);
+    EXPECT_EQ(o.version, c.version) << testing::PrintToString(c.args);
   }
 }
 
@@ -75,6 +89,7 @@ TEST(RunOptions, RefusesBadCommandLines) {
       {{}, "no circuit given"},
       {{"--vcd", "w.vcd"}, "no circuit given"},
       {{"c", "--frobnicate"}, "unknown option --frobnicate"},
+      {{"c", "--interactive", "--unknown-as-2"}, "--unknown-as-2 goes with a batch run"},
       {{"c", "-chrono"}, "unknown option -chrono"},
       {{"c", "d"}, "more than one circuit given: c and d"},
       {{"c", "--vcd"}, "option --vcd needs a value"},
@@ -104,7 +119,7 @@ TEST(RunOptions, RefusesBadCommandLines) {
 TEST(RunOptions, HelpDocumentsTheInputOrderAndEveryOption) {
   const std::string help = run_help_text();
   for (const char* word : {"--vectors", "--random", "--seed", "--vcd", "--chrono", "--trace",
-                           "--list-signals", "--help", "input order", "2 for unknown", "state kept", "--show",
+                           "--list-signals", "--help", "input order", "x for\nunknown", "--unknown-as-2", "--version", "state kept", "--show",
                            "--header", "--quiet", "--stop-at-first-mismatch", "--interactive", "expected"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }

@@ -1,0 +1,15 @@
+#include "util/program_text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+const char* const quillet_version = QUILLET_VERSION;
+
+int answer_on_standard_output(const std::string& text, const std::string& failure_prefix) {
+  errno = 0;
+  std::cout << text << std::flush;
+  if (std::cout) return 0;
+  std::cerr << failure_prefix << ": " << (errno != 0 ? std::strerror(errno) : "write error") << std::endl;
+  return 1;
+}
