@@ -6,10 +6,10 @@
 //
 // Reaction N lasts from N ns to N+1 ns, so that a viewer's time reads as the
 // reaction number: its values and the clock's rise at N ns, the clock's fall
-// at N ns + 500 ps. Half a reaction must be a whole number of time units,
-// and a timescale is 1, 10 or 100 of a unit: the timescale is 100 ps and
-// reaction N is written at #10N. The registers change with the rise, as a
-// register clocked on that edge does in a simulated design.
+// at N ns + 500 ps. Dump times are whole numbers of the timescale, whose
+// figure can only be 1, 10 or 100: 100 ps is the coarsest that holds the
+// half, so reaction N is written at #10N. The registers change with the
+// rise, as a register clocked on that edge does in a simulated design.
 #pragma once
 #include <cstdint>
 #include <ostream>
