@@ -166,7 +166,8 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     out << header;
   }
   const bool waveform_on = !options.vcd_file.empty();
-  if (waveform_on) files.vcd.begin(automaton, circuit.model, std::string("quillet-run ") + quillet_version);
+  if (waveform_on)
+    files.vcd.begin(automaton, circuit.model, circuit.clock, std::string("quillet-run ") + quillet_version);
   std::vector<std::string> output_names;
   for (int i = 0; i < l.outputs().count; ++i) output_names.push_back(automaton.outputs[i]);
 

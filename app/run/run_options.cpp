@@ -273,11 +273,16 @@ options:
                   ends the run after the first reaction that differs from
                   its expected values.
   --vcd FILE      writes a Value Change Dump: one scope named after the
-                  circuit's .model, one wire per input, output, register
-                  and local; time t is reaction t (from 0), showing its
-                  inputs, the registers it started from, and the outputs
-                  and locals it computed (x where unknown); a last time
-                  step shows the final registers.
+                  circuit's .model, a clock wire, then one wire per input,
+                  output, register and local. Reaction N is at N ns
+                  (timescale 100ps: time 10N), showing its inputs, the
+                  registers it started from, and the outputs and locals
+                  it computed (x where unknown); the clock rises at N ns
+                  and falls at N ns + 500 ps, so the registers change on
+                  its rising edge. A last time step, with the clock's
+                  next rise, shows the final registers. The clock is
+                  named clk, or when a signal recorded has that name,
+                  clk followed by as many _ as make a new name.
   --chrono FILE   writes the reaction log, in the format of quillet
                   -chrono: a RESULT block per successful reaction.
   --trace FILE    writes the reader's trace log, as quillet writes it
@@ -335,7 +340,10 @@ output, the error messages of a command included. Without a terminal there
 is no prompt and each answer ends with a line "." so that a program can
 wait for it; on a terminal there is a prompt with the number of the next
 reaction, line editing, history and completion of commands and signal
-names. Values are written 0, 1 or x. A step prints "reaction N: NAME=V ..."
+names. Values are written 0, 1 or x (2 is refused). The inputs start at 0,
+as the window's unchecked boxes do, until set. A waveform recorded with
+"vcd FILE" keeps the reactions' times: one started before reaction N
+starts at N ns (see --vcd). A step prints "reaction N: NAME=V ..."
 for the watched signals; a reaction that cannot be computed keeps the state
 and its line ends with " # unknown: state kept" (explained on standard
 error the first time, see "state kept"). A bad command, name or

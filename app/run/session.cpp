@@ -45,11 +45,12 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
-// "0", "1", "x" (or "2", as vector files write it) as a value; -1 otherwise.
+// "0", "1", "x" as a value; -1 otherwise. A person types x for unknown: a
+// 2 is far more likely a slip than the vector files' code for it.
 int value_of(const std::string& text) {
   if (text == "0") return 0;
   if (text == "1") return 1;
-  if (text == "x" || text == "X" || text == "2") return 2;
+  if (text == "x" || text == "X") return 2;
   return -1;
 }
 
@@ -60,6 +61,9 @@ class session {
  public:
   session(const run_options& options, const checked_circuit& circuit, const signal_table& table)
       : options_(options), circuit_(circuit), table_(table), sim_(*circuit.automaton), kept_(circuit) {
+    // Inputs start at 0, as the window's unchecked boxes do, so that a first
+    // step computes a reaction.
+    for (int i = 0; i < table.layout().inputs().count; ++i) sim_.set_input(i, 0);
     // The name indexes are built now, with the load, rather than in the first
     // answer that looks a name up (a noticeable pause over a million names).
     table.find("");
@@ -340,7 +344,7 @@ void session::vcd(const std::vector<std::string>& words) {
   auto next = std::make_unique<waveform>();
   const std::string failure = next->open(name);
   if (!failure.empty()) return error(failure);
-  next->begin(*circuit_.automaton, circuit_.model, std::string("quillet-run ") + quillet_version);
+  next->begin(*circuit_.automaton, circuit_.model, circuit_.clock, std::string("quillet-run ") + quillet_version);
   recording_ = std::move(next);
   recording_name_ = name;
   answer_ += "recording " + name + "\n";

@@ -9,33 +9,46 @@ std::string vcd_identifier(std::size_t index) {
   return id;
 }
 
-void vcd_writer::begin(std::ostream& out, const std::string& scope, const std::vector<std::string>& names,
-                       const std::string& date, const std::string& version) {
+void vcd_writer::begin(std::ostream& out, const std::string& scope, const std::string& clock,
+                       const std::vector<std::string>& names, const std::string& date,
+                       const std::string& version) {
   out_ = &out;
   ids_.clear();
   last_.assign(names.size(), '?');
   dumped_ = false;
   out << "$date\n   " << date << "\n$end\n";
   out << "$version\n   " << version << "\n$end\n";
-  out << "$timescale 1ns $end\n";
+  out << "$comment\n   one reaction per ns: reaction N at N ns, where " << clock << " rises, and " << clock
+      << " falls at N ns + 500 ps\n$end\n";
+  out << "$timescale 100ps $end\n";
   out << "$scope module " << scope << " $end\n";
+  ids_.push_back(vcd_identifier(0));
+  out << "$var wire 1 " << ids_.back() << ' ' << clock << " $end\n";
   for (std::size_t i = 0; i < names.size(); ++i) {
-    ids_.push_back(vcd_identifier(i));
+    ids_.push_back(vcd_identifier(i + 1));
     out << "$var wire 1 " << ids_.back() << ' ' << names[i] << " $end\n";
   }
   out << "$upscope $end\n$enddefinitions $end\n";
 }
 
-void vcd_writer::step(std::int64_t time, const int* values) {
+void vcd_writer::rise(std::int64_t reaction, const int* values) {
   std::ostream& out = *out_;
-  out << '#' << time << '\n';
+  out << '#' << reaction * units_per_reaction << '\n';
   if (!dumped_) out << "$dumpvars\n";
-  for (std::size_t i = 0; i < ids_.size(); ++i) {
+  out << '1' << ids_[0] << '\n';
+  for (std::size_t i = 0; i < last_.size(); ++i) {
     const char v = values[i] == 0 ? '0' : values[i] == 1 ? '1' : 'x';
     if (dumped_ && v == last_[i]) continue;
     last_[i] = v;
-    out << v << ids_[i] << '\n';
+    out << v << ids_[i + 1] << '\n';
   }
   if (!dumped_) out << "$end\n";
   dumped_ = true;
 }
+
+void vcd_writer::step(std::int64_t reaction, const int* values) {
+  rise(reaction, values);
+  *out_ << '#' << reaction * units_per_reaction + units_per_reaction / 2 << "\n0" << ids_[0] << '\n';
+}
+
+void vcd_writer::last(std::int64_t reaction, const int* values) { rise(reaction, values); }

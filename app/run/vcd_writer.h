@@ -1,7 +1,15 @@
-// Value Change Dump of a run: a header with one wire per signal in one
-// scope, then one time step per reaction holding the values that changed
-// (every value at the first step, inside $dumpvars). Values 0 and 1 are
-// written as such, anything else as x.
+// Value Change Dump of a run, laid out for a waveform viewer: a header with
+// a clock wire and then one wire per signal in one scope, and one time step
+// per reaction holding the values that changed (every value at the first
+// step, inside $dumpvars). Values 0 and 1 are written as such, anything
+// else as x.
+//
+// Reaction N lasts from N ns to N+1 ns, so that a viewer's time reads as the
+// reaction number: its values and the clock's rise at N ns, the clock's fall
+// at N ns + 500 ps. Dump times are whole numbers of the timescale, whose
+// figure can only be 1, 10 or 100: 100 ps is the coarsest that holds the
+// half, so reaction N is written at #10N. The registers change with the
+// rise, as a register clocked on that edge does in a simulated design.
 #pragma once
 #include <cstdint>
 #include <ostream>
@@ -14,15 +22,24 @@ std::string vcd_identifier(std::size_t index);
 
 class vcd_writer {
  public:
-  // Writes the header for the given wires, in that order.
-  void begin(std::ostream& out, const std::string& scope, const std::vector<std::string>& names,
-             const std::string& date, const std::string& version);
-  // Writes time step t; values holds one value per wire, in wire order.
-  void step(std::int64_t time, const int* values);
+  // Time units (of the timescale) per reaction.
+  static constexpr std::int64_t units_per_reaction = 10;
+
+  // Writes the header: the clock wire, then the given wires in that order.
+  void begin(std::ostream& out, const std::string& scope, const std::string& clock,
+             const std::vector<std::string>& names, const std::string& date, const std::string& version);
+  // Writes reaction number reaction: the clock's rise with the values (one
+  // per wire, in wire order), then its fall half a reaction later.
+  void step(std::int64_t reaction, const int* values);
+  // Writes the clock's last rise at the start of reaction number reaction,
+  // with the values it would start from; no step may follow.
+  void last(std::int64_t reaction, const int* values);
 
  private:
+  void rise(std::int64_t reaction, const int* values);
+
   std::ostream* out_ = nullptr;
-  std::vector<std::string> ids_;
+  std::vector<std::string> ids_;  // the clock's first
   std::vector<char> last_;
   bool dumped_ = false;
 };

@@ -21,7 +21,8 @@ std::string date_text() {
 
 std::string waveform::open(const std::string& path) { return file_.open(path); }
 
-void waveform::begin(const b_automaton& a, const std::string& model, const std::string& version) {
+void waveform::begin(const b_automaton& a, const std::string& model, const std::string& clock,
+                     const std::string& version) {
   const state_layout l = a.layout();
   std::vector<std::string> names;
   // Names are distinct in a well-formed circuit; this only keeps a
@@ -36,14 +37,16 @@ void waveform::begin(const b_automaton& a, const std::string& model, const std::
   for (int i = 0; i < l.outputs().count; ++i) add(a.outputs[i], l.outputs()[i], false);
   for (int i = 0; i < l.registers().count; ++i) add(a.state_vars[i], l.registers()[i], true);
   for (int i = 0; i < l.locals().count; ++i) add(a.locals[i], l.locals()[i], false);
-  vcd_.begin(file_.stream(), model, names, date_text(), version);
+  std::string clock_wire = clock;
+  while (seen.count(clock_wire) != 0) clock_wire += '_';
+  vcd_.begin(file_.stream(), model, clock_wire, names, date_text(), version);
   sample_.resize(wires_.size());
 }
 
 void waveform::record(const simulation& s) {
   for (std::size_t w = 0; w < wires_.size(); ++w)
     sample_[w] = wires_[w].is_register ? s.before()[wires_[w].slot] : s.picture()[wires_[w].slot];
-  vcd_.step(time_++, sample_.data());
+  vcd_.step(s.reactions(), sample_.data());
 }
 
 std::string waveform::finish(const simulation& s) {
@@ -51,6 +54,6 @@ std::string waveform::finish(const simulation& s) {
   // would start from.
   for (std::size_t w = 0; w < wires_.size(); ++w)
     if (wires_[w].is_register) sample_[w] = s.state()[wires_[w].slot];
-  vcd_.step(time_, sample_.data());
+  vcd_.last(s.reactions() + 1, sample_.data());
   return file_.commit();
 }

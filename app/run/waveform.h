@@ -1,10 +1,10 @@
 // A Value Change Dump being recorded: the file (written under a temporary
-// name and renamed when complete), the wires (inputs, outputs, registers,
-// locals, each name once) and where each wire's value is read. Time t is
-// reaction t counted from the start of the recording: its inputs, the
-// registers it started from, and the outputs and locals it computed.
+// name and renamed when complete), the wires (a clock, then inputs,
+// outputs, registers, locals, each name once) and where each wire's value
+// is read. Reaction N is written at the time of reaction N, whenever the
+// recording started: its inputs, the registers it started from, and the
+// outputs and locals it computed.
 #pragma once
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,12 +18,16 @@ class waveform {
  public:
   // Creates the file's temporary; "" or the reason it cannot be.
   std::string open(const std::string& path);
-  // Writes the header: one scope named model.
-  void begin(const b_automaton& automaton, const std::string& model, const std::string& version);
+  // Writes the header: one scope named model. The clock wire is named
+  // clock, or when a signal recorded has that name, clock followed by as
+  // many '_' as it takes to be a name no signal recorded has.
+  void begin(const b_automaton& automaton, const std::string& model, const std::string& clock,
+             const std::string& version);
   // Records the reaction the simulation has just computed.
   void record(const simulation& s);
-  // A last step with the registers the recording ended in, then the file is
-  // made complete; "" or the reason it could not be.
+  // A last step, at the time of the next reaction, with the registers the
+  // recording ended in, then the file is made complete; "" or the reason it
+  // could not be.
   std::string finish(const simulation& s);
   void abandon() { file_.abandon(); }
   // The first failed write, as "cannot write PATH: reason", or "".
@@ -38,5 +42,4 @@ class waveform {
   vcd_writer vcd_;
   std::vector<wire> wires_;
   std::vector<int> sample_;
-  std::int64_t time_ = 0;
 };

@@ -47,7 +47,7 @@ class QuilletRunSession : public QuilletRun {
 TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
   write("v.txt", "1 | 1-0\n1 | 111\n");
   const std::string script =
-      "step\n"                     // en not set yet: unknown
+      "step\n"                     // en not set yet: 0, the counter holds
       "set en=1\n"
       "step 2\n"
       "show r? en\n"
@@ -66,7 +66,8 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
       "jump\n"
       "set foo=1\n"
       "set q0=1\n"
-      "set en=2 en=y\n"
+      "set en=1 en=y\n"
+      "set en=2\n"
       "set zz*=1\n"
       "step two\n"
       "show zz\n"
@@ -76,10 +77,10 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
       "step\n";  // the end of input ends the session
   const result r = session(script);
   EXPECT_EQ(r.status, 3);  // the run's second reaction differed
-  // Reactions 1 and 5 kept their state: the first is explained, once.
-  EXPECT_EQ(r.err, "quillet-run: reaction 1 kept its state: n0 is unknown because input en is unknown\n");
+  // No reaction kept its state: nothing to explain.
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "reaction 1: carry=0 q0=0 q1=0 # unknown: state kept\n.\n"
+            "reaction 1: carry=0 q0=0 q1=0\n.\n"
             ".\n"
             "reaction 2: carry=0 q0=0 q1=0\nreaction 3: carry=0 q0=1 q1=0\n.\n"
             "register r0=0\nregister r1=1\ninput en=1\n.\n"
@@ -102,6 +103,7 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
             "error: no signal named foo\n.\n"
             "error: q0 is not an input\n.\n"
             "error: bad value y for en (0, 1 or x)\n.\n"
+            "error: bad value 2 for en (0, 1 or x)\n.\n"
             "error: no input matches zz*\n.\n"
             "error: step takes a number of reactions and quiet, not two\n.\n"
             "error: no signal matches zz\n.\n"
@@ -111,14 +113,18 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
             "reaction 10: r0=1 r1=1 carry=0\n.\n"
             "w2.vcd complete\n.\n");
   // Both waveforms complete: their temporaries renamed, a last time step
-  // with the registers they ended in.
+  // with the registers they ended in. Each starts at the time of the
+  // reaction it started at (reaction N at time 10N), the clock falling
+  // half a reaction later.
   EXPECT_EQ(entries(), (std::vector<std::string>{"c.blif", "err.txt", "out.txt", "script.txt", "v.txt", "w1.vcd",
                                                  "w2.vcd"}));
-  for (const char* name : {"w1.vcd", "w2.vcd"}) {
-    const std::string vcd = read(name);
-    EXPECT_NE(vcd.find("$enddefinitions $end\n#0\n"), std::string::npos) << name;
-    EXPECT_NE(vcd.find("\n#1\n"), std::string::npos) << name;
-    EXPECT_EQ(vcd.find("\n#2\n"), std::string::npos) << name;
+  const std::pair<const char*, std::vector<std::int64_t>> recorded[] = {{"w1.vcd", {70, 75, 80}},
+                                                                        {"w2.vcd", {100, 105, 110}}};
+  for (const auto& [name, times] : recorded) {
+    std::ifstream in(dir_ / name);
+    const vcd_file w = read_vcd(in);
+    ASSERT_EQ(w.error, "") << name;
+    EXPECT_EQ(w.times, times) << name;
   }
   // quit ends the session as the end of input does; nothing differed.
   const result quit = session("set en=0\nquit\nstep\n");
@@ -157,11 +163,12 @@ TEST_F(QuilletRunSession, TheFirstReactionThatKeepsItsStateIsExplainedOnce) {
     std::string why;
   };
   const kept_case cases[] = {
-      {"an input never set", "step\nstep\nset b=1\nstep\n",
-       "reaction 1: y=x # unknown: state kept\n.\nreaction 2: y=x # unknown: state kept\n.\n.\n"
+      {"inputs never set start at 0", "step\n", "reaction 1: y=0\n.\n.\n", ""},
+      {"an input set unknown", "set b=x\nstep\nstep\nset b=1\nstep\n",
+       ".\nreaction 1: y=x # unknown: state kept\n.\nreaction 2: y=x # unknown: state kept\n.\n.\n"
        "reaction 3: y=1\n.\n.\n",
        "quillet-run: reaction 1 kept its state: y is unknown because input b is unknown\n"},
-      {"a register that loaded an unknown input", "set b=1\nstep\nstep\ninit\nstep\n",
+      {"a register that loaded an unknown input", "set a*=x b=1\nstep\nstep\ninit\nstep\n",
        ".\nreaction 1: y=1\n.\nreaction 2: y=x # unknown: state kept\n.\n.\nreaction 3: y=1\n.\n.\n",
        "quillet-run: reaction 2 kept its state: y is unknown because register q is unknown\n"},
   };
@@ -202,6 +209,43 @@ TEST_F(QuilletRunSession, ReactionsAndWaveformAreThoseOfTheBatchRun) {
   EXPECT_EQ(vcd_without_date("session.vcd"), vcd_without_date("batch.vcd"));
 }
 
+// A waveform started late keeps the reactions' times: reaction N at N ns,
+// which a viewer shows as N, the clock rising with each reaction. A viewer's
+// own converter reads it as written.
+TEST_F(QuilletRunSession, WaveformStartedLateKeepsTheReactionTimes) {
+  const result r = session("set en=1\nstep 4\nvcd late.vcd\nstep 2\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream in(dir_ / "late.vcd");
+  const vcd_file w = read_vcd(in);
+  ASSERT_EQ(w.error, "");
+  EXPECT_EQ(w.timescale, "100ps");
+  // Reactions 5 and 6, then the registers the recording ended in at the
+  // time of reaction 7; the counter is back at 0 after four counts.
+  const std::vector<std::int64_t> times = {50, 55, 60, 65, 70};
+  EXPECT_EQ(w.times, times);
+  std::string clk, r0, r1;
+  for (std::size_t k = 0; k < w.times.size(); ++k) {
+    clk += w.at(k, "clk");
+    r0 += w.at(k, "r0");
+    r1 += w.at(k, "r1");
+  }
+  EXPECT_EQ(clk, "10101");
+  EXPECT_EQ(r0, "00110");
+  EXPECT_EQ(r1, "00001");
+
+  if (std::system("command -v vcd2fst >/dev/null && command -v fst2vcd >/dev/null") != 0)
+    GTEST_SKIP() << "vcd2fst and fst2vcd (package gtkwave) are not installed";
+  const std::string convert =
+      "cd '" + dir_.string() +
+      "' && vcd2fst late.vcd late.fst >convert.txt 2>&1 && fst2vcd late.fst >back.vcd 2>>convert.txt";
+  ASSERT_EQ(std::system(convert.c_str()), 0) << read("convert.txt");
+  std::ifstream back_in(dir_ / "back.vcd");
+  const vcd_file back = read_vcd(back_in);
+  ASSERT_EQ(back.error, "") << read("back.vcd");
+  EXPECT_EQ(back.timescale, "100ps");
+  EXPECT_EQ(back.times, times);
+}
+
 TEST_F(QuilletRunSession, RefusedStartsAndFiles) {
   // A file the session may not write is refused and the session goes on.
   const result clash = session("vcd c.blif\nvcd ./c.log\nvcd .\nstep\n", {"--trace", "c.log"});
@@ -210,7 +254,7 @@ TEST_F(QuilletRunSession, RefusedStartsAndFiles) {
             "error: vcd c.blif and the circuit c.blif are the same file\n.\n"
             "error: vcd ./c.log and --trace c.log are the same file\n.\n"
             "error: cannot write .: it is a folder\n.\n"
-            "reaction 1: carry=0 q0=0 q1=0 # unknown: state kept\n.\n.\n");
+            "reaction 1: carry=0 q0=0 q1=0\n.\n.\n");
   EXPECT_EQ(session("", {"--show", "nothing*"}).err, "quillet-run: --show: no signal matches nothing*\n");
   const result header = session("", {"--header"});
   EXPECT_EQ(header.status, 1);
@@ -300,9 +344,10 @@ TEST_F(QuilletRunSession, ASignalEndsTheSessionWithItsWaveformComplete) {
     std::ifstream in(dir_ / "rec.vcd");
     const vcd_file w = read_vcd(in);
     EXPECT_EQ(w.error, "");
-    // One step per reaction and one for the state the last one left.
+    // Reaction N at time 10N, and the state the last one left at the time
+    // of the next.
     ASSERT_FALSE(w.times.empty());
-    EXPECT_EQ(w.times.back(), last);
+    EXPECT_EQ(w.times.back(), 10 * (last + 1));
     EXPECT_EQ(entries(),
               (std::vector<std::string>{"c.blif", "cmds", "err.txt", "out.txt", "rec.vcd", "status.txt"}));
     for (const auto& name : {"cmds", "err.txt", "out.txt", "rec.vcd", "status.txt"})

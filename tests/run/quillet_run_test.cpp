@@ -69,12 +69,20 @@ TEST_F(QuilletRun, CounterFromVectorsWithReactionLogAndWaveform) {
   const vcd_file w = read_vcd(in);
   ASSERT_EQ(w.error, "");
   EXPECT_EQ(w.scope, "counter");
-  EXPECT_EQ(w.names, (std::vector<std::string>{"en", "carry", "q0", "q1", "r0", "r1"}));
-  ASSERT_EQ(w.times, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5}));
-  const std::vector<std::string> r0 = {"0", "1", "0", "0", "1", "0"};
-  for (std::size_t t = 0; t < 6; ++t) EXPECT_EQ(std::string(1, w.at(t, "r0")), r0[t]) << t;
-  EXPECT_EQ(w.at(4, "carry"), '1');
-  EXPECT_EQ(w.at(2, "en"), '0');
+  EXPECT_EQ(w.names, (std::vector<std::string>{"clk", "en", "carry", "q0", "q1", "r0", "r1"}));
+  // Reaction N at N ns (time 10N), the clock falling half a reaction later;
+  // the registers the run ended in at the time of reaction 6.
+  ASSERT_EQ(w.times, (std::vector<std::int64_t>{10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60}));
+  const std::string r0 = "010010";
+  for (std::int64_t n = 1; n <= 6; ++n) {
+    EXPECT_EQ(w.at_time(10 * n, "r0"), r0[static_cast<std::size_t>(n - 1)]) << n;
+    EXPECT_EQ(w.at_time(10 * n, "clk"), '1') << n;
+    if (n < 6) {
+      EXPECT_EQ(w.at_time(10 * n + 5, "clk"), '0') << n;
+    }
+  }
+  EXPECT_EQ(w.at_time(50, "carry"), '1');
+  EXPECT_EQ(w.at_time(30, "en"), '0');
   // No trace log unless --trace names one.
   EXPECT_EQ(entries(), (std::vector<std::string>{"c.log", "counter.blif", "v.txt", "w.vcd"}));
 }
@@ -103,18 +111,49 @@ TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsX) {
   std::ifstream in(dir_ / "u.vcd");
   const vcd_file w = read_vcd(in);
   ASSERT_EQ(w.error, "");
-  EXPECT_EQ(w.at(0, "r"), '1');
-  EXPECT_EQ(w.at(1, "r"), '1');
-  EXPECT_EQ(w.at(2, "r"), '0');
-  EXPECT_EQ(w.at(2, "z"), 'x');
-  EXPECT_EQ(w.at(2, "t"), 'x');
-  EXPECT_EQ(w.at(3, "r"), '0') << "the failed reaction kept the state";
+  EXPECT_EQ(w.at_time(10, "r"), '1');
+  EXPECT_EQ(w.at_time(20, "r"), '1');
+  EXPECT_EQ(w.at_time(30, "r"), '0');
+  EXPECT_EQ(w.at_time(30, "z"), 'x');
+  EXPECT_EQ(w.at_time(30, "t"), 'x');
+  EXPECT_EQ(w.at_time(40, "r"), '0') << "the failed reaction kept the state";
 }
 
 // A reaction that keeps its state is explained once, on standard error,
 // from the first signal whose unknown value blocked it back to where that
 // value comes from; the run counts such reactions in its closing line, and
 // a run in which every reaction kept its state has a status of its own.
+// The waveform's clock is clk unless a signal recorded has that name: then
+// clk with as many '_' as it takes to be a new name.
+TEST_F(QuilletRun, TheWaveformsClockTakesANameNoSignalHas) {
+  struct clock_case {
+    const char* what;
+    const char* circuit;
+    const char* clock;
+  };
+  const clock_case cases[] = {
+      {"no clk", ".model k\n.inputs a\n.outputs y\n.names a y\n1 1\n.end\n", "clk"},
+      {"an input clk", ".model k\n.inputs clk\n.outputs y\n.names clk y\n1 1\n.end\n", "clk_"},
+      {"a register clk_ beside an output clk",
+       ".model k\n.inputs a\n.outputs clk\n.latch a clk_ 0\n.names clk_ clk\n1 1\n.end\n", "clk__"},
+  };
+  for (const clock_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("k.blif", c.circuit);
+    const result r = run({"k.blif", "--random", "2", "--vcd", "k.vcd"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(dir_ / "k.vcd");
+    const vcd_file w = read_vcd(in);
+    ASSERT_EQ(w.error, "");
+    ASSERT_FALSE(w.names.empty());
+    EXPECT_EQ(w.names[0], c.clock);
+    EXPECT_EQ(std::count(w.names.begin(), w.names.end(), w.names[0]), 1);
+    std::string edges;
+    for (std::size_t k = 0; k < w.times.size(); ++k) edges += w.at(k, c.clock);
+    EXPECT_EQ(edges, "10101");
+  }
+}
+
 TEST_F(QuilletRun, ReactionsThatKeepTheirStateAreExplainedOnceAndCounted) {
   // t is defined by nothing: y = a and t is unknown whenever a is 1.
   write("u.blif", ".model u\n.inputs a\n.outputs y\n.names a t y\n11 1\n.end\n");
@@ -474,7 +513,7 @@ TEST_F(QuilletRun, DevicesFifosAndLinksAreWrittenThroughAndFoldersRefused) {
   ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
   const result fifo = run({"c", "--random", "3", "--vcd", "pipe"}, "", "(cat pipe > piped.vcd &);");
   EXPECT_EQ(fifo.status, 0) << fifo.err;
-  for (int i = 0; i < 200 && read("piped.vcd").find("#3") == std::string::npos; ++i) usleep(10000);
+  for (int i = 0; i < 200 && read("piped.vcd").find("#40") == std::string::npos; ++i) usleep(10000);
   EXPECT_NE(read("piped.vcd").find("$enddefinitions $end\n"), std::string::npos);
   EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
   fs::create_directory(dir_ / "keep");

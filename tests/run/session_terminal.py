@@ -163,7 +163,9 @@ def main():
         if code != 0:
             print("FAIL: exit status %s after Ctrl-C" % code)
             return 1
-        if last_time(rec) is None or last_time(rec) <= 2:
+        # Reaction N is at time 10N; the last step is the state the
+        # recording ended in, at the time of the reaction that would follow.
+        if last_time(rec) is None or last_time(rec) <= 30:
             print("FAIL: after Ctrl-C the waveform ends at %s" % last_time(rec))
             return 1
         for sig in (signal.SIGTERM, signal.SIGHUP):
@@ -172,7 +174,7 @@ def main():
             if code != -sig:
                 print("FAIL: exit status %s on %s" % (code, signal.strsignal(sig)))
                 return 1
-            if last_time(rec) != 3:
+            if last_time(rec) != 40:
                 print("FAIL: on %s the waveform ends at %s" % (signal.strsignal(sig), last_time(rec)))
                 return 1
         print("ok")

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct vcd_file {
-  std::string date, version, timescale, scope;
+  std::string date, version, comment, timescale, scope;
   std::vector<std::string> names;         // in declaration order
   std::map<std::string, std::size_t> id;  // identifier code -> wire
   std::vector<std::int64_t> times;
@@ -22,6 +22,13 @@ struct vcd_file {
   char at(std::size_t step, const std::string& name) const {
     for (std::size_t w = 0; w < names.size(); ++w)
       if (names[w] == name) return values[step][w];
+    return '!';
+  }
+  // The value of the wire named name at the given time ('!' when no step
+  // holds it).
+  char at_time(std::int64_t time, const std::string& name) const {
+    for (std::size_t k = 0; k < times.size(); ++k)
+      if (times[k] == time) return at(k, name);
     return '!';
   }
 };
@@ -51,6 +58,8 @@ inline vcd_file read_vcd(std::istream& in) {
       if (!section_text(f.date)) return fail("unterminated $date");
     } else if (t == "$version") {
       if (!section_text(f.version)) return fail("unterminated $version");
+    } else if (t == "$comment") {
+      if (!section_text(f.comment)) return fail("unterminated $comment");
     } else if (t == "$timescale") {
       if (!section_text(f.timescale)) return fail("unterminated $timescale");
     } else if (t == "$scope") {

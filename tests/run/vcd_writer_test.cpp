@@ -1,5 +1,6 @@
-// The waveform writer: exact text of a small dump, identifier codes, and
-// a larger dump read back through a strict reader.
+// The waveform writer: exact text of a small dump with its clock and its
+// times, identifier codes, and a larger dump read back through a strict
+// reader.
 #include "app/run/vcd_writer.h"
 
 #include <gtest/gtest.h>
@@ -11,31 +12,36 @@
 
 namespace {
 
-TEST(VcdWriter, WritesHeaderFullFirstStepThenOnlyChanges) {
+TEST(VcdWriter, WritesHeaderFullFirstStepThenOnlyChangesUnderAClock) {
   std::ostringstream out;
   vcd_writer vcd;
-  vcd.begin(out, "counter", {"a", "y", "r"}, "2026-01-02 03:04:05 UTC", "quillet-run 1.0");
+  vcd.begin(out, "counter", "clk", {"a", "y", "r"}, "2026-01-02 03:04:05 UTC", "quillet-run 1.0");
   const int s0[] = {1, 2, 0};
   const int s1[] = {1, 0, 1};
   const int s2[] = {1, 0, 1};
   const int s3[] = {7, -1, 0};  // anything but 0 and 1 is unknown
-  vcd.step(0, s0);
-  vcd.step(1, s1);
-  vcd.step(2, s2);
-  vcd.step(3, s3);
+  // A recording started at reaction 5: the times are those of reactions 5
+  // to 7, and of reaction 8 for the state the recording ended in.
+  vcd.step(5, s0);
+  vcd.step(6, s1);
+  vcd.step(7, s2);
+  vcd.last(8, s3);
   EXPECT_EQ(out.str(),
             "$date\n   2026-01-02 03:04:05 UTC\n$end\n"
             "$version\n   quillet-run 1.0\n$end\n"
-            "$timescale 1ns $end\n"
+            "$comment\n   one reaction per ns: reaction N at N ns, where clk rises, and clk falls at N ns + 500 "
+            "ps\n$end\n"
+            "$timescale 100ps $end\n"
             "$scope module counter $end\n"
-            "$var wire 1 ! a $end\n"
-            "$var wire 1 \" y $end\n"
-            "$var wire 1 # r $end\n"
+            "$var wire 1 ! clk $end\n"
+            "$var wire 1 \" a $end\n"
+            "$var wire 1 # y $end\n"
+            "$var wire 1 $ r $end\n"
             "$upscope $end\n$enddefinitions $end\n"
-            "#0\n$dumpvars\n1!\nx\"\n0#\n$end\n"
-            "#1\n0\"\n1#\n"
-            "#2\n"
-            "#3\nx!\nx\"\n0#\n");
+            "#50\n$dumpvars\n1!\n1\"\nx#\n0$\n$end\n#55\n0!\n"
+            "#60\n1!\n0#\n1$\n#65\n0!\n"
+            "#70\n1!\n#75\n0!\n"
+            "#80\n1!\nx\"\nx#\n0$\n");
 }
 
 TEST(VcdWriter, IdentifiersAreDistinctPrintableCodes) {
@@ -56,7 +62,7 @@ TEST(VcdWriter, ManySignalsReadBackStepByStep) {
   for (int w = 0; w < wires; ++w) names.push_back("s_" + std::to_string(w) + (w % 7 == 0 ? "@x" : ""));
   std::ostringstream out;
   vcd_writer vcd;
-  vcd.begin(out, "big", names, "now", "v");
+  vcd.begin(out, "big", "clk", names, "now", "v");
   std::vector<std::vector<int>> steps;
   unsigned seed = 5;
   for (int t = 0; t < 40; ++t) {
@@ -68,20 +74,32 @@ TEST(VcdWriter, ManySignalsReadBackStepByStep) {
     steps.push_back(s);
     vcd.step(t, s.data());
   }
+  vcd.last(40, steps.back().data());
   std::istringstream in(out.str());
   const vcd_file f = read_vcd(in);
   ASSERT_EQ(f.error, "");
   EXPECT_EQ(f.scope, "big");
-  EXPECT_EQ(f.timescale, "1ns");
-  EXPECT_EQ(f.names, names);
-  ASSERT_EQ(f.times.size(), 40U);
+  EXPECT_EQ(f.timescale, "100ps");
+  std::vector<std::string> wired = {"clk"};
+  wired.insert(wired.end(), names.begin(), names.end());
+  EXPECT_EQ(f.names, wired);
+  // Every reaction a rise with its values and a fall half a reaction later.
+  ASSERT_EQ(f.times.size(), 81U);
   for (std::size_t t = 0; t < 40; ++t) {
-    EXPECT_EQ(f.times[t], static_cast<std::int64_t>(t));
+    const auto start = static_cast<std::int64_t>(10 * t);
+    ASSERT_EQ(f.times[2 * t], start);
+    ASSERT_EQ(f.times[2 * t + 1], start + 5);
+    EXPECT_EQ(f.at(2 * t, "clk"), '1');
+    EXPECT_EQ(f.at(2 * t + 1, "clk"), '0');
     for (int w = 0; w < wires; ++w) {
       const int v = steps[t][static_cast<std::size_t>(w)];
-      ASSERT_EQ(f.values[t][static_cast<std::size_t>(w)], v == 0 ? '0' : v == 1 ? '1' : 'x') << t << " " << w;
+      const char want = v == 0 ? '0' : v == 1 ? '1' : 'x';
+      ASSERT_EQ(f.values[2 * t][static_cast<std::size_t>(w) + 1], want) << t << " " << w;
+      ASSERT_EQ(f.values[2 * t + 1][static_cast<std::size_t>(w) + 1], want) << t << " " << w;
     }
   }
+  EXPECT_EQ(f.times.back(), 400);
+  EXPECT_EQ(f.at(80, "clk"), '1');
 }
 
 TEST(VcdReader, RefusesBrokenDumps) {
