@@ -106,10 +106,13 @@ std::vector<shown_column> shown_columns(const signal_table& table, const std::ve
   std::vector<char> slot_shown(static_cast<std::size_t>(table.size()), 0);
   std::vector<char> bus_shown(buses.size(), 0);
   std::vector<shown_column> columns;
+  // The bits of the buses the current pattern matches; cleared after each
+  // pattern through those buses, so that many patterns cost no pass over
+  // every slot each.
+  std::vector<char> in_matched_bus(static_cast<std::size_t>(table.size()), 0);
   for (const std::string& pattern : patterns) {
     // (first slot, bus index or -1 for the slot alone)
     std::vector<std::pair<int, int>> found;
-    std::vector<char> in_matched_bus(static_cast<std::size_t>(table.size()), 0);
     for (std::size_t b = 0; b < buses.size(); ++b) {
       if (!matches(pattern, buses[b].base)) continue;
       found.emplace_back(first_bit(buses[b]), static_cast<int>(b));
@@ -118,6 +121,10 @@ std::vector<shown_column> shown_columns(const signal_table& table, const std::ve
     }
     for (int slot : table.match(pattern))
       if (in_matched_bus[static_cast<std::size_t>(slot)] == 0) found.emplace_back(slot, -1);
+    for (const auto& [first, b] : found)
+      if (b >= 0)
+        for (int slot : buses[static_cast<std::size_t>(b)].slots)
+          if (slot >= 0) in_matched_bus[static_cast<std::size_t>(slot)] = 0;
     if (found.empty()) {
       unmatched = pattern;
       return {};
