@@ -16,6 +16,7 @@
 #include "app/run/progress_line.h"
 #include "app/run/run_options.h"
 #include "app/run/session.h"
+#include "app/run/shown_columns.h"
 #include "app/run/signal_table.h"
 #include "app/run/simulation.h"
 #include "app/run/staged_file.h"
@@ -102,18 +103,14 @@ void list_signals(const signal_table& table, const std::string& pattern) {
   if (!std::cout) fail_standard_output();
 }
 
-// The printed columns: the outputs, or the signals --show names.
-std::vector<int> printed_columns(const signal_table& table, const run_options& options) {
-  if (options.show.empty()) {
-    std::vector<int> slots;
-    for (int slot = table.layout().outputs().first; slot < table.layout().outputs().end(); ++slot)
-      slots.push_back(slot);
-    return slots;
-  }
+// The printed columns: the outputs, or the signals and buses --show names.
+std::vector<shown_column> printed_columns(const signal_table& table, const std::vector<bus>& buses,
+                                          const run_options& options) {
+  if (options.show.empty()) return output_columns(table);
   std::string unmatched;
-  std::vector<int> slots = table.select(split_patterns(options.show), unmatched);
+  std::vector<shown_column> columns = shown_columns(table, buses, split_patterns(options.show), unmatched);
   if (!unmatched.empty()) run_failure("--show: no signal matches " + unmatched);
-  return slots;
+  return columns;
 }
 
 // The optional output files of a batch run, created before the circuit is
@@ -141,33 +138,39 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
                   run_outputs& files) {
   b_automaton& automaton = *circuit.automaton;
   const state_layout l = table.layout();
-  const std::vector<int> columns = printed_columns(table, options);
+  // Only what names signals needs the buses: --show and the waveform.
+  const bool waveform_on = !options.vcd_file.empty();
+  const std::vector<bus> buses = options.show.empty() && !waveform_on ? std::vector<bus>{}
+                                                                      : circuit_buses(table, options);
+  const std::vector<shown_column> columns = printed_columns(table, buses, options);
+  // Expected values are given bit by bit, a bus's high bit first.
+  const std::vector<int> checked_bits = column_bits(columns);
+  const int checked_count = static_cast<int>(checked_bits.size());
   vector_input input;
   std::unique_ptr<vector_source> vectors;
   if (!options.random) {
     const std::string refused = input.open(vectors_from_file(options) ? options.vectors_file : "",
-                                           l.inputs().count, static_cast<int>(columns.size()));
+                                           l.inputs().count, checked_count);
     if (!refused.empty()) run_failure(refused);
-    vectors = std::make_unique<vector_source>(*input.in, input.name, l.inputs().count,
-                                              static_cast<int>(columns.size()));
+    vectors = std::make_unique<vector_source>(*input.in, input.name, l.inputs().count, checked_count);
   }
   // Each answer to a vector that came through a pipe or a terminal goes out
   // at once: whoever wrote the vector may be waiting for it.
   const bool answer_each_line = !options.random && !input.regular;
-  expectation_check check(table, columns, input.name, std::cerr);
+  expectation_check check(table, checked_bits, input.name, std::cerr);
 
   std::ostream& out = std::cout;
   const bool printed = lines_printed(options);
   const unknown_notation unknown = options.unknown_as_2 ? unknown_notation::two : unknown_notation::x;
   if (options.header && printed) {
     std::string header = "#";
-    for (int slot : columns) header += " " + table.name(slot);
+    for (const shown_column& c : columns) header += " " + c.heading;
     header += '\n';
     out << header;
   }
   const bool waveform_on = !options.vcd_file.empty();
   if (waveform_on)
-    files.vcd.begin(automaton, circuit.model, circuit.clock, std::string("quillet-run ") + quillet_version);
+    files.vcd.begin(automaton, circuit.model, circuit.clock, std::string("quillet-run ") + quillet_version, buses);
   std::vector<std::string> output_names;
   for (int i = 0; i < l.outputs().count; ++i) output_names.push_back(automaton.outputs[i]);
 
@@ -176,7 +179,8 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
   random_inputs random(options.seed);
   std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.inputs().count, 1)));
   std::string line;
-  line.reserve(2 * columns.size() + 32);
+  line.reserve(2 * checked_bits.size() + 32);
+  std::vector<int> bus_bits;
   progress_line progress(options.random ? options.random_reactions : input.count);
   bool stopped = false;
   for (std::int64_t r = 0; !stopped; ++r) {
@@ -195,7 +199,14 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     line.clear();
     for (std::size_t c = 0; c < columns.size(); ++c) {
       if (c != 0) line.push_back(' ');
-      line.push_back(value_character(picture[columns[c]], unknown));
+      const shown_column& column = columns[c];
+      if (!column.is_bus) {
+        line.push_back(value_character(picture[column.slots[0]], unknown));
+        continue;
+      }
+      bus_bits.clear();
+      for (int slot : column.slots) bus_bits.push_back(slot >= 0 ? picture[slot] : 2);
+      line += bus_value(bus_bits.data(), static_cast<int>(bus_bits.size()), options.bus_radix);
     }
     if (!computed) line += columns.empty() ? "# unknown: state kept" : " # unknown: state kept";
     line.push_back('\n');

@@ -39,13 +39,17 @@ enum option_code {
   quiet,
   stop_at_first_mismatch,
   interactive,
-  unknown_as_2
+  unknown_as_2,
+  radix_option,
+  no_buses
 };
 
 const option long_options[] = {
     {"list-signals", optional_argument, nullptr, list_signals},
     {"show", required_argument, nullptr, show},
     {"header", no_argument, nullptr, header},
+    {"radix", required_argument, nullptr, radix_option},
+    {"no-buses", no_argument, nullptr, no_buses},
     {"quiet", no_argument, nullptr, quiet},
     {"stop-at-first-mismatch", no_argument, nullptr, stop_at_first_mismatch},
     {"interactive", no_argument, nullptr, interactive},
@@ -85,6 +89,10 @@ class run_option_reader {
       options_.list_signals = true;
       if (item.value != nullptr) options_.list_pattern = item.value;
       after_list_signals_ = item.value == nullptr;
+      return "";
+    }
+    if (item.code == no_buses) {
+      options_.buses = false;
       return "";
     }
     if (bool* flag = flag_of(item.code)) {
@@ -165,6 +173,9 @@ class run_option_reader {
       case show:
         options_.show = value;
         break;
+      case radix_option:
+        if (!parse_radix(value, options_.bus_radix)) return "--radix needs hex, bin or dec, not " + value;
+        break;
       default:
         options_.trace_file = value;
         break;
@@ -223,7 +234,8 @@ per input vector, from the circuit's initial registers.
 
 usage:
   quillet-run CIRCUIT [--vectors FILE | --random N [--seed S]]
-              [--show PATTERNS] [--header] [--stop-at-first-mismatch]
+              [--show PATTERNS] [--header] [--radix hex|bin|dec] [--no-buses]
+              [--stop-at-first-mismatch]
               [--vcd FILE] [--chrono FILE] [--trace FILE] [--quiet]
               [--unknown-as-2]
   quillet-run CIRCUIT --interactive [--show PATTERNS] [--vcd FILE]
@@ -262,13 +274,24 @@ options:
   --random N      N reactions with pseudo-random inputs, the same for the
                   same seed on every machine.
   --seed S        the seed of --random (an unsigned number; default 1).
-  --show PATTERNS prints the signals whose names match any of the
+  --show PATTERNS prints the signals and buses whose names match the
                   comma-separated shell patterns ('*', '?', '[...]'), of
-                  any class, in index order (registers, next-state names,
-                  inputs, outputs, locals), in place of the outputs. A
-                  pattern that matches nothing is an error.
+                  any class, in place of the outputs: the patterns in the
+                  order given, the matches of one pattern in index order
+                  (registers, next-state names, inputs, outputs, locals),
+                  each signal once. A pattern that matches nothing is an
+                  error. See "buses" below.
   --header        prints first a comment line, "# NAME NAME ...", naming
-                  the printed columns.
+                  the printed columns: a bus as q[7:0]; a name that an
+                  earlier class (inputs, outputs, registers, next-state
+                  names, locals) has too gets its class first: o:, r:,
+                  n: or l: (the output q0 and the register r:q0).
+  --radix hex|bin|dec
+                  how a bus is printed (default hex): hex one digit per
+                  four bits ('x' for a digit with any unknown bit), bin
+                  one character per bit, dec the unsigned number ('x'
+                  when any bit is unknown).
+  --no-buses      no grouping: every bit is a signal of its own.
   --stop-at-first-mismatch
                   ends the run after the first reaction that differs from
                   its expected values.
@@ -283,6 +306,8 @@ options:
                   next rise, shows the final registers. The clock is
                   named clk, or when a signal recorded has that name,
                   clk followed by as many _ as make a new name.
+                  Each bus of those classes is one more wire, "q [7:0]",
+                  its bits kept too.
   --chrono FILE   writes the reaction log, in the format of quillet
                   -chrono: a RESULT block per successful reaction.
   --trace FILE    writes the reader's trace log, as quillet writes it
@@ -313,6 +338,22 @@ after the reaction (registers advanced to the state the next reaction
 starts from). A reaction that cannot be computed (some value stays unknown) leaves the
 state as it was, as in the window, and its line ends with
 " # unknown: state kept".
+
+buses: the signals that were the bits base[i] of one vector in the
+original design, of one class, are also a bus named base, shown as one
+value, most significant bit first. They come from the name map beside the
+circuit (CIRCUIT.map, as quillet-import writes it: its ".bus base[hi:lo]
+bit..." lines, "-" for a bit the circuit lacks), or, without a map, from
+names base_i_ (i decimal, without leading zeros; two bits at least, from
+the lowest index to the highest, unless the gaps outnumber the bits). A
+missing bit (a "-" of the map, a gap in the indices) is always unknown. A
+bus of the map is a bus even with one bit. A name may be a bit of one bus
+and the base of another (a_0_ in a[1:0] and a_0_[1:0]), or a signal and
+a base (q and q[1:0]): each stands on its own. A pattern matching a bus's
+base (--show q or 'q*') shows the bus, and not its bits again; its bits
+stay reachable by their own names (--show 'q_*'). The default columns
+(no --show) stay the outputs bit by bit. Expected values after '|' are
+given bit by bit, a bus's bits high first, its missing bits left out.
 
 state kept: the first reaction that keeps its state is explained once on
 standard error, "quillet-run: reaction N kept its state: ...", naming the

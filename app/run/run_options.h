@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run/buses.h"
+
 struct run_options {
   std::string circuit;  // as given; ".blif" is put in place of its extension
   bool help = false;
@@ -17,6 +19,9 @@ struct run_options {
   // comma-separated patterns; --header names the columns first.
   std::string show;
   bool header = false;
+  // How a bus is printed, and whether bits are grouped into buses at all.
+  radix bus_radix = radix::hex;
+  bool buses = true;
   bool quiet = false;  // leaves out the reader's progress lines
   bool stop_at_first_mismatch = false;
   // A batch run's lines write unknown as 2, the form of earlier versions.

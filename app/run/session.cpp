@@ -24,6 +24,7 @@
 #include "app/run/simulation.h"
 #include "app/run/staged_file.h"
 #include "app/run/vector_reader.h"
+#include "app/run/shown_columns.h"
 #include "app/run/waveform.h"
 #include "app/texts.h"
 #include "automaton/b_automaton.h"
@@ -127,6 +128,8 @@ class session {
   const run_options& options_;
   const checked_circuit& circuit_;
   const signal_table& table_;
+  std::vector<bus> buses_;
+  bool buses_found_ = false;
   simulation sim_;
   kept_states kept_;
   std::vector<int> watched_;  // in slot order
@@ -344,7 +347,11 @@ void session::vcd(const std::vector<std::string>& words) {
   auto next = std::make_unique<waveform>();
   const std::string failure = next->open(name);
   if (!failure.empty()) return error(failure);
-  next->begin(*circuit_.automaton, circuit_.model, circuit_.clock, std::string("quillet-run ") + quillet_version);
+  // The buses are found once, at the first recording.
+  if (!buses_found_) buses_ = circuit_buses(table_, options_);
+  buses_found_ = true;
+  next->begin(*circuit_.automaton, circuit_.model, circuit_.clock, std::string("quillet-run ") + quillet_version,
+              buses_);
   recording_ = std::move(next);
   recording_name_ = name;
   answer_ += "recording " + name + "\n";

@@ -10,8 +10,8 @@ std::string vcd_identifier(std::size_t index) {
 }
 
 void vcd_writer::begin(std::ostream& out, const std::string& scope, const std::string& clock,
-                       const std::vector<std::string>& names, const std::string& date,
-                       const std::string& version) {
+                       const std::vector<std::string>& names, const std::string& date, const std::string& version,
+                       const std::vector<vcd_vector>& vectors) {
   out_ = &out;
   ids_.clear();
   last_.assign(names.size(), '?');
@@ -28,6 +28,14 @@ void vcd_writer::begin(std::ostream& out, const std::string& scope, const std::s
     ids_.push_back(vcd_identifier(i + 1));
     out << "$var wire 1 " << ids_.back() << ' ' << names[i] << " $end\n";
   }
+  vectors_ = vectors;
+  vector_ids_.clear();
+  vector_last_.assign(vectors.size(), std::string());
+  for (std::size_t v = 0; v < vectors.size(); ++v) {
+    vector_ids_.push_back(vcd_identifier(names.size() + 1 + v));
+    out << "$var wire " << vectors[v].width << ' ' << vector_ids_.back() << ' ' << vectors[v].name << ' '
+        << vectors[v].range << " $end\n";
+  }
   out << "$upscope $end\n$enddefinitions $end\n";
 }
 
@@ -41,6 +49,16 @@ void vcd_writer::rise(std::int64_t reaction, const int* values) {
     if (dumped_ && v == last_[i]) continue;
     last_[i] = v;
     out << v << ids_[i + 1] << '\n';
+  }
+  const int* bits = values + last_.size();
+  std::string text;
+  for (std::size_t v = 0; v < vectors_.size(); ++v) {
+    text.assign("b");
+    for (int b = 0; b < vectors_[v].width; ++b) text.push_back(bits[b] == 0 ? '0' : bits[b] == 1 ? '1' : 'x');
+    bits += vectors_[v].width;
+    if (dumped_ && text == vector_last_[v]) continue;
+    out << text << ' ' << vector_ids_[v] << '\n';
+    vector_last_[v] = std::move(text);
   }
   if (!dumped_) out << "$end\n";
   dumped_ = true;

@@ -10,6 +10,8 @@
 // figure can only be 1, 10 or 100: 100 ps is the coarsest that holds the
 // half, so reaction N is written at #10N. The registers change with the
 // rise, as a register clocked on that edge does in a simulated design.
+// Wires of several bits (buses) follow the one-bit wires, their values
+// written "b01x0 ID".
 #pragma once
 #include <cstdint>
 #include <ostream>
@@ -20,16 +22,26 @@
 // '!' to '~', in base 94, least significant first.
 std::string vcd_identifier(std::size_t index);
 
+// A wire of several bits: "q" and "[7:0]" for an eight-bit q.
+struct vcd_vector {
+  std::string name;
+  std::string range;
+  int width = 0;
+};
+
 class vcd_writer {
  public:
   // Time units (of the timescale) per reaction.
   static constexpr std::int64_t units_per_reaction = 10;
 
-  // Writes the header: the clock wire, then the given wires in that order.
+  // Writes the header: the clock wire, then the given wires in that order,
+  // the vectors last.
   void begin(std::ostream& out, const std::string& scope, const std::string& clock,
-             const std::vector<std::string>& names, const std::string& date, const std::string& version);
+             const std::vector<std::string>& names, const std::string& date, const std::string& version,
+             const std::vector<vcd_vector>& vectors = {});
   // Writes reaction number reaction: the clock's rise with the values (one
-  // per wire, in wire order), then its fall half a reaction later.
+  // per one-bit wire, in wire order, then the bits of each vector, high
+  // first), then its fall half a reaction later.
   void step(std::int64_t reaction, const int* values);
   // Writes the clock's last rise at the start of reaction number reaction,
   // with the values it would start from; no step may follow.
@@ -41,5 +53,7 @@ class vcd_writer {
   std::ostream* out_ = nullptr;
   std::vector<std::string> ids_;  // the clock's first
   std::vector<char> last_;
+  std::vector<vcd_vector> vectors_;
+  std::vector<std::string> vector_ids_, vector_last_;
   bool dumped_ = false;
 };

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <set>
 
+#include "app/run/signal_table.h"
 #include "app/run/simulation.h"
 #include "automaton/b_automaton.h"
 
@@ -22,7 +23,7 @@ std::string date_text() {
 std::string waveform::open(const std::string& path) { return file_.open(path); }
 
 void waveform::begin(const b_automaton& a, const std::string& model, const std::string& clock,
-                     const std::string& version) {
+                     const std::string& version, const std::vector<bus>& buses) {
   const state_layout l = a.layout();
   std::vector<std::string> names;
   // Names are distinct in a well-formed circuit; this only keeps a
@@ -37,15 +38,29 @@ void waveform::begin(const b_automaton& a, const std::string& model, const std::
   for (int i = 0; i < l.outputs().count; ++i) add(a.outputs[i], l.outputs()[i], false);
   for (int i = 0; i < l.registers().count; ++i) add(a.state_vars[i], l.registers()[i], true);
   for (int i = 0; i < l.locals().count; ++i) add(a.locals[i], l.locals()[i], false);
+  // The buses in the same order of classes; a bus named as one of an
+  // earlier class is left out, as a repeated bit is.
+  std::vector<vcd_vector> vectors;
+  std::set<std::string> seen_buses;
+  for (const signal_class c :
+       {signal_class::input, signal_class::output, signal_class::register_, signal_class::local}) {
+    for (const bus& b : buses) {
+      if (b.group != static_cast<int>(c) || !seen_buses.insert(b.name()).second) continue;
+      vectors.push_back({b.base, "[" + std::to_string(b.high) + ":" + std::to_string(b.low) + "]", b.width()});
+      for (int slot : b.slots) wires_.push_back({slot, c == signal_class::register_});
+    }
+  }
   std::string clock_wire = clock;
   while (seen.count(clock_wire) != 0) clock_wire += '_';
-  vcd_.begin(file_.stream(), model, clock_wire, names, date_text(), version);
+  vcd_.begin(file_.stream(), model, clock_wire, names, date_text(), version, vectors);
   sample_.resize(wires_.size());
 }
 
 void waveform::record(const simulation& s) {
-  for (std::size_t w = 0; w < wires_.size(); ++w)
-    sample_[w] = wires_[w].is_register ? s.before()[wires_[w].slot] : s.picture()[wires_[w].slot];
+  for (std::size_t w = 0; w < wires_.size(); ++w) {
+    const wire& bit = wires_[w];
+    sample_[w] = bit.slot < 0 ? 2 : bit.is_register ? s.before()[bit.slot] : s.picture()[bit.slot];
+  }
   vcd_.step(s.reactions(), sample_.data());
 }
 
@@ -53,7 +68,7 @@ std::string waveform::finish(const simulation& s) {
   // The registers the recording ended in: the state the next reaction
   // would start from.
   for (std::size_t w = 0; w < wires_.size(); ++w)
-    if (wires_[w].is_register) sample_[w] = s.state()[wires_[w].slot];
+    if (wires_[w].is_register && wires_[w].slot >= 0) sample_[w] = s.state()[wires_[w].slot];
   vcd_.last(s.reactions() + 1, sample_.data());
   return file_.commit();
 }

@@ -1,13 +1,15 @@
 // A Value Change Dump being recorded: the file (written under a temporary
 // name and renamed when complete), the wires (a clock, then inputs,
-// outputs, registers, locals, each name once) and where each wire's value
-// is read. Reaction N is written at the time of reaction N, whenever the
-// recording started: its inputs, the registers it started from, and the
-// outputs and locals it computed.
+// outputs, registers, locals, each name once; then the buses of those
+// classes, each name once) and where each wire's value is read. Reaction N
+// is written at the time of reaction N, whenever the recording started: its
+// inputs, the registers it started from, and the outputs and locals it
+// computed.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "app/run/buses.h"
 #include "app/run/staged_file.h"
 #include "app/run/vcd_writer.h"
 
@@ -20,9 +22,10 @@ class waveform {
   std::string open(const std::string& path);
   // Writes the header: one scope named model. The clock wire is named
   // clock, or when a signal recorded has that name, clock followed by as
-  // many '_' as it takes to be a name no signal recorded has.
+  // many '_' as it takes to be a name no signal recorded has. buses belong
+  // to the automaton's signals, their group being the class (signal_class).
   void begin(const b_automaton& automaton, const std::string& model, const std::string& clock,
-             const std::string& version);
+             const std::string& version, const std::vector<bus>& buses = {});
   // Records the reaction the simulation has just computed.
   void record(const simulation& s);
   // A last step, at the time of the next reaction, with the registers the
@@ -34,6 +37,8 @@ class waveform {
   std::string error() const { return file_.error() != 0 ? file_.error_text() : std::string(); }
 
  private:
+  // A bit of a wire: a one-bit wire, or one bit of a bus (slot -1 for a
+  // bit the circuit lacks, always unknown).
   struct wire {
     int slot;
     bool is_register;

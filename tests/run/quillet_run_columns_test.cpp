@@ -27,7 +27,7 @@ class QuilletRunColumns : public QuilletRun {
   }
 };
 
-TEST_F(QuilletRunColumns, ShowAndHeaderPrintTheChosenSignalsInIndexOrder) {
+TEST_F(QuilletRunColumns, ShowAndHeaderPrintTheChosenSignalsInTheOrderAsked) {
   struct show_case {
     std::vector<std::string> args;
     std::string out;
@@ -35,12 +35,14 @@ TEST_F(QuilletRunColumns, ShowAndHeaderPrintTheChosenSignalsInIndexOrder) {
   const std::vector<show_case> cases = {
       // The default, with its header.
       {{"--header"}, "# carry q0 q1\n0 0 0\n0 1 0\n0 0 1\n"},
-      // Every class, in slot order whatever the order of the patterns;
-      // registers as the next reaction finds them.
-      {{"--show", "q?,*", "--header"}, "# r0 r1 n0 n1 en carry q0 q1\n1 0 1 0 1 0 0 0\n0 1 0 1 1 0 1 0\n"
-                                       "0 1 0 1 0 0 0 1\n"},
+      // Every class, the patterns in the order given, the matches of one
+      // in slot order, each signal once; registers as the next reaction
+      // finds them.
+      {{"--show", "q?,*", "--header"}, "# q0 q1 r0 r1 n0 n1 en carry\n0 0 1 0 1 0 1 0\n1 0 0 1 0 1 1 0\n"
+                                       "0 1 0 1 0 1 0 0\n"},
       {{"--show", "r[01],en"}, "1 0 1\n0 1 1\n0 1 0\n"},
-      {{"--show", "q1,q1,q?"}, "0 0\n1 0\n0 1\n"},
+      {{"--show", "en,r[01]"}, "1 1 0\n1 0 1\n0 0 1\n"},
+      {{"--show", "q1,q1,q?"}, "0 0\n0 1\n1 0\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"c.blif", "--quiet"};
@@ -115,6 +117,115 @@ TEST_F(QuilletRunColumns, ExpectedValuesAreCheckedAndEveryDifferenceReported) {
   const result piped = run({"c.blif", "--quiet"}, "1 | 001\n");
   EXPECT_EQ(piped.err, "standard input:1: reaction 1: q1 is 0, expected 1\n"
                        "quillet-run: 1 reaction checked, 1 differed\n");
+}
+
+// Buses: the five-bit register q (its outputs of the same names, read
+// before the reaction), outputs y_0_ ... y_5_ without y_1_, y_5_ unknown
+// whenever d_2_ is 1, and a lone e_0_.
+const char* const bus_blif = R"(.model bus
+.inputs d_0_ d_1_ d_2_ d_3_ d_4_ e_0_
+.outputs q_0_ q_1_ q_2_ q_3_ q_4_ y_0_ y_2_ y_3_ y_4_ y_5_
+.latch d_0_ q_0_ 0
+.latch d_1_ q_1_ 0
+.latch d_2_ q_2_ 0
+.latch d_3_ q_3_ 0
+.latch d_4_ q_4_ 0
+.names d_0_ y_0_
+1 1
+.names d_2_ y_2_
+1 1
+.names d_3_ y_3_
+1 1
+.names d_4_ y_4_
+1 1
+.names d_2_ u y_5_
+11 1
+.end
+)";
+
+class QuilletRunBuses : public QuilletRun {
+ protected:
+  void SetUp() override {
+    QuilletRun::SetUp();
+    write("b.blif", bus_blif);
+    // Reaction 1 computes q = 0x13; reaction 2 leaves y_5_ unknown and
+    // keeps the state.
+    write("v.txt", "110010\n101100\n");
+  }
+  result run_on(std::vector<std::string> more) const {
+    std::vector<std::string> args = {"b.blif", "--quiet", "--vectors", "v.txt", "--header"};
+    args.insert(args.end(), more.begin(), more.end());
+    return run(args);
+  }
+};
+
+TEST_F(QuilletRunBuses, ShownAsOneValueInTheRadixAsked) {
+  struct bus_case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::string kept = " # unknown: state kept\n";
+  const std::vector<bus_case> cases = {
+      // A gap is an unknown bit; a hex digit with one is x. A lone e_0_ is
+      // no bus; the register shares its name with an output.
+      {{"--show", "y,q_4_,e*"}, "# y[5:0] r:q_4_ e_0_\n1x 1 0\nxx 1 0" + kept},
+      {{"--show", "y", "--radix", "bin"}, "# y[5:0]\n0100x1\nx011x1" + kept},
+      {{"--show", "y,q", "--radix", "dec"}, "# y[5:0] r:q[4:0] q[4:0]\nx 19 0\nx 19 19" + kept},
+      // A pattern on the base shows the bus, once; a bit already shown in
+      // it is not shown again, and a bit asked first stays.
+      {{"--show", "q*,q_0_"}, "# r:q[4:0] q[4:0]\n13 00\n13 13" + kept},
+      {{"--show", "q_0_,q"}, "# r:q_0_ r:q[4:0] q[4:0]\n1 13 00\n1 13 13" + kept},
+      // The bits by their own names, and no buses at all (a single bit
+      // unknown prints as ever).
+      {{"--show", "y_*"}, "# y_0_ y_2_ y_3_ y_4_ y_5_\n1 0 0 1 0\n1 1 1 0 2" + kept},
+      {{"--show", "q_4_,y*", "--no-buses"}, "# r:q_4_ y_0_ y_2_ y_3_ y_4_ y_5_\n1 1 0 0 1 0\n1 1 1 1 0 2" + kept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const result r = run_on(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_NE(run_on({"--show", "y", "--no-buses"}).err.find("quillet-run: --show: no signal matches y\n"),
+            std::string::npos);
+  // Expected values are given bit by bit, a missing one left out.
+  write("e.txt", "110010 | 01001\n101100 | x0101\n");
+  const result checked = run({"b.blif", "--quiet", "--vectors", "e.txt", "--show", "y"});
+  EXPECT_EQ(checked.status, 3);
+  EXPECT_NE(checked.err.find("e.txt:2: reaction 2: y_2_ is 1, expected 0\n"), std::string::npos) << checked.err;
+  EXPECT_NE(checked.err.find("2 reactions checked, 1 differed"), std::string::npos) << checked.err;
+}
+
+TEST_F(QuilletRunBuses, TheMapBesideTheCircuitNamesThem) {
+  // With a map, names base_i_ form no bus of their own: y* adds nothing to
+  // out, which holds its bits, and y alone matches nothing.
+  write("b.map",
+        "# map\nd_0_ data[0]\n.bus data[4:0] d_4_ d_3_ d_2_ d_1_ d_0_\n"
+        ".bus out[5:0] y_5_ y_4_ y_3_ y_2_ - y_0_\n.bus one[0:0] e_0_\n.bus bad\n");
+  const result r = run_on({"--show", "one,data,out,y*", "--radix", "bin"});
+  EXPECT_EQ(r.status, 0);
+  // The latches read the inputs d_i_, which are next-state names too: a
+  // bus in each class, in index order.
+  EXPECT_EQ(r.out, "# one[0:0] n:data[4:0] data[4:0] out[5:0]\n0 10011 10011 0100x1\n"
+                   "0 01101 01101 x011x1 # unknown: state kept\n");
+  EXPECT_NE(r.err.find("b.map:6: warning: a .bus line needs BASE[HI:LO]; line skipped\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(run_on({"--show", "y"}).err.find("no signal matches y\n"), std::string::npos);
+}
+
+TEST_F(QuilletRunBuses, TheWaveformHoldsEachBusBesideItsBits) {
+  ASSERT_EQ(run_on({"--vcd", "w.vcd"}).status, 0);
+  const std::string vcd = read("w.vcd");
+  // Inputs, outputs, registers (names already taken left out), locals;
+  // then the buses in the same order of classes.
+  for (const char* line : {"$var wire 1 ! d_0_ $end", "$var wire 1 1 u $end",
+                                  "$var wire 5 2 d [4:0] $end", "$var wire 5 3 q [4:0] $end",
+                                  "$var wire 6 4 y [5:0] $end", "b10011 2\nb00000 3\nb0100x1 4\n$end\n#1\n",
+                                  "b01101 2\nb10011 3\nbx011x1 4\n#2\n"})
+    EXPECT_NE(vcd.find(line), std::string::npos) << line << "\n" << vcd;
+  EXPECT_EQ(vcd.find("q [4:0]", vcd.find("q [4:0]") + 1), std::string::npos);
+  ASSERT_EQ(run_on({"--vcd", "n.vcd", "--no-buses"}).status, 0);
+  EXPECT_EQ(read("n.vcd").find("[4:0]"), std::string::npos);
 }
 
 }  // namespace

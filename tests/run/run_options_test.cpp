@@ -40,6 +40,12 @@ TEST(RunOptions, ChoosingWhatIsPrintedAndAListingPattern) {
   EXPECT_TRUE(o.header && o.quiet && o.stop_at_first_mismatch);
   EXPECT_FALSE(o.interactive);
   EXPECT_TRUE(parse_ok({"c", "--interactive"}).interactive);
+  // Buses: hex unless --radix says otherwise, grouped unless --no-buses.
+  EXPECT_EQ(o.bus_radix, radix::hex);
+  EXPECT_TRUE(o.buses);
+  EXPECT_EQ(parse_ok({"c", "--radix=dec"}).bus_radix, radix::dec);
+  EXPECT_EQ(parse_ok({"c", "--radix", "bin", "--no-buses"}).bus_radix, radix::bin);
+  EXPECT_FALSE(parse_ok({"c", "--no-buses"}).buses);
   // The pattern of --list-signals: attached, or the operand right after it
   // when the circuit is given too, before or after.
   struct listing {
@@ -105,6 +111,8 @@ TEST(RunOptions, RefusesBadCommandLines) {
       {{"c", "--vec", "v"}, "unknown option --vec"},
       {{"c", "--header=1"}, "unknown option --header=1"},
       {{"c", "--show", ",,"}, "--show needs at least one pattern"},
+      {{"c", "--radix", "oct"}, "--radix needs hex, bin or dec, not oct"},
+      {{"c", "--radix"}, "option --radix needs a value"},
       {{"c", "--interactive", "--random", "3"}, "--interactive excludes --vectors, --random and --list-signals"},
       {{"c", "--list-signals", "p", "q"}, "more than one circuit given: c and p"},
       {{"c", "--", "d"}, "unknown option --"},
@@ -120,7 +128,8 @@ TEST(RunOptions, HelpDocumentsTheInputOrderAndEveryOption) {
   const std::string help = run_help_text();
   for (const char* word : {"--vectors", "--random", "--seed", "--vcd", "--chrono", "--trace",
                            "--list-signals", "--help", "input order", "x for\nunknown", "--unknown-as-2", "--version", "state kept", "--show",
-                           "--header", "--quiet", "--stop-at-first-mismatch", "--interactive", "expected"})
+                           "--header", "--quiet", "--stop-at-first-mismatch", "--interactive", "expected", "--radix",
+                           "--no-buses", "buses:"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

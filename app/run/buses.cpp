@@ -1,0 +1,194 @@
+#include "app/run/buses.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+std::string bus::name() const { return base + "[" + std::to_string(high) + ":" + std::to_string(low) + "]"; }
+
+namespace {
+
+// A decimal index without sign or leading zeros, small enough that a
+// range of them stays a reasonable size.
+bool read_index(std::string_view text, long& index) {
+  if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
+  index = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    index = index * 10 + (c - '0');
+  }
+  return true;
+}
+
+// "base_12_" as ("base", 12).
+bool underscore_bit(std::string_view name, std::string_view& base, long& index) {
+  if (name.size() < 4 || name.back() != '_') return false;
+  const std::size_t open = name.rfind('_', name.size() - 2);
+  if (open == std::string_view::npos || open == 0) return false;
+  if (!read_index(name.substr(open + 1, name.size() - open - 2), index)) return false;
+  base = name.substr(0, open);
+  return true;
+}
+
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// "base[hi:lo]"; false unless hi >= lo.
+bool read_range(std::string_view word, std::string& base, long& high, long& low) {
+  const std::size_t open = word.rfind('[');
+  const std::size_t colon = word.rfind(':');
+  if (open == std::string_view::npos || open == 0 || word.back() != ']' || colon == std::string_view::npos ||
+      colon < open)
+    return false;
+  if (!read_index(word.substr(open + 1, colon - open - 1), high) ||
+      !read_index(word.substr(colon + 1, word.size() - colon - 2), low) || high < low)
+    return false;
+  base = std::string(word.substr(0, open));
+  return true;
+}
+
+}  // namespace
+
+std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signals,
+                                std::vector<std::string>& bad_lines) {
+  // Name to slots: a name may stand in several classes.
+  std::unordered_map<std::string_view, std::vector<int>> slots_of;
+  for (std::size_t slot = 0; slot < signals.names.size(); ++slot)
+    slots_of[signals.names[slot]].push_back(static_cast<int>(slot));
+  std::vector<bus> buses;
+  std::size_t start = 0;
+  for (int line_number = 1; start < text.size(); ++line_number) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::vector<std::string_view> words = words_of(text.substr(start, end - start));
+    start = end + 1;
+    if (words.empty() || words[0] != ".bus") continue;
+    bus shape;
+    if (words.size() < 2 || !read_range(words[1], shape.base, shape.high, shape.low)) {
+      bad_lines.push_back(std::to_string(line_number) + ": a .bus line needs BASE[HI:LO]");
+      continue;
+    }
+    const auto width = static_cast<std::size_t>(shape.high - shape.low + 1);
+    if (words.size() != width + 2) {
+      bad_lines.push_back(std::to_string(line_number) + ": " + std::to_string(words.size() - 2) + " bits named where " +
+                          std::string(words[1]) + " has " + std::to_string(width));
+      continue;
+    }
+    // One bus per group that holds any bit, in the order the groups first
+    // appear among the bits.
+    std::vector<int> groups;
+    for (std::size_t b = 0; b < width; ++b) {
+      const auto it = slots_of.find(words[b + 2]);
+      if (it == slots_of.end()) continue;
+      for (int slot : it->second) {
+        const int g = signals.groups[static_cast<std::size_t>(slot)];
+        if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
+      }
+    }
+    for (int g : groups) {
+      bus b = shape;
+      b.group = g;
+      b.slots.assign(width, -1);
+      for (std::size_t i = 0; i < width; ++i) {
+        const auto it = slots_of.find(words[i + 2]);
+        if (it == slots_of.end()) continue;
+        for (int slot : it->second)
+          if (signals.groups[static_cast<std::size_t>(slot)] == g) b.slots[i] = slot;
+      }
+      buses.push_back(std::move(b));
+    }
+  }
+  return buses;
+}
+
+std::vector<bus> buses_from_names(const bus_signals& signals) {
+  struct bits {
+    int first_slot;
+    std::map<long, int> slot_at;  // index to slot
+  };
+  std::map<std::pair<int, std::string_view>, bits> found;
+  for (std::size_t slot = 0; slot < signals.names.size(); ++slot) {
+    std::string_view base;
+    long index = 0;
+    if (!underscore_bit(signals.names[slot], base, index)) continue;
+    const auto it = found.try_emplace({signals.groups[slot], base}, bits{static_cast<int>(slot), {}}).first;
+    it->second.slot_at.emplace(index, static_cast<int>(slot));
+  }
+  std::vector<std::pair<int, bus>> ordered;
+  for (const auto& [key, b] : found) {
+    if (b.slot_at.size() < 2) continue;
+    const long high = b.slot_at.rbegin()->first, low = b.slot_at.begin()->first;
+    const auto span = static_cast<std::size_t>(high - low + 1);
+    if (span - b.slot_at.size() > b.slot_at.size()) continue;
+    bus made;
+    made.base = std::string(key.second);
+    made.high = high;
+    made.low = low;
+    made.group = key.first;
+    made.slots.assign(span, -1);
+    for (const auto& [index, slot] : b.slot_at) made.slots[static_cast<std::size_t>(high - index)] = slot;
+    ordered.emplace_back(b.first_slot, std::move(made));
+  }
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<bus> buses;
+  for (auto& [first, b] : ordered) buses.push_back(std::move(b));
+  return buses;
+}
+
+bool parse_radix(const std::string& text, radix& r) {
+  if (text == "hex") r = radix::hex;
+  else if (text == "bin") r = radix::bin;
+  else if (text == "dec") r = radix::dec;
+  else return false;
+  return true;
+}
+
+std::string bus_value(const int* values, int width, radix r) {
+  auto known = [&](int i) { return values[i] == 0 || values[i] == 1; };
+  std::string text;
+  switch (r) {
+    case radix::bin:
+      for (int i = 0; i < width; ++i) text.push_back(!known(i) ? 'x' : values[i] == 1 ? '1' : '0');
+      return text;
+    case radix::hex:
+      // Digits from the low end, the top one holding what is left.
+      for (int end = width; end > 0; end -= 4) {
+        int digit = 0;
+        bool unknown = false;
+        for (int i = std::max(end - 4, 0); i < end; ++i) {
+          unknown = unknown || !known(i);
+          digit = digit * 2 + (values[i] == 1 ? 1 : 0);
+        }
+        text.push_back(unknown ? 'x' : "0123456789abcdef"[digit]);
+      }
+      std::reverse(text.begin(), text.end());
+      return text;
+    case radix::dec:
+      break;
+  }
+  for (int i = 0; i < width; ++i)
+    if (!known(i)) return "x";
+  // Decimal digits, low first, doubled and added to bit by bit: a bus may
+  // be wider than any integer type.
+  std::string digits = "0";
+  for (int i = 0; i < width; ++i) {
+    int carry = values[i] == 1 ? 1 : 0;
+    for (char& d : digits) {
+      const int v = (d - '0') * 2 + carry;
+      d = static_cast<char>('0' + v % 10);
+      carry = v / 10;
+    }
+    if (carry != 0) digits.push_back(static_cast<char>('0' + carry));
+  }
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}

@@ -1,0 +1,59 @@
+// Buses: the signals that were the bits base[i] of one vector in the
+// original design, grouped so that a person reads them as one value, most
+// significant bit first. The groups come from the importer's name map when
+// there is one (its ".bus base[hi:lo] ours..." lines), otherwise from names
+// of the form base_i_. Only signals of one class form a bus: an output and
+// a register that share their names make two buses. A bit keeps its own
+// name and slot; grouping adds names, it takes none away.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct bus {
+  std::string base;
+  long high = 0, low = 0;  // indices of the original design, high >= low
+  int group = 0;           // the class its bits belong to
+  // One slot per index from high down to low; -1 for a bit the circuit
+  // lacks (the map's "-", or a gap in the indices), always unknown.
+  std::vector<int> slots;
+
+  int width() const { return static_cast<int>(slots.size()); }
+  // "q[7:0]", as headings and the waveform name it.
+  std::string name() const;
+};
+
+// The signals a bus may be built from: names[slot], and group[slot] the
+// class of the slot (slots of different groups never share a bus). The
+// views must outlive nothing: the builders copy what they keep.
+struct bus_signals {
+  std::vector<std::string_view> names;
+  std::vector<int> groups;
+};
+
+// The buses of a name map's text, in the order of its ".bus" lines, one
+// per group holding any of the line's bits (a bit whose name no slot of
+// the group has is missing). Every other line is left alone; a ".bus"
+// line that cannot be read is reported in bad_lines ("LINE: reason") and
+// skipped.
+std::vector<bus> buses_from_map(std::string_view map_text, const bus_signals& signals,
+                                std::vector<std::string>& bad_lines);
+
+// The buses formed by names base_i_ (i a decimal index without leading
+// zeros), per group and base, in order of their first slot. A bus needs
+// two bits at least, since a lone name_0_ is as likely a plain name; it
+// spans its lowest to its highest index, a gap in between being missing
+// bits, unless the gaps outnumber the bits (then the names are no bus).
+std::vector<bus> buses_from_names(const bus_signals& signals);
+
+enum class radix { hex, bin, dec };
+
+// "hex", "bin" or "dec"; false for anything else.
+bool parse_radix(const std::string& text, radix& r);
+
+// A bus's value, values[i] being the bit of slot i of the bus (high bit
+// first; 0, 1, anything else unknown): bin one character a bit, hex one
+// digit per four bits from the low end ('x' for a digit with any unknown
+// bit), dec the unsigned number ("x" when any bit is unknown).
+std::string bus_value(const int* values, int width, radix r);

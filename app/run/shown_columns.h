@@ -1,0 +1,57 @@
+// What a run prints, column by column: single signals and buses, chosen by
+// --show's patterns in the order given, each headed by a name a person can
+// tell apart from the others. The buses of a circuit come from its name
+// map (CIRCUIT.map, as quillet-import writes it beside the circuit) or,
+// when there is none, from names base_i_.
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/run/buses.h"
+
+class signal_table;
+struct run_options;
+
+// The circuit's buses; none when grouping is off. A map that cannot be
+// read, and lines of it that cannot, are reported on warnings (the run
+// goes on without them).
+std::vector<bus> circuit_buses(const signal_table& table, const std::string& map_path, bool grouping,
+                               std::ostream& warnings);
+
+// "CIRCUIT.map" for the circuit file "CIRCUIT.blif".
+std::string map_path_of(const std::string& circuit_file);
+
+// The buses of the circuit run_options name, with its map, as --no-buses
+// says; warnings on standard error.
+std::vector<bus> circuit_buses(const signal_table& table, const run_options& options);
+
+struct shown_column {
+  std::string heading;
+  // A single signal: its slot. A bus: its slots, high bit first, -1 for a
+  // bit the circuit lacks.
+  std::vector<int> slots;
+  bool is_bus = false;
+};
+
+// A signal's name as a heading: the name, prefixed with its class ("o:",
+// "r:", "n:", "l:") when a class before it in the order inputs, outputs,
+// registers, next-state names, locals has a signal of that name too, so
+// that an output q0 and the register q0 read "q0" and "r:q0".
+std::string heading_of(const signal_table& table, int slot);
+
+// The columns for the patterns, in the order given; within one pattern,
+// what it matches in index order, a bus standing where its first bit
+// stands. A pattern matching a bus's base shows the bus and not its bits
+// again; a signal or bus is shown once, at its first match, and a bit
+// already shown in a bus is not shown again alone. A pattern that matches
+// nothing makes the result empty and is returned in unmatched.
+std::vector<shown_column> shown_columns(const signal_table& table, const std::vector<bus>& buses,
+                                        const std::vector<std::string>& patterns, std::string& unmatched);
+
+// The columns of the outputs, in output order.
+std::vector<shown_column> output_columns(const signal_table& table);
+
+// The slots of the columns' bits, column after column, high bit first,
+// missing bits left out: what expected values are given for.
+std::vector<int> column_bits(const std::vector<shown_column>& columns);

@@ -1,0 +1,138 @@
+// Buses built from a name map and from base_i_ names (gaps, one-bit
+// buses, classes kept apart, a name both a bit and a base), and a bus's
+// value in each radix with unknown bits.
+#include "app/run/buses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// names[i] in group groups[i]; a bus written "group:base[hi:lo]=s,s,..."
+// with - for a missing bit, for comparing whole results at once.
+bus_signals signals_of(const std::vector<std::string>& names, const std::vector<int>& groups) {
+  static std::vector<std::string> kept;  // the views must outlive the call
+  kept = names;
+  bus_signals s;
+  for (const auto& n : kept) s.names.emplace_back(n);
+  s.groups = groups;
+  return s;
+}
+
+std::string shown(const std::vector<bus>& buses) {
+  std::string text;
+  for (const bus& b : buses) {
+    text += (text.empty() ? "" : " ") + std::to_string(b.group) + ":" + b.name() + "=";
+    for (std::size_t i = 0; i < b.slots.size(); ++i)
+      text += (i ? "," : "") + (b.slots[i] < 0 ? std::string("-") : std::to_string(b.slots[i]));
+  }
+  return text;
+}
+
+TEST(Buses, FromNames) {
+  struct names_case {
+    std::vector<std::string> names;
+    std::vector<int> groups;
+    std::string buses;
+  };
+  const std::vector<names_case> cases = {
+      // High bit first, whatever the order of the slots.
+      {{"q_0_", "q_2_", "q_1_"}, {0, 0, 0}, "0:q[2:0]=1,2,0"},
+      // Byte order puts q_10_ before q_1_; the bus does not care.
+      {{"p_10_", "p_1_", "p_9_", "p_8_", "p_7_", "p_6_", "p_5_", "p_4_", "p_3_", "p_2_", "p_0_"},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       "0:p[10:0]=0,2,3,4,5,6,7,8,9,1,10"},
+      // A gap is a missing bit; the range starts at the lowest index.
+      {{"d_5_", "d_2_", "d_3_"}, {0, 0, 0}, "0:d[5:2]=0,-,2,1"},
+      // More gaps than bits: no bus.
+      {{"s_0_", "s_9_"}, {0, 0}, ""},
+      // A lone bit is no bus.
+      {{"e_0_", "f"}, {0, 0}, ""},
+      // An output and a register of the same names: two buses, in order of
+      // their first slots.
+      {{"q_1_", "q_0_", "q_1_", "q_0_"}, {2, 2, 0, 0}, "2:q[1:0]=0,1 0:q[1:0]=2,3"},
+      // A name both a bit (of a) and a base (of a_0_), and a plain name
+      // that is a base too: every group stands.
+      {{"a_0_", "a_1_", "a_0__0_", "a_0__1_", "a"}, {0, 0, 0, 0, 0}, "0:a[1:0]=1,0 0:a_0_[1:0]=3,2"},
+      // Not indices: leading zeros, no digits, no base, no closing '_'.
+      {{"b_01_", "b_1_", "c__", "c_x_", "_1_", "_2_", "g_1", "g_2"}, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.names));
+    EXPECT_EQ(shown(buses_from_names(signals_of(c.names, c.groups))), c.buses);
+  }
+}
+
+TEST(Buses, FromMap) {
+  const std::vector<std::string> names = {"q_0_", "q_1_", "q_0_", "q_1_", "w", "n_1"};
+  const std::vector<int> groups = {0, 0, 2, 2, 3, 3};
+  struct map_case {
+    std::string map;
+    std::string buses;
+    std::vector<std::string> bad;
+  };
+  const std::vector<map_case> cases = {
+      // Renamings, .made lines and comments are not buses; one bus per
+      // class holding its bits.
+      {"# map\nq_0_ q[0]\n.made n_1\n.bus q[1:0] q_1_ q_0_\n", "0:q[1:0]=1,0 2:q[1:0]=3,2", {}},
+      // "-", and a name no signal has, are missing bits; the map's width
+      // is kept.
+      {".bus q[3:0] - q_1_ gone q_0_\n", "0:q[3:0]=-,1,-,0 2:q[3:0]=-,3,-,2", {}},
+      // A one-bit bus is a bus when the design said so.
+      {".bus w[0:0] w\n", "3:w[0:0]=4", {}},
+      // Any index range; blanks and a CR line end are tolerated.
+      {".bus  r[9:8]  n_1 w \r\n", "3:r[9:8]=5,4", {}},
+      // A bus of no bit of the circuit is none.
+      {".bus z[1:0] - gone\n", "", {}},
+      // Lines that cannot be read are skipped and reported.
+      {".bus q[0:1] q_0_ q_1_\n.bus q\n.bus q[1:0] q_1_\n.bus w[0:0] w", "3:w[0:0]=4",
+       {"1: a .bus line needs BASE[HI:LO]", "2: a .bus line needs BASE[HI:LO]",
+        "3: 1 bits named where q[1:0] has 2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    std::vector<std::string> bad;
+    EXPECT_EQ(shown(buses_from_map(c.map, signals_of(names, groups), bad)), c.buses);
+    EXPECT_EQ(bad, c.bad);
+  }
+}
+
+TEST(Buses, ValueInEachRadix) {
+  constexpr int x = 2;
+  struct value_case {
+    std::vector<int> bits;  // high first
+    std::string hex, bin, dec;
+  };
+  const std::vector<value_case> cases = {
+      {{0, 1, 0, 1, 1, 0, 1, 0}, "5a", "01011010", "90"},
+      // The top digit holds what is left over.
+      {{1, 0, 0, 0, 0, 0}, "20", "100000", "32"},
+      {{1}, "1", "1", "1"},
+      // An unknown bit spoils its hex digit only, every decimal digit.
+      {{0, 1, x, 1, 1, 0, 1, 0}, "xa", "01x11010", "x"},
+      {{x, x, x, x, x}, "xx", "xxxxx", "x"},
+      // Wider than any integer: 2^80.
+      {[] {
+         std::vector<int> v(81, 0);
+         v[0] = 1;
+         return v;
+       }(),
+       "1" + std::string(20, '0'), "1" + std::string(80, '0'), "1208925819614629174706176"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bin);
+    const int w = static_cast<int>(c.bits.size());
+    EXPECT_EQ(bus_value(c.bits.data(), w, radix::hex), c.hex);
+    EXPECT_EQ(bus_value(c.bits.data(), w, radix::bin), c.bin);
+    EXPECT_EQ(bus_value(c.bits.data(), w, radix::dec), c.dec);
+  }
+  radix r = radix::bin;
+  EXPECT_TRUE(parse_radix("dec", r));
+  EXPECT_EQ(r, radix::dec);
+  EXPECT_FALSE(parse_radix("oct", r));
+  EXPECT_FALSE(parse_radix("HEX", r));
+}
+
+}  // namespace
