@@ -168,7 +168,6 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     header += '\n';
     out << header;
   }
-  const bool waveform_on = !options.vcd_file.empty();
   if (waveform_on)
     files.vcd.begin(automaton, circuit.model, circuit.clock, std::string("quillet-run ") + quillet_version, buses);
   std::vector<std::string> output_names;

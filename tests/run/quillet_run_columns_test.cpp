@@ -176,9 +176,9 @@ TEST_F(QuilletRunBuses, ShownAsOneValueInTheRadixAsked) {
       {{"--show", "q*,q_0_"}, "# r:q[4:0] q[4:0]\n13 00\n13 13" + kept},
       {{"--show", "q_0_,q"}, "# r:q_0_ r:q[4:0] q[4:0]\n1 13 00\n1 13 13" + kept},
       // The bits by their own names, and no buses at all (a single bit
-      // unknown prints as ever).
-      {{"--show", "y_*"}, "# y_0_ y_2_ y_3_ y_4_ y_5_\n1 0 0 1 0\n1 1 1 0 2" + kept},
-      {{"--show", "q_4_,y*", "--no-buses"}, "# r:q_4_ y_0_ y_2_ y_3_ y_4_ y_5_\n1 1 0 0 1 0\n1 1 1 1 0 2" + kept},
+      // unknown prints as x).
+      {{"--show", "y_*"}, "# y_0_ y_2_ y_3_ y_4_ y_5_\n1 0 0 1 0\n1 1 1 0 x" + kept},
+      {{"--show", "q_4_,y*", "--no-buses"}, "# r:q_4_ y_0_ y_2_ y_3_ y_4_ y_5_\n1 1 0 0 1 0\n1 1 1 1 0 x" + kept},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -218,10 +218,10 @@ TEST_F(QuilletRunBuses, TheWaveformHoldsEachBusBesideItsBits) {
   const std::string vcd = read("w.vcd");
   // Inputs, outputs, registers (names already taken left out), locals;
   // then the buses in the same order of classes.
-  for (const char* line : {"$var wire 1 ! d_0_ $end", "$var wire 1 1 u $end",
-                                  "$var wire 5 2 d [4:0] $end", "$var wire 5 3 q [4:0] $end",
-                                  "$var wire 6 4 y [5:0] $end", "b10011 2\nb00000 3\nb0100x1 4\n$end\n#1\n",
-                                  "b01101 2\nb10011 3\nbx011x1 4\n#2\n"})
+  // The clock comes first.
+  for (const char* line : {"$var wire 1 ! clk $end", "$var wire 1 \" d_0_ $end", "$var wire 1 2 u $end",
+                           "$var wire 5 3 d [4:0] $end", "$var wire 5 4 q [4:0] $end", "$var wire 6 5 y [5:0] $end",
+                           "b10011 3\nb00000 4\nb0100x1 5\n$end\n#15\n", "b01101 3\nb10011 4\nbx011x1 5\n#25\n"})
     EXPECT_NE(vcd.find(line), std::string::npos) << line << "\n" << vcd;
   EXPECT_EQ(vcd.find("q [4:0]", vcd.find("q [4:0]") + 1), std::string::npos);
   ASSERT_EQ(run_on({"--vcd", "n.vcd", "--no-buses"}).status, 0);

@@ -47,7 +47,7 @@ TEST(VcdWriter, WritesHeaderFullFirstStepThenOnlyChangesUnderAClock) {
 TEST(VcdWriter, VectorsFollowTheBitsAndChangeAsAWhole) {
   std::ostringstream out;
   vcd_writer vcd;
-  vcd.begin(out, "m", {"c"}, "d", "v", {{"q", "[2:0]", 3}, {"w", "[0:0]", 1}});
+  vcd.begin(out, "m", "clk", {"c"}, "d", "v", {{"q", "[2:0]", 3}, {"w", "[0:0]", 1}});
   // c, then q high bit first, then w.
   const int s0[] = {0, 1, 0, 2, 1};
   const int s1[] = {0, 1, 0, 2, 0};
@@ -56,10 +56,13 @@ TEST(VcdWriter, VectorsFollowTheBitsAndChangeAsAWhole) {
   vcd.step(1, s1);
   vcd.step(2, s2);
   const std::string text = out.str();
-  EXPECT_NE(text.find("$var wire 1 ! c $end\n$var wire 3 \" q [2:0] $end\n$var wire 1 # w [0:0] $end\n"),
+  EXPECT_NE(text.find("$var wire 1 ! clk $end\n$var wire 1 \" c $end\n$var wire 3 # q [2:0] $end\n"
+                      "$var wire 1 $ w [0:0] $end\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("#0\n$dumpvars\n0!\nb10x \"\nb1 #\n$end\n#1\nb0 #\n#2\n1!\nb11x \"\n"), std::string::npos)
+  EXPECT_NE(text.find("#0\n$dumpvars\n1!\n0\"\nb10x #\nb1 $\n$end\n#5\n0!\n#10\n1!\nb0 $\n#15\n0!\n"
+                      "#20\n1!\n1\"\nb11x #\n"),
+            std::string::npos)
       << text;
 }
 
