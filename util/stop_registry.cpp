@@ -1,6 +1,7 @@
 #include "util/stop_registry.h"
 
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,7 +34,9 @@ struct call_slot {
 };
 call_slot calls[slots];
 
-static_assert(std::atomic<stop_buffer*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+std::atomic<pid_t> groups[slots];
+
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<stop_buffer*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
                   std::atomic<std::size_t>::is_always_lock_free,
               "a signal handler reads these");
 
@@ -66,8 +69,22 @@ void remove_files(bool forget) {
     if (forget ? f.used.exchange(false) : f.used.load()) ::rmdir(f.path);
 }
 
+// SIGKILL: the child has nothing of ours to save, and a group may hold
+// processes that ignore gentler signals. kill and waitpid only, for a
+// signal handler.
+void kill_groups(bool forget) {
+  for (auto& slot : groups) {
+    const pid_t child = forget ? slot.exchange(0) : slot.load();
+    if (child <= 0) continue;
+    ::kill(-child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
 void on_stop_signal(int sig) {
   const int saved = errno;
+  kill_groups(false);
   for (auto& slot : buffers) {
     stop_buffer* b = slot.load();
     if (b == nullptr) continue;
@@ -122,6 +139,22 @@ void remove_buffer(stop_buffer* buffer) {
   }
 }
 
+bool add_process_group(pid_t child) {
+  register_at_exit();
+  for (auto& slot : groups) {
+    pid_t expected = 0;
+    if (slot.compare_exchange_strong(expected, child)) return true;
+  }
+  return false;
+}
+
+void remove_process_group(pid_t child) {
+  for (auto& slot : groups) {
+    pid_t expected = child;
+    slot.compare_exchange_strong(expected, 0);
+  }
+}
+
 bool add_file(const char* path) {
   register_at_exit();
   const std::size_t length = std::strlen(path);
@@ -163,6 +196,7 @@ void remove_call(void (*call)(void*), void* context) {
 
 void run() {
   stop_signal_block block;
+  kill_groups(true);
   for (auto& c : calls) {
     const call_slot taken = c;
     c = {};

@@ -1,15 +1,22 @@
 #include "app/import/yosys_front.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 
+#include "blif/import/few_names.h"
 #include "util/stop_registry.h"
 
 extern char** environ;
@@ -94,31 +101,154 @@ std::string read_whole(const std::string& path) {
 }
 
 // Runs yosys with argv (argv[0] "yosys"), its standard output sent to our
-// standard error: ours may be the circuit.
-void run(const std::vector<std::string>& args) {
+// standard error (ours may be the circuit), or both its outputs into log
+// when one is named. yosys leads a process group of its own, registered
+// for the stops: a signal that ends us ends it and the programs it runs
+// (ABC) too, before its folder is removed.
+// With a log, a failure is only reported as false: the caller goes on
+// without what that run was for.
+bool run(const std::vector<std::string>& args, const std::string& log = "") {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  if (log.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
+  // The stops are held back from the spawn until the child is registered;
+  // the child starts with none held.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
-  const int failed = posix_spawnp(&child, "yosys", &actions, nullptr, argv.data(), environ);
+  int failed = 0;
+  {
+    stop_registry::stop_signal_block block;
+    failed = posix_spawnp(&child, "yosys", &actions, &attributes, argv.data(), environ);
+    if (failed == 0) stop_registry::add_process_group(child);
+  }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failed == ENOENT)
     throw yosys_error("yosys is not installed or not on the PATH: it is what reads Verilog (Debian package yosys)");
   if (failed != 0) throw yosys_error(std::string("cannot run yosys: ") + std::strerror(failed));
   int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) throw yosys_error(std::string("cannot wait for yosys: ") + std::strerror(errno));
+  int waited = 0;
+  while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+  }
+  const int wait_error = errno;
+  stop_registry::remove_process_group(child);
+  if (waited < 0) throw yosys_error(std::string("cannot wait for yosys: ") + std::strerror(wait_error));
   if (WIFSIGNALED(status))
     throw yosys_error("yosys ended by signal " + std::to_string(WTERMSIG(status)) + ": no circuit");
-  if (WEXITSTATUS(status) != 0)
+  if (WEXITSTATUS(status) != 0) {
+    if (!log.empty()) return false;
     throw yosys_error("yosys failed (status " + std::to_string(WEXITSTATUS(status)) +
                       "), its messages are above: no circuit");
+  }
+  return true;
 }
 
 }  // namespace
+
+// module -> the modules it instantiates, and the modules marked (* top *),
+// from yosys's RTLIL text of a design read but not elaborated: "module
+// \\name" opens a module, "  cell \\type \\name" is one of its cells, an
+// "attribute \\top" line before "module" marks it.
+module_graph read_module_graph(std::istream& in) {
+  module_graph graph;
+  std::vector<std::pair<std::string, std::string>> cells;  // (module, type)
+  std::string current;
+  bool marked = false;
+  auto unescaped = [](std::string name) { return !name.empty() && name[0] == '\\' ? name.substr(1) : name; };
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string first, second;
+    words >> first >> second;
+    if (line.rfind("attribute \\top ", 0) == 0) {
+      marked = true;
+    } else if (first == "module" && line[0] == 'm') {
+      current = unescaped(second);
+      graph.instantiates[current];
+      if (marked) graph.marked_top.push_back(current);
+      marked = false;
+    } else if (line[0] != ' ') {
+      marked = false;
+    }
+    if (first == "cell" && line.rfind("  cell ", 0) == 0 && !current.empty())
+      cells.emplace_back(current, unescaped(second));
+  }
+  for (const auto& [module, type] : cells)
+    if (graph.instantiates.count(type) != 0) graph.instantiates[module].push_back(type);
+  return graph;
+}
+
+namespace {
+
+// The number of instances below a module, all levels; memoized, capped, and
+// a module met again on its own path (recursion) counts nothing more.
+unsigned long long instances_below(const module_graph& graph, const std::string& module,
+                                   std::map<std::string, unsigned long long>& known, std::set<std::string>& path) {
+  if (const auto at = known.find(module); at != known.end()) return at->second;
+  if (!path.insert(module).second) return 0;
+  const unsigned long long cap = 1ULL << 60;
+  unsigned long long n = 0;
+  for (const std::string& child : graph.instantiates.at(module))
+    n = std::min(cap, n + 1 + instances_below(graph, child, known, path));
+  path.erase(module);
+  known[module] = n;
+  return n;
+}
+
+}  // namespace
+
+top_choice choose_top(const module_graph& graph) {
+  top_choice choice;
+  if (graph.marked_top.size() == 1) {
+    choice.top = graph.marked_top[0];
+    return choice;
+  }
+  std::set<std::string> instantiated;
+  for (const auto& [module, children] : graph.instantiates)
+    for (const std::string& child : children)
+      if (child != module) instantiated.insert(child);
+  std::vector<std::string> roots;
+  for (const auto& [module, children] : graph.instantiates)
+    if (instantiated.count(module) == 0) roots.push_back(module);
+  if (roots.empty()) return choice;  // every module inside another: yosys's own choice
+  if (roots.size() == 1) {
+    choice.top = roots[0];
+    return choice;
+  }
+  std::map<std::string, unsigned long long> known;
+  std::set<std::string> path;
+  std::vector<std::pair<unsigned long long, std::string>> sized;
+  for (const std::string& r : roots) sized.emplace_back(instances_below(graph, r, known, path), r);
+  std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> others;
+  for (std::size_t i = 1; i < sized.size(); ++i) others.push_back(sized[i].second);
+  const std::string count = std::to_string(roots.size()) + " modules that no other instantiates";
+  if (sized[0].first == sized[1].first) {
+    std::vector<std::string> tied;
+    for (const auto& [size, name] : sized)
+      if (size == sized[0].first) tied.push_back(name);
+    choice.refusal = count + ", none with more instances below it than all others: " + few_names(tied) +
+                     "; --top NAME chooses the top module";
+    return choice;
+  }
+  choice.top = sized[0].second;
+  choice.note = "top module " + choice.top + ", the one with the most instances below it of " + count +
+                "; the others: " + few_names(others) + " (--top NAME chooses another)";
+  return choice;
+}
 
 bool is_verilog_file(const std::string& path) { return ends_with(path, ".v") || ends_with(path, ".sv"); }
 
@@ -158,31 +288,69 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
   return s;
 }
 
-yosys_netlist run_yosys(const yosys_request& request) {
-  scratch_folder folder;
-  const std::string netlist = folder.file("netlist.blif");
-  const std::string async_list = folder.file("asynchronous.txt");
-  if (!is_plain_path(netlist)) throw yosys_error("the temporary folder's name is not plain: " + netlist);
+namespace {
+
+// yosys's arguments before the script: the defines, then how the files are
+// read. Both passes read the files alike.
+std::vector<std::string> yosys_arguments(const yosys_request& request) {
   std::vector<std::string> args = {"yosys", "-q"};
   for (const std::string& d : request.defines) {
     args.push_back("-D");
     args.push_back(d);
   }
-  if (request.script.empty()) {
+  return args;
+}
+
+// The top module found by a first, short yosys run that only reads the
+// files, each module read at once with its default parameters (not left
+// for the elaboration to come, as yosys leaves modules read by file name),
+// and writes them as RTLIL. Should that run fail, the real one says why.
+top_choice find_top(const yosys_request& request, scratch_folder& folder) {
+  const std::string graph_file = folder.file("modules.il");
+  const std::string log = folder.file("modules.log");
+  std::vector<std::string> args = yosys_arguments(request);
+  bool system_verilog = false;
+  for (const std::string& f : request.files) system_verilog = system_verilog || ends_with(f, ".sv");
+  args.insert(args.end(), {"-f", system_verilog ? "verilog -sv" : "verilog", "-p", "write_rtlil " + graph_file});
+  args.push_back("--");
+  args.insert(args.end(), request.files.begin(), request.files.end());
+  if (!run(args, log)) return {};
+  std::ifstream in(graph_file);
+  return choose_top(read_module_graph(in));
+}
+
+}  // namespace
+
+yosys_netlist run_yosys(const yosys_request& request) {
+  scratch_folder folder;
+  const std::string netlist = folder.file("netlist.blif");
+  const std::string async_list = folder.file("asynchronous.txt");
+  if (!is_plain_path(netlist)) throw yosys_error("the temporary folder's name is not plain: " + netlist);
+  yosys_netlist result;
+  yosys_request chosen = request;
+  if (chosen.top.empty() && chosen.script.empty()) {
+    const top_choice choice = find_top(request, folder);
+    if (!choice.refusal.empty()) throw yosys_error(choice.refusal);
+    if (is_identifier(choice.top)) {
+      chosen.top = choice.top;
+      result.top_note = choice.note;
+    }
+  }
+  std::vector<std::string> args = yosys_arguments(chosen);
+  if (chosen.script.empty()) {
     args.push_back("-p");
-    args.push_back(yosys_script(request, netlist, async_list));
+    args.push_back(yosys_script(chosen, netlist, async_list));
   } else {
     args.push_back("-s");
-    args.push_back(request.script);
+    args.push_back(chosen.script);
     args.push_back("-p");
     args.push_back("write_blif " + netlist);
   }
   // After "--" every file is a file, whatever its first character.
   args.push_back("--");
-  args.insert(args.end(), request.files.begin(), request.files.end());
+  args.insert(args.end(), chosen.files.begin(), chosen.files.end());
   run(args);
 
-  yosys_netlist result;
   result.blif = read_whole(netlist);
   if (result.blif.empty()) throw yosys_error("yosys wrote no netlist: no circuit");
   std::istringstream names(read_whole(async_list));

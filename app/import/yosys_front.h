@@ -7,6 +7,8 @@
 // folder that is removed on every path (the stop registry on signals).
 #pragma once
 
+#include <istream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,7 +16,7 @@
 
 struct yosys_request {
   std::vector<std::string> files;  // .v and .sv, read in this order
-  std::string top;                 // the top module; empty: yosys finds it
+  std::string top;                 // the top module; empty: choose_top's
   std::vector<std::string> defines;                         // NAME or NAME=VALUE
   std::vector<std::pair<std::string, std::string>> params;  // of the top module
   std::string script;  // a yosys script run instead of ours; empty: ours
@@ -23,7 +25,31 @@ struct yosys_request {
 struct yosys_netlist {
   std::string blif;
   std::vector<std::string> made_synchronous;  // registers async2sync changed
+  std::string top_note;  // the top module chosen among several, and the others; empty when none
 };
+
+// Which module instantiates which, as read before elaboration (default
+// parameters): instances of modules the files do not hold are left out.
+struct module_graph {
+  std::map<std::string, std::vector<std::string>> instantiates;
+  std::vector<std::string> marked_top;  // modules with a (* top *) attribute
+};
+
+// From the text of yosys's write_rtlil.
+module_graph read_module_graph(std::istream& rtlil);
+
+// The top module when none is given: the one module marked (* top *), else
+// the one module that no other instantiates; among several such, the one
+// with the most instances below it, named in note with the others. A tie
+// for the most is refused (refusal says why and asks for --top). top is
+// empty, without refusal, when nothing stands out (no module outside every
+// other): yosys then chooses.
+struct top_choice {
+  std::string top;
+  std::string note;
+  std::string refusal;
+};
+top_choice choose_top(const module_graph& graph);
 
 // yosys missing, failing (its own messages, with file and line, went to
 // standard error before), or its netlist unreadable.
