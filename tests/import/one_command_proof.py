@@ -7,7 +7,7 @@ imported with --param and --define in one command, run by quillet-run on
 random vectors, and compared cycle by cycle with Icarus simulating the
 Verilog with the same parameter and macro. Then the command's edges: its
 refusals, its files, its temporary folder, file names that look like
-options or yosys commands.
+options or yosys commands, a stop while yosys runs.
 
 Skipped (status 77) with a message where yosys is absent.
 """
@@ -16,9 +16,11 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from verilog_proof import CYCLES, run, signal_lists, testbench  # noqa: E402
@@ -175,6 +177,67 @@ def edges(tools, work):
     return failures
 
 
+# A yosys that takes its time, through a child of its own, and notes both.
+SLOW_YOSYS = """#!/bin/sh
+sleep 60 &
+echo $$ $! > "$QUILLET_TEST_PIDS"
+wait
+"""
+
+
+def gone(pid):
+    """Whether a process has ended (a zombie nobody reaps has ended too)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def stopped_while_yosys_runs(tools, work):
+    """A stop while yosys runs ends yosys and what it started, removes the
+    temporary folder, and ends quillet-import by that signal."""
+    failures = []
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        case, scratch, bin_dir = (tempfile.mkdtemp(dir=work) for _ in range(3))
+        fake = os.path.join(bin_dir, "yosys")
+        write(fake, SLOW_YOSYS)
+        os.chmod(fake, 0o755)
+        pids = os.path.join(case, "pids")
+        write(os.path.join(case, "a.v"), STAGE)
+        env = dict(os.environ, TMPDIR=scratch, PATH=bin_dir + os.pathsep + os.environ["PATH"],
+                   QUILLET_TEST_PIDS=pids)
+        p = subprocess.Popen([tools.quillet_import, "a.v", "-o", "out.blif"], cwd=case, env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 10
+        while time.time() < deadline and not (os.path.exists(pids) and open(pids).read().endswith("\n")):
+            time.sleep(0.02)
+        started = [int(w) for w in open(pids).read().split()] if os.path.exists(pids) else []
+        p.send_signal(sig)
+        try:
+            status = p.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            status = "none (still running)"
+        time.sleep(0.1)
+        problem = None
+        if len(started) != 2:
+            problem = "the slow yosys did not start"
+        elif status != -sig:
+            problem = "status %s, not the signal" % status
+        elif [pid for pid in started if not gone(pid)]:
+            problem = "still running: %s" % [pid for pid in started if not gone(pid)]
+            for pid in started:
+                os.kill(pid, signal.SIGKILL)
+        elif os.listdir(scratch):
+            problem = "the temporary folder is left: %s" % os.listdir(scratch)
+        print("%s %s while yosys runs %s" % ("ok  " if problem is None else "FAIL", sig.name, problem or ""),
+              flush=True)
+        if problem:
+            failures.append(sig.name)
+    return failures
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--quillet-import", required=True)
@@ -194,7 +257,7 @@ def main():
             problem = "%s: %s" % (type(e).__name__, e)
         print("%s two files, async reset, initial value, parameter, define %s" % (
             "ok  " if problem is None else "FAIL", problem or ""), flush=True)
-        failures = edges(tools, work)
+        failures = edges(tools, work) + stopped_while_yosys_runs(tools, work)
     return 1 if problem or failures else 0
 
 
