@@ -161,30 +161,32 @@ bool run(const std::vector<std::string>& args, const std::string& log = "") {
 
 // module -> the modules it instantiates, and the modules marked (* top *),
 // from yosys's RTLIL text of a design read but not elaborated: "module
-// \\name" opens a module, "  cell \\type \\name" is one of its cells, an
-// "attribute \\top" line before "module" marks it.
+// \\name" opens a module, "  cell \\type \\name" is one of its cells, the
+// "attribute" lines before "module" mark it top or a black box.
 module_graph read_module_graph(std::istream& in) {
   module_graph graph;
   std::vector<std::pair<std::string, std::string>> cells;  // (module, type)
   std::string current;
-  bool marked = false;
+  bool marked = false, black_box = false;  // by the attributes before "module"
   auto unescaped = [](std::string name) { return !name.empty() && name[0] == '\\' ? name.substr(1) : name; };
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     std::string first, second;
     words >> first >> second;
-    if (line.rfind("attribute \\top ", 0) == 0) {
-      marked = true;
-    } else if (first == "module" && line[0] == 'm') {
-      current = unescaped(second);
-      graph.instantiates[current];
-      if (marked) graph.marked_top.push_back(current);
-      marked = false;
-    } else if (line[0] != ' ') {
-      marked = false;
+    if (line.rfind("attribute ", 0) == 0) {
+      marked = marked || second == "\\top";
+      black_box = black_box || second == "\\blackbox";
+      continue;
     }
-    if (first == "cell" && line.rfind("  cell ", 0) == 0 && !current.empty())
+    if (line.rfind("module ", 0) == 0) {
+      // A black box is a cell of a library, no candidate for the top.
+      current = black_box ? "" : unescaped(second);
+      if (!current.empty()) graph.instantiates[current];
+      if (marked && !current.empty()) graph.marked_top.push_back(current);
+    } else if (first == "cell" && line.rfind("  cell ", 0) == 0 && !current.empty()) {
       cells.emplace_back(current, unescaped(second));
+    }
+    if (!line.empty() && line[0] != ' ') marked = black_box = false;
   }
   for (const auto& [module, type] : cells)
     if (graph.instantiates.count(type) != 0) graph.instantiates[module].push_back(type);

@@ -7,7 +7,8 @@ imported with --param and --define in one command, run by quillet-run on
 random vectors, and compared cycle by cycle with Icarus simulating the
 Verilog with the same parameter and macro. Then the command's edges: its
 refusals, its files, its temporary folder, file names that look like
-options or yosys commands, a stop while yosys runs.
+options or yosys commands, the top module found without --top, a stop
+while yosys runs.
 
 Skipped (status 77) with a message where yosys is absent.
 """
@@ -177,6 +178,48 @@ def edges(tools, work):
     return failures
 
 
+LONE = """
+module lone(input clk, input d, output reg q);
+  always @(posedge clk) q <= d;
+endmodule
+"""
+
+# (what, files in the order given, status, the model written, a pattern of
+#  standard error): the top module without --top.
+TOPS = [
+    ("the submodule's file first", [("stage.v", STAGE), ("pipe.v", PIPE)], 0, "pipe", r"^(?![\s\S]*top module)"),
+    ("a second module outside the hierarchy is named", [("stage.v", STAGE), ("lone.v", LONE), ("pipe.v", PIPE)],
+     0, "pipe", r"top module pipe, the one with the most instances below it of 2 modules that no other "
+                r"instantiates; the others: lone \(--top NAME chooses another\)"),
+    ("two equal candidates are refused", [("lone.v", LONE), ("stage.v", STAGE)], 1, None,
+     r"2 modules that no other instantiates, none with more instances below it than all others: "
+     r"(lone, stage|stage, lone); --top NAME chooses the top module"),
+    ("a module marked top", [("stage.v", "(* top *)" + STAGE), ("pipe.v", PIPE)], 0, "stage", r""),
+]
+
+
+def tops(tools, work):
+    failures = []
+    for what, files, status, model, pattern in TOPS:
+        case = tempfile.mkdtemp(dir=work)
+        for name, text in files:
+            write(os.path.join(case, name), text)
+        r = subprocess.run([tools.quillet_import] + [n for n, _ in files] + ["-o", "out.blif"], cwd=case,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        problem = None
+        written = os.path.join(case, "out.blif")
+        if r.returncode != status:
+            problem = "status %d, not %d: %s" % (r.returncode, status, r.stderr[-1500:])
+        elif not re.search(pattern, r.stderr):
+            problem = "standard error does not say /%s/: %s" % (pattern, r.stderr[-1500:])
+        elif model and ".model %s\n" % model not in open(written).read():
+            problem = "not the model %s: %s" % (model, open(written).read()[:200])
+        print("%s top: %s %s" % ("ok  " if problem is None else "FAIL", what, problem or ""), flush=True)
+        if problem:
+            failures.append(what)
+    return failures
+
+
 # A yosys that takes its time, through a child of its own, and notes both.
 SLOW_YOSYS = """#!/bin/sh
 sleep 60 &
@@ -257,7 +300,7 @@ def main():
             problem = "%s: %s" % (type(e).__name__, e)
         print("%s two files, async reset, initial value, parameter, define %s" % (
             "ok  " if problem is None else "FAIL", problem or ""), flush=True)
-        failures = edges(tools, work) + stopped_while_yosys_runs(tools, work)
+        failures = edges(tools, work) + tops(tools, work) + stopped_while_yosys_runs(tools, work)
     return 1 if problem or failures else 0
 
 
