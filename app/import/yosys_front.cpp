@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -161,7 +162,7 @@ bool run(const std::vector<std::string>& args, const std::string& log = "") {
 
 // module -> the modules it instantiates, and the modules marked (* top *),
 // from yosys's RTLIL text of a design read but not elaborated: "module
-// \\name" opens a module, "  cell \\type \\name" is one of its cells, the
+// \name" opens a module, "  cell \type \name" is one of its cells, the
 // "attribute" lines before "module" mark it top or a black box.
 module_graph read_module_graph(std::istream& in) {
   module_graph graph;
@@ -274,7 +275,8 @@ std::string check_yosys_request(const yosys_request& request) {
   return "";
 }
 
-std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list) {
+std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list,
+                         const std::string& register_names) {
   std::string s = "hierarchy -check " + (request.top.empty() ? std::string("-auto-top") : "-top " + request.top);
   for (const auto& [name, value] : request.params) s += " -chparam " + name + " " + value;
   // Flat first, so that the registers are named by their place in the
@@ -284,6 +286,10 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
   s += "; proc; flatten";
   s += "; tee -q -o " + async_list + " select -list " + async_cells + " %u %u %x:+[Q] w:* %i";
   s += "; async2sync " + async_cells;
+  // The registers async2sync made read their value through a new wire of
+  // no name, their readable wire becoming the output of a multiplexer
+  // that synthesis may dissolve: the pairs are kept to name the registers.
+  s += "; select c:$auto$async2sync* %x:+[Y]; write_rtlil -selected " + register_names + "; select -clear";
   // Registers as .latch lines with their initial values, LUTs, and no name
   // or buffer that only repeats another.
   s += "; synth; dffunmap; abc -lut 4; opt_clean -purge; write_blif " + netlist;
@@ -291,6 +297,149 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
 }
 
 namespace {
+
+// The bit names write_blif gives a wire: the name alone for one bit, else
+// name[i] with the index as declared.
+struct wire_shape {
+  int width = 1;
+  int offset = 0;
+  bool upto = false;
+  std::string bit(const std::string& name, int k) const {
+    if (width == 1) return name;
+    return name + "[" + std::to_string(upto ? offset + width - k - 1 : offset + k) + "]";
+  }
+};
+
+// "\\q", "\\q [3]" or "\\q [3:1]" as the wire and its bits (0-based, low
+// first); false for anything else (a constant, a concatenation, a wire of
+// no name).
+bool read_slice(const std::string& text, std::string& wire, int& low, int& high) {
+  if (text.size() < 2 || text[0] != '\\') return false;
+  const auto blank = text.find(' ');
+  wire = text.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
+  low = 0, high = -1;  // -1: the whole wire
+  if (blank == std::string::npos) return true;
+  int a = -1, b = -1;
+  if (std::sscanf(text.c_str() + blank, " [%d:%d]", &a, &b) == 2) {
+    high = a, low = b;
+  } else if (std::sscanf(text.c_str() + blank, " [%d]", &a) == 1) {
+    high = low = a;
+  } else {
+    return false;
+  }
+  return low >= 0 && high >= low;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> read_register_names(std::istream& in) {
+  std::vector<std::pair<std::string, std::string>> names;
+  std::map<std::string, wire_shape> wires;
+  std::string type, hidden, shown;
+  int width = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (first == "wire") {
+      wire_shape shape;
+      std::string word, name;
+      while (words >> word) {
+        if (word == "width") words >> shape.width;
+        else if (word == "offset") words >> shape.offset;
+        else if (word == "upto") shape.upto = true;
+        name = word;
+      }
+      if (name.size() > 1 && name[0] == '\\') wires[name.substr(1)] = shape;
+    } else if (first == "cell") {
+      words >> type;
+      hidden.clear(), shown.clear(), width = 0;
+    } else if (first == "parameter") {
+      std::string parameter;
+      words >> parameter;
+      if (parameter == "\\WIDTH") words >> width;
+    } else if (first == "connect") {
+      std::string port, signal;
+      words >> port >> std::ws;
+      std::getline(words, signal);
+      if ((port == "\\A" || port == "\\B") && signal.rfind("$auto$async2sync", 0) == 0) hidden = signal;
+      if (port == "\\Y") shown = signal;
+    } else if (first == "end" && type == "$mux" && !hidden.empty() && width > 0) {
+      type.clear();
+      std::string wire;
+      int low = 0, high = 0;
+      if (!read_slice(shown, wire, low, high) || wires.count(wire) == 0) continue;
+      const wire_shape& shape = wires[wire];
+      if (high < 0) high = shape.width - 1;
+      if (high - low + 1 != width || high >= shape.width) continue;
+      wire_shape made;
+      made.width = width;
+      for (int k = 0; k < width; ++k) names.emplace_back(made.bit(hidden, k), shape.bit(wire, low + k));
+    }
+  }
+  return names;
+}
+
+namespace {
+
+// A name of the netlist as it was before ABC prefixed it ("$abc$12$" before
+// the name's own "$", once per ABC run).
+std::string before_abc(const std::string& name) {
+  std::size_t at = 0;
+  while (name.compare(at, 5, "$abc$") == 0) {
+    std::size_t end = at + 5;
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+    if (end == at + 5 || end >= name.size() || name[end] != '$') break;
+    at = end;
+  }
+  return name.substr(at);
+}
+
+// Renames, in the BLIF text, the signals named in names (as they were
+// before ABC) to their readable name, or to name_reg... when the readable
+// name is taken (the wire is an output of its own); a signal whose names
+// are both taken keeps its own.
+void name_registers(std::string& blif, const std::vector<std::pair<std::string, std::string>>& names) {
+  if (names.empty()) return;
+  const std::map<std::string, std::string> readable(names.begin(), names.end());
+  std::set<std::string> taken;
+  std::vector<std::string> lines;
+  std::istringstream in(blif);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    for (std::string w; words >> w;) taken.insert(w);
+    lines.push_back(std::move(line));
+  }
+  std::map<std::string, std::string> renamed;  // the netlist's name -> ours
+  for (const std::string& name : taken) {
+    if (name.rfind("$abc$", 0) != 0 && name.rfind("$auto$", 0) != 0) continue;
+    const auto at = readable.find(before_abc(name));
+    if (at == readable.end()) continue;
+    std::string chosen = at->second;
+    if (taken.count(chosen) != 0) {
+      const auto open = chosen.rfind('[');
+      chosen = open == std::string::npos ? chosen + "_reg" : chosen.substr(0, open) + "_reg" + chosen.substr(open);
+    }
+    bool used = taken.count(chosen) != 0;
+    for (const auto& [from, to] : renamed) used = used || to == chosen;
+    if (!used) renamed[name] = chosen;
+  }
+  if (renamed.empty()) return;
+  std::string out;
+  out.reserve(blif.size());
+  for (const std::string& line : lines) {
+    std::size_t at = 0;
+    while (at < line.size()) {
+      const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+      const auto name = renamed.find(line.substr(at, end - at));
+      out += name == renamed.end() ? line.substr(at, end - at) : name->second;
+      at = end;
+      while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) out += line[at++];
+    }
+    out += '\n';
+  }
+  blif = std::move(out);
+}
 
 // yosys's arguments before the script: the defines, then how the files are
 // read. Both passes read the files alike.
@@ -327,6 +476,7 @@ yosys_netlist run_yosys(const yosys_request& request) {
   scratch_folder folder;
   const std::string netlist = folder.file("netlist.blif");
   const std::string async_list = folder.file("asynchronous.txt");
+  const std::string register_names = folder.file("registers.il");
   if (!is_plain_path(netlist)) throw yosys_error("the temporary folder's name is not plain: " + netlist);
   yosys_netlist result;
   yosys_request chosen = request;
@@ -341,7 +491,7 @@ yosys_netlist run_yosys(const yosys_request& request) {
   std::vector<std::string> args = yosys_arguments(chosen);
   if (chosen.script.empty()) {
     args.push_back("-p");
-    args.push_back(yosys_script(chosen, netlist, async_list));
+    args.push_back(yosys_script(chosen, netlist, async_list, register_names));
   } else {
     args.push_back("-s");
     args.push_back(chosen.script);
@@ -355,6 +505,8 @@ yosys_netlist run_yosys(const yosys_request& request) {
 
   result.blif = read_whole(netlist);
   if (result.blif.empty()) throw yosys_error("yosys wrote no netlist: no circuit");
+  std::ifstream pairs(register_names);
+  name_registers(result.blif, read_register_names(pairs));
   std::istringstream names(read_whole(async_list));
   for (std::string line; std::getline(names, line);) {
     const auto slash = line.find('/');  // "module/wire": the design is flat

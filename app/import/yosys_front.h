@@ -25,6 +25,8 @@ struct yosys_request {
 struct yosys_netlist {
   std::string blif;
   std::vector<std::string> made_synchronous;  // registers async2sync changed
+  // The registers async2sync changed are named in blif by the wire they
+  // feed (name_reg when that name is taken), not by yosys's made-up name.
   std::string top_note;  // the top module chosen among several, and the others; empty when none
 };
 
@@ -65,8 +67,16 @@ bool is_verilog_file(const std::string& path);
 std::string check_yosys_request(const yosys_request& request);
 
 // Our script: netlist is where the BLIF goes, async_list where the names of
-// the registers with asynchronous controls go (both our own paths).
-std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list);
+// the registers with asynchronous controls go, register_names where the
+// wires async2sync made go, with the readable wires they feed (all our own
+// paths).
+std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list,
+                         const std::string& register_names);
+
+// From the RTLIL text of async2sync's multiplexers: (the bit of a register's
+// new wire, the bit of the readable wire it feeds), as write_blif names
+// bits. What is no plain wire or slice of one is left out.
+std::vector<std::pair<std::string, std::string>> read_register_names(std::istream& rtlil);
 
 // Runs yosys on a checked request. Throws yosys_error.
 yosys_netlist run_yosys(const yosys_request& request);
