@@ -90,6 +90,11 @@ def against_icarus(tools, work):
         return "quillet-import failed: " + r.stderr[-2000:]
     if not re.search(r"2 registers with an asynchronous reset or set made synchronous.*: s1\.q, s2\.q", r.stderr):
         return "no warning naming the registers made synchronous: " + r.stderr
+    # Registers that async2sync changed are named by the Verilog wire they
+    # feed, not by a name yosys made up.
+    unset = re.search(r"registers have no initial value.*: (.*)", r.stderr)
+    if not unset or "$" in unset.group(1) or not re.search(r"\bs1\.q\[0\]", unset.group(1)):
+        return "the registers with no initial value are not named by their Verilog wires: " + r.stderr
     renamed, buses = read_map(os.path.join(work, "pipe.map"))
     if buses.get("acc[4:0]") != ["acc_4_", "acc_3_", "acc_2_", "acc_1_", "acc_0_"]:
         return "the parameter W=5 did not reach yosys, or the map has no bus acc[4:0]: %s" % buses
