@@ -411,6 +411,7 @@ void name_registers(std::string& blif, const std::vector<std::pair<std::string, 
     lines.push_back(std::move(line));
   }
   std::map<std::string, std::string> renamed;  // the netlist's name -> ours
+  std::set<std::string> given;                 // ours
   for (const std::string& name : taken) {
     if (name.rfind("$abc$", 0) != 0 && name.rfind("$auto$", 0) != 0) continue;
     const auto at = readable.find(before_abc(name));
@@ -420,9 +421,7 @@ void name_registers(std::string& blif, const std::vector<std::pair<std::string, 
       const auto open = chosen.rfind('[');
       chosen = open == std::string::npos ? chosen + "_reg" : chosen.substr(0, open) + "_reg" + chosen.substr(open);
     }
-    bool used = taken.count(chosen) != 0;
-    for (const auto& [from, to] : renamed) used = used || to == chosen;
-    if (!used) renamed[name] = chosen;
+    if (taken.count(chosen) == 0 && given.insert(chosen).second) renamed[name] = chosen;
   }
   if (renamed.empty()) return;
   std::string out;
