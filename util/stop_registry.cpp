@@ -1,5 +1,7 @@
 #include "util/stop_registry.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@ std::atomic<stop_buffer*> buffers[slots];
 
 struct file_slot {
   std::atomic<bool> used{false};
+  bool tree = false;  // written before used is raised
   char path[path_size];
 };
 file_slot files[slots];
@@ -62,7 +65,45 @@ void write_all(int fd, const char* p, std::size_t n) {
 // still holds something): a temporary folder goes after the files in it,
 // whatever their order in the slots. unlink and rmdir only, for a signal
 // handler.
+// What a folder holds, depth levels of folders down; open, getdents64,
+// unlinkat and close only, for a signal handler. Passes are repeated while
+// they remove something: entries removed while a folder is listed may hide
+// others from that listing.
+void remove_contents(const char* path, int depth) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  alignas(8) char listing[4096];
+  for (bool removed = true; removed;) {
+    removed = false;
+    ::lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = ::getdents64(fd, listing, sizeof listing)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(listing + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        if (::unlinkat(fd, name, 0) == 0) {
+          removed = true;
+          continue;
+        }
+        if (errno != EISDIR || depth == 0) continue;
+        char inner[path_size];
+        const std::size_t length = std::strlen(path), name_length = std::strlen(name);
+        if (length + 1 + name_length >= path_size) continue;
+        std::memcpy(inner, path, length);
+        inner[length] = '/';
+        std::memcpy(inner + length + 1, name, name_length + 1);
+        remove_contents(inner, depth - 1);
+        if (::unlinkat(fd, name, AT_REMOVEDIR) == 0) removed = true;
+      }
+    }
+  }
+  ::close(fd);
+}
+
 void remove_files(bool forget) {
+  for (auto& f : files)
+    if (f.used.load() && f.tree) remove_contents(f.path, 3);
   for (auto& f : files)
     if (f.used.load()) ::unlink(f.path);
   for (auto& f : files)
@@ -155,18 +196,27 @@ void remove_process_group(pid_t child) {
   }
 }
 
-bool add_file(const char* path) {
+namespace {
+
+bool add_path(const char* path, bool tree) {
   register_at_exit();
   const std::size_t length = std::strlen(path);
   if (length >= path_size) return false;
   for (auto& f : files) {
     if (f.used.load()) continue;
     std::memcpy(f.path, path, length + 1);
+    f.tree = tree;
     f.used.store(true);  // published only once the name is complete
     return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool add_file(const char* path) { return add_path(path, false); }
+
+bool add_tree(const char* path) { return add_path(path, true); }
 
 void remove_file(const char* path) {
   for (auto& f : files)

@@ -43,12 +43,15 @@ namespace stop_registry {
 // than a path can be); the entry is then not handled at a stop.
 bool add_buffer(stop_buffer* buffer);
 bool add_file(const char* path);
+// A folder removed with all it holds (a few levels deep): one a child
+// process fills with files of its own.
+bool add_tree(const char* path);
 bool add_call(void (*call)(void* context), void* context);
 // child leads a process group of its own (its pid is the group's id).
 bool add_process_group(pid_t child);
 // Forget an entry (a closed file, a renamed temporary, a finished stream).
 void remove_buffer(stop_buffer* buffer);
-void remove_file(const char* path);
+void remove_file(const char* path);  // a tree too
 void remove_call(void (*call)(void* context), void* context);
 // Once the child has been waited for.
 void remove_process_group(pid_t child);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -57,9 +58,9 @@ bool is_plain_path(const std::string& s) {
   return true;
 }
 
-// A private folder for yosys's files; it and the files named through it
-// are removed when it goes, and by the stop registry if the program stops
-// first.
+// A private folder for yosys's files, and yosys's TMPDIR; it and all it
+// holds are removed when it goes, and by the stop registry if the program
+// stops first.
 class scratch_folder {
  public:
   scratch_folder() {
@@ -70,16 +71,17 @@ class scratch_folder {
     if (mkdtemp(name.data()) == nullptr)
       throw yosys_error("cannot make a temporary folder in " + base + ": " + std::strerror(errno));
     path_ = name;
-    stop_registry::add_file(path_.c_str());
+    stop_registry::add_tree(path_.c_str());
   }
+  // yosys's own temporary folders (ABC's) are made in it too: a yosys
+  // killed leaves them.
   ~scratch_folder() {
-    for (const std::string& f : files_) {
-      ::unlink(f.c_str());
-      stop_registry::remove_file(f.c_str());
-    }
-    ::rmdir(path_.c_str());
+    for (const std::string& f : files_) stop_registry::remove_file(f.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
     stop_registry::remove_file(path_.c_str());
   }
+  const std::string& path() const { return path_; }
   scratch_folder(const scratch_folder&) = delete;
   scratch_folder& operator=(const scratch_folder&) = delete;
 
@@ -108,10 +110,17 @@ std::string read_whole(const std::string& path) {
 // (ABC) too, before its folder is removed.
 // With a log, a failure is only reported as false: the caller goes on
 // without what that run was for.
-bool run(const std::vector<std::string>& args, const std::string& log = "") {
+bool run(const std::vector<std::string>& args, const scratch_folder& folder, const std::string& log = "") {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // Our environment, with TMPDIR our folder.
+  std::string tmpdir = "TMPDIR=" + folder.path();
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
+  env.push_back(tmpdir.data());
+  env.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (log.empty()) {
@@ -133,7 +142,7 @@ bool run(const std::vector<std::string>& args, const std::string& log = "") {
   int failed = 0;
   {
     stop_registry::stop_signal_block block;
-    failed = posix_spawnp(&child, "yosys", &actions, &attributes, argv.data(), environ);
+    failed = posix_spawnp(&child, "yosys", &actions, &attributes, argv.data(), env.data());
     if (failed == 0) stop_registry::add_process_group(child);
   }
   posix_spawnattr_destroy(&attributes);
@@ -464,7 +473,7 @@ top_choice find_top(const yosys_request& request, scratch_folder& folder) {
   args.insert(args.end(), {"-f", system_verilog ? "verilog -sv" : "verilog", "-p", "write_rtlil " + graph_file});
   args.push_back("--");
   args.insert(args.end(), request.files.begin(), request.files.end());
-  if (!run(args, log)) return {};
+  if (!run(args, folder, log)) return {};
   std::ifstream in(graph_file);
   return choose_top(read_module_graph(in));
 }
@@ -500,7 +509,7 @@ yosys_netlist run_yosys(const yosys_request& request) {
   // After "--" every file is a file, whatever its first character.
   args.push_back("--");
   args.insert(args.end(), chosen.files.begin(), chosen.files.end());
-  run(args);
+  run(args, folder);
 
   result.blif = read_whole(netlist);
   if (result.blif.empty()) throw yosys_error("yosys wrote no netlist: no circuit");

@@ -225,8 +225,10 @@ def tops(tools, work):
     return failures
 
 
-# A yosys that takes its time, through a child of its own, and notes both.
+# A yosys that takes its time, through a child of its own, and notes both;
+# it leaves a folder of its own in TMPDIR, as yosys does for ABC.
 SLOW_YOSYS = """#!/bin/sh
+mkdir "$TMPDIR/yosys-abc-test" && echo x > "$TMPDIR/yosys-abc-test/input.blif"
 sleep 60 &
 echo $$ $! > "$QUILLET_TEST_PIDS"
 wait
