@@ -1,6 +1,9 @@
 #include "util/stop_registry.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +26,7 @@ std::atomic<stop_buffer*> buffers[slots];
 
 struct file_slot {
   std::atomic<bool> used{false};
+  bool tree = false;  // written before used is raised
   char path[path_size];
 };
 file_slot files[slots];
@@ -33,7 +37,9 @@ struct call_slot {
 };
 call_slot calls[slots];
 
-static_assert(std::atomic<stop_buffer*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+std::atomic<pid_t> groups[slots];
+
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<stop_buffer*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
                   std::atomic<std::size_t>::is_always_lock_free,
               "a signal handler reads these");
 
@@ -59,15 +65,67 @@ void write_all(int fd, const char* p, std::size_t n) {
 // still holds something): a temporary folder goes after the files in it,
 // whatever their order in the slots. unlink and rmdir only, for a signal
 // handler.
+// What a folder holds, depth levels of folders down; open, getdents64,
+// unlinkat and close only, for a signal handler. Passes are repeated while
+// they remove something: entries removed while a folder is listed may hide
+// others from that listing.
+void remove_contents(const char* path, int depth) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  alignas(8) char listing[4096];
+  for (bool removed = true; removed;) {
+    removed = false;
+    ::lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = ::getdents64(fd, listing, sizeof listing)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(listing + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        if (::unlinkat(fd, name, 0) == 0) {
+          removed = true;
+          continue;
+        }
+        if (errno != EISDIR || depth == 0) continue;
+        char inner[path_size];
+        const std::size_t length = std::strlen(path), name_length = std::strlen(name);
+        if (length + 1 + name_length >= path_size) continue;
+        std::memcpy(inner, path, length);
+        inner[length] = '/';
+        std::memcpy(inner + length + 1, name, name_length + 1);
+        remove_contents(inner, depth - 1);
+        if (::unlinkat(fd, name, AT_REMOVEDIR) == 0) removed = true;
+      }
+    }
+  }
+  ::close(fd);
+}
+
 void remove_files(bool forget) {
+  for (auto& f : files)
+    if (f.used.load() && f.tree) remove_contents(f.path, 3);
   for (auto& f : files)
     if (f.used.load()) ::unlink(f.path);
   for (auto& f : files)
     if (forget ? f.used.exchange(false) : f.used.load()) ::rmdir(f.path);
 }
 
+// SIGKILL: the child has nothing of ours to save, and a group may hold
+// processes that ignore gentler signals. kill and waitpid only, for a
+// signal handler.
+void kill_groups(bool forget) {
+  for (auto& slot : groups) {
+    const pid_t child = forget ? slot.exchange(0) : slot.load();
+    if (child <= 0) continue;
+    ::kill(-child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
 void on_stop_signal(int sig) {
   const int saved = errno;
+  kill_groups(false);
   for (auto& slot : buffers) {
     stop_buffer* b = slot.load();
     if (b == nullptr) continue;
@@ -122,18 +180,43 @@ void remove_buffer(stop_buffer* buffer) {
   }
 }
 
-bool add_file(const char* path) {
+bool add_process_group(pid_t child) {
+  register_at_exit();
+  for (auto& slot : groups) {
+    pid_t expected = 0;
+    if (slot.compare_exchange_strong(expected, child)) return true;
+  }
+  return false;
+}
+
+void remove_process_group(pid_t child) {
+  for (auto& slot : groups) {
+    pid_t expected = child;
+    slot.compare_exchange_strong(expected, 0);
+  }
+}
+
+namespace {
+
+bool add_path(const char* path, bool tree) {
   register_at_exit();
   const std::size_t length = std::strlen(path);
   if (length >= path_size) return false;
   for (auto& f : files) {
     if (f.used.load()) continue;
     std::memcpy(f.path, path, length + 1);
+    f.tree = tree;
     f.used.store(true);  // published only once the name is complete
     return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool add_file(const char* path) { return add_path(path, false); }
+
+bool add_tree(const char* path) { return add_path(path, true); }
 
 void remove_file(const char* path) {
   for (auto& f : files)
@@ -163,6 +246,7 @@ void remove_call(void (*call)(void*), void* context) {
 
 void run() {
   stop_signal_block block;
+  kill_groups(true);
   for (auto& c : calls) {
     const call_slot taken = c;
     c = {};

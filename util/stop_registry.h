@@ -6,13 +6,16 @@
 // session: between reactions, while it waits for a line) defers the stops:
 // the signal is then only noted, and the program ends by it itself.
 //
-// Three kinds of entries:
+// Four kinds of entries:
 //  - the buffer of an output file (stop_buffer): on a signal its text up to
 //    the last line end is written with write(2) and nothing else, so the
 //    file ends with a whole line; on the other stops all of it is written;
 //  - a file to remove (the temporary of an output that is not complete),
 //    or a folder, removed after the files once they have emptied it;
-//  - a function to call on the stops other than signals (a stream to flush).
+//  - a function to call on the stops other than signals (a stream to flush);
+//  - a child process in a process group of its own (a tool run for us):
+//    the whole group is killed and the child waited for, first, so that
+//    nothing still writes into the files then removed.
 //
 // A signal handler may only read memory that is ready at every instant: the
 // entries live in fixed slots, and the owner of a buffer moves or writes its
@@ -20,6 +23,7 @@
 // still in a buffer then is lost, so buffers are kept small.
 #pragma once
 #include <signal.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstddef>
@@ -39,18 +43,25 @@ namespace stop_registry {
 // than a path can be); the entry is then not handled at a stop.
 bool add_buffer(stop_buffer* buffer);
 bool add_file(const char* path);
+// A folder removed with all it holds (a few levels deep): one a child
+// process fills with files of its own.
+bool add_tree(const char* path);
 bool add_call(void (*call)(void* context), void* context);
+// child leads a process group of its own (its pid is the group's id).
+bool add_process_group(pid_t child);
 // Forget an entry (a closed file, a renamed temporary, a finished stream).
 void remove_buffer(stop_buffer* buffer);
-void remove_file(const char* path);
+void remove_file(const char* path);  // a tree too
 void remove_call(void (*call)(void* context), void* context);
+// Once the child has been waited for.
+void remove_process_group(pid_t child);
 
-// Does everything now: writes every buffer whole, removes every file, makes
-// every call, and forgets them all. Not for signal handlers.
+// Does everything now: kills every process group, writes every buffer
+// whole, removes every file, makes every call, and forgets them all. Not for signal handlers.
 void run();
 
-// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE do the signal part (buffers up
-// to their last line end, files removed) and then end the program by that
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE do the signal part (process
+// groups killed, buffers up to their last line end, files removed) and then end the program by that
 // signal; makes std::terminate run() before it aborts. Also ignores SIGXFSZ:
 // a write past the file size limit then fails with EFBIG ("File too large")
 // and is reported like any other failed write.

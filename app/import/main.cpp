@@ -41,7 +41,8 @@ const char* const usage =
     "  --no-map              writes no name map\n"
     "  --init 0|1            the initial value of registers that have none (default 0)\n"
     "  --top NAME            the model or module to import (default: the first model;\n"
-    "                        for Verilog, the one yosys finds on top)\n"
+    "                        for Verilog, the module no other instantiates, or of\n"
+    "                        several, the one with the most instances below it)\n"
     "  --define NAME[=VALUE] a Verilog macro (yosys -D)\n"
     "  --param NAME=VALUE    a parameter of the top module\n"
     "  --yosys-script FILE   a yosys script run on the Verilog instead of ours\n"
@@ -234,6 +235,7 @@ bool import_verilog(const import_command& command, subset_text& result) {
     std::cerr << "quillet-import: " << e.what() << std::endl;
     return false;
   }
+  if (!netlist.top_note.empty()) std::cerr << "quillet-import: " << netlist.top_note << std::endl;
   // Kept before it is imported: a refusal names its lines.
   if (!command.keep_netlist.empty())
     if (const std::string failed = put(command.keep_netlist, netlist.blif); !failed.empty()) {

@@ -1,15 +1,24 @@
 #include "app/import/yosys_front.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 
+#include "blif/import/few_names.h"
 #include "util/stop_registry.h"
 
 extern char** environ;
@@ -49,9 +58,9 @@ bool is_plain_path(const std::string& s) {
   return true;
 }
 
-// A private folder for yosys's files; it and the files named through it
-// are removed when it goes, and by the stop registry if the program stops
-// first.
+// A private folder for yosys's files, and yosys's TMPDIR; it and all it
+// holds are removed when it goes, and by the stop registry if the program
+// stops first.
 class scratch_folder {
  public:
   scratch_folder() {
@@ -62,16 +71,17 @@ class scratch_folder {
     if (mkdtemp(name.data()) == nullptr)
       throw yosys_error("cannot make a temporary folder in " + base + ": " + std::strerror(errno));
     path_ = name;
-    stop_registry::add_file(path_.c_str());
+    stop_registry::add_tree(path_.c_str());
   }
+  // yosys's own temporary folders (ABC's) are made in it too: a yosys
+  // killed leaves them.
   ~scratch_folder() {
-    for (const std::string& f : files_) {
-      ::unlink(f.c_str());
-      stop_registry::remove_file(f.c_str());
-    }
-    ::rmdir(path_.c_str());
+    for (const std::string& f : files_) stop_registry::remove_file(f.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
     stop_registry::remove_file(path_.c_str());
   }
+  const std::string& path() const { return path_; }
   scratch_folder(const scratch_folder&) = delete;
   scratch_folder& operator=(const scratch_folder&) = delete;
 
@@ -94,31 +104,163 @@ std::string read_whole(const std::string& path) {
 }
 
 // Runs yosys with argv (argv[0] "yosys"), its standard output sent to our
-// standard error: ours may be the circuit.
-void run(const std::vector<std::string>& args) {
+// standard error (ours may be the circuit), or both its outputs into log
+// when one is named. yosys leads a process group of its own, registered
+// for the stops: a signal that ends us ends it and the programs it runs
+// (ABC) too, before its folder is removed.
+// With a log, a failure is only reported as false: the caller goes on
+// without what that run was for.
+bool run(const std::vector<std::string>& args, const scratch_folder& folder, const std::string& log = "") {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // Our environment, with TMPDIR our folder.
+  std::string tmpdir = "TMPDIR=" + folder.path();
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
+  env.push_back(tmpdir.data());
+  env.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  if (log.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
+  // The stops are held back from the spawn until the child is registered;
+  // the child starts with none held.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
-  const int failed = posix_spawnp(&child, "yosys", &actions, nullptr, argv.data(), environ);
+  int failed = 0;
+  {
+    stop_registry::stop_signal_block block;
+    failed = posix_spawnp(&child, "yosys", &actions, &attributes, argv.data(), env.data());
+    if (failed == 0) stop_registry::add_process_group(child);
+  }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failed == ENOENT)
     throw yosys_error("yosys is not installed or not on the PATH: it is what reads Verilog (Debian package yosys)");
   if (failed != 0) throw yosys_error(std::string("cannot run yosys: ") + std::strerror(failed));
   int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) throw yosys_error(std::string("cannot wait for yosys: ") + std::strerror(errno));
+  int waited = 0;
+  while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+  }
+  const int wait_error = errno;
+  stop_registry::remove_process_group(child);
+  if (waited < 0) throw yosys_error(std::string("cannot wait for yosys: ") + std::strerror(wait_error));
   if (WIFSIGNALED(status))
     throw yosys_error("yosys ended by signal " + std::to_string(WTERMSIG(status)) + ": no circuit");
-  if (WEXITSTATUS(status) != 0)
+  if (WEXITSTATUS(status) != 0) {
+    if (!log.empty()) return false;
     throw yosys_error("yosys failed (status " + std::to_string(WEXITSTATUS(status)) +
                       "), its messages are above: no circuit");
+  }
+  return true;
 }
 
 }  // namespace
+
+// module -> the modules it instantiates, and the modules marked (* top *),
+// from yosys's RTLIL text of a design read but not elaborated: "module
+// \name" opens a module, "  cell \type \name" is one of its cells, the
+// "attribute" lines before "module" mark it top or a black box.
+module_graph read_module_graph(std::istream& in) {
+  module_graph graph;
+  std::vector<std::pair<std::string, std::string>> cells;  // (module, type)
+  std::string current;
+  bool marked = false, black_box = false;  // by the attributes before "module"
+  auto unescaped = [](std::string name) { return !name.empty() && name[0] == '\\' ? name.substr(1) : name; };
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string first, second;
+    words >> first >> second;
+    if (line.rfind("attribute ", 0) == 0) {
+      marked = marked || second == "\\top";
+      black_box = black_box || second == "\\blackbox";
+      continue;
+    }
+    if (line.rfind("module ", 0) == 0) {
+      // A black box is a cell of a library, no candidate for the top.
+      current = black_box ? "" : unescaped(second);
+      if (!current.empty()) graph.instantiates[current];
+      if (marked && !current.empty()) graph.marked_top.push_back(current);
+    } else if (first == "cell" && line.rfind("  cell ", 0) == 0 && !current.empty()) {
+      cells.emplace_back(current, unescaped(second));
+    }
+    if (!line.empty() && line[0] != ' ') marked = black_box = false;
+  }
+  for (const auto& [module, type] : cells)
+    if (graph.instantiates.count(type) != 0) graph.instantiates[module].push_back(type);
+  return graph;
+}
+
+namespace {
+
+// The number of instances below a module, all levels; memoized, capped, and
+// a module met again on its own path (recursion) counts nothing more.
+unsigned long long instances_below(const module_graph& graph, const std::string& module,
+                                   std::map<std::string, unsigned long long>& known, std::set<std::string>& path) {
+  if (const auto at = known.find(module); at != known.end()) return at->second;
+  if (!path.insert(module).second) return 0;
+  const unsigned long long cap = 1ULL << 60;
+  unsigned long long n = 0;
+  for (const std::string& child : graph.instantiates.at(module))
+    n = std::min(cap, n + 1 + instances_below(graph, child, known, path));
+  path.erase(module);
+  known[module] = n;
+  return n;
+}
+
+}  // namespace
+
+top_choice choose_top(const module_graph& graph) {
+  top_choice choice;
+  if (graph.marked_top.size() == 1) {
+    choice.top = graph.marked_top[0];
+    return choice;
+  }
+  std::set<std::string> instantiated;
+  for (const auto& [module, children] : graph.instantiates)
+    for (const std::string& child : children)
+      if (child != module) instantiated.insert(child);
+  std::vector<std::string> roots;
+  for (const auto& [module, children] : graph.instantiates)
+    if (instantiated.count(module) == 0) roots.push_back(module);
+  if (roots.empty()) return choice;  // every module inside another: yosys's own choice
+  if (roots.size() == 1) {
+    choice.top = roots[0];
+    return choice;
+  }
+  std::map<std::string, unsigned long long> known;
+  std::set<std::string> path;
+  std::vector<std::pair<unsigned long long, std::string>> sized;
+  for (const std::string& r : roots) sized.emplace_back(instances_below(graph, r, known, path), r);
+  std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> others;
+  for (std::size_t i = 1; i < sized.size(); ++i) others.push_back(sized[i].second);
+  const std::string count = std::to_string(roots.size()) + " modules that no other instantiates";
+  if (sized[0].first == sized[1].first) {
+    std::vector<std::string> tied;
+    for (const auto& [size, name] : sized)
+      if (size == sized[0].first) tied.push_back(name);
+    choice.refusal = count + ", none with more instances below it than all others: " + few_names(tied) +
+                     "; --top NAME chooses the top module";
+    return choice;
+  }
+  choice.top = sized[0].second;
+  choice.note = "top module " + choice.top + ", the one with the most instances below it of " + count +
+                "; the others: " + few_names(others) + " (--top NAME chooses another)";
+  return choice;
+}
 
 bool is_verilog_file(const std::string& path) { return ends_with(path, ".v") || ends_with(path, ".sv"); }
 
@@ -142,7 +284,8 @@ std::string check_yosys_request(const yosys_request& request) {
   return "";
 }
 
-std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list) {
+std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list,
+                         const std::string& register_names) {
   std::string s = "hierarchy -check " + (request.top.empty() ? std::string("-auto-top") : "-top " + request.top);
   for (const auto& [name, value] : request.params) s += " -chparam " + name + " " + value;
   // Flat first, so that the registers are named by their place in the
@@ -152,39 +295,226 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
   s += "; proc; flatten";
   s += "; tee -q -o " + async_list + " select -list " + async_cells + " %u %u %x:+[Q] w:* %i";
   s += "; async2sync " + async_cells;
+  // The registers async2sync made read their value through a new wire of
+  // no name, their readable wire becoming the output of a multiplexer
+  // that synthesis may dissolve: the pairs are kept to name the registers.
+  s += "; select c:$auto$async2sync* %x:+[Y]; write_rtlil -selected " + register_names + "; select -clear";
   // Registers as .latch lines with their initial values, LUTs, and no name
   // or buffer that only repeats another.
   s += "; synth; dffunmap; abc -lut 4; opt_clean -purge; write_blif " + netlist;
   return s;
 }
 
-yosys_netlist run_yosys(const yosys_request& request) {
-  scratch_folder folder;
-  const std::string netlist = folder.file("netlist.blif");
-  const std::string async_list = folder.file("asynchronous.txt");
-  if (!is_plain_path(netlist)) throw yosys_error("the temporary folder's name is not plain: " + netlist);
+namespace {
+
+// The bit names write_blif gives a wire: the name alone for one bit, else
+// name[i] with the index as declared.
+struct wire_shape {
+  int width = 1;
+  int offset = 0;
+  bool upto = false;
+  std::string bit(const std::string& name, int k) const {
+    if (width == 1) return name;
+    return name + "[" + std::to_string(upto ? offset + width - k - 1 : offset + k) + "]";
+  }
+};
+
+// "\\q", "\\q [3]" or "\\q [3:1]" as the wire and its bits (0-based, low
+// first); false for anything else (a constant, a concatenation, a wire of
+// no name).
+bool read_slice(const std::string& text, std::string& wire, int& low, int& high) {
+  if (text.size() < 2 || text[0] != '\\') return false;
+  const auto blank = text.find(' ');
+  wire = text.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
+  low = 0, high = -1;  // -1: the whole wire
+  if (blank == std::string::npos) return true;
+  int a = -1, b = -1;
+  if (std::sscanf(text.c_str() + blank, " [%d:%d]", &a, &b) == 2) {
+    high = a, low = b;
+  } else if (std::sscanf(text.c_str() + blank, " [%d]", &a) == 1) {
+    high = low = a;
+  } else {
+    return false;
+  }
+  return low >= 0 && high >= low;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> read_register_names(std::istream& in) {
+  std::vector<std::pair<std::string, std::string>> names;
+  std::map<std::string, wire_shape> wires;
+  std::string type, hidden, shown;
+  int width = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (first == "wire") {
+      wire_shape shape;
+      std::string word, name;
+      while (words >> word) {
+        if (word == "width") words >> shape.width;
+        else if (word == "offset") words >> shape.offset;
+        else if (word == "upto") shape.upto = true;
+        name = word;
+      }
+      if (name.size() > 1 && name[0] == '\\') wires[name.substr(1)] = shape;
+    } else if (first == "cell") {
+      words >> type;
+      hidden.clear(), shown.clear(), width = 0;
+    } else if (first == "parameter") {
+      std::string parameter;
+      words >> parameter;
+      if (parameter == "\\WIDTH") words >> width;
+    } else if (first == "connect") {
+      std::string port, signal;
+      words >> port >> std::ws;
+      std::getline(words, signal);
+      if ((port == "\\A" || port == "\\B") && signal.rfind("$auto$async2sync", 0) == 0) hidden = signal;
+      if (port == "\\Y") shown = signal;
+    } else if (first == "end" && type == "$mux" && !hidden.empty() && width > 0) {
+      type.clear();
+      std::string wire;
+      int low = 0, high = 0;
+      if (!read_slice(shown, wire, low, high) || wires.count(wire) == 0) continue;
+      const wire_shape& shape = wires[wire];
+      if (high < 0) high = shape.width - 1;
+      if (high - low + 1 != width || high >= shape.width) continue;
+      wire_shape made;
+      made.width = width;
+      for (int k = 0; k < width; ++k) names.emplace_back(made.bit(hidden, k), shape.bit(wire, low + k));
+    }
+  }
+  return names;
+}
+
+namespace {
+
+// A name of the netlist as it was before ABC prefixed it ("$abc$12$" before
+// the name's own "$", once per ABC run).
+std::string before_abc(const std::string& name) {
+  std::size_t at = 0;
+  while (name.compare(at, 5, "$abc$") == 0) {
+    std::size_t end = at + 5;
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+    if (end == at + 5 || end >= name.size() || name[end] != '$') break;
+    at = end;
+  }
+  return name.substr(at);
+}
+
+// Renames, in the BLIF text, the signals named in names (as they were
+// before ABC) to their readable name, or to name_reg... when the readable
+// name is taken (the wire is an output of its own); a signal whose names
+// are both taken keeps its own.
+void name_registers(std::string& blif, const std::vector<std::pair<std::string, std::string>>& names) {
+  if (names.empty()) return;
+  const std::map<std::string, std::string> readable(names.begin(), names.end());
+  std::set<std::string> taken;
+  std::vector<std::string> lines;
+  std::istringstream in(blif);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    for (std::string w; words >> w;) taken.insert(w);
+    lines.push_back(std::move(line));
+  }
+  std::map<std::string, std::string> renamed;  // the netlist's name -> ours
+  std::set<std::string> given;                 // ours
+  for (const std::string& name : taken) {
+    if (name.rfind("$abc$", 0) != 0 && name.rfind("$auto$", 0) != 0) continue;
+    const auto at = readable.find(before_abc(name));
+    if (at == readable.end()) continue;
+    std::string chosen = at->second;
+    if (taken.count(chosen) != 0) {
+      const auto open = chosen.rfind('[');
+      chosen = open == std::string::npos ? chosen + "_reg" : chosen.substr(0, open) + "_reg" + chosen.substr(open);
+    }
+    if (taken.count(chosen) == 0 && given.insert(chosen).second) renamed[name] = chosen;
+  }
+  if (renamed.empty()) return;
+  std::string out;
+  out.reserve(blif.size());
+  for (const std::string& line : lines) {
+    std::size_t at = 0;
+    while (at < line.size()) {
+      const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+      const auto name = renamed.find(line.substr(at, end - at));
+      out += name == renamed.end() ? line.substr(at, end - at) : name->second;
+      at = end;
+      while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) out += line[at++];
+    }
+    out += '\n';
+  }
+  blif = std::move(out);
+}
+
+// yosys's arguments before the script: the defines, then how the files are
+// read. Both passes read the files alike.
+std::vector<std::string> yosys_arguments(const yosys_request& request) {
   std::vector<std::string> args = {"yosys", "-q"};
   for (const std::string& d : request.defines) {
     args.push_back("-D");
     args.push_back(d);
   }
-  if (request.script.empty()) {
+  return args;
+}
+
+// The top module found by a first, short yosys run that only reads the
+// files, each module read at once with its default parameters (not left
+// for the elaboration to come, as yosys leaves modules read by file name),
+// and writes them as RTLIL. Should that run fail, the real one says why.
+top_choice find_top(const yosys_request& request, scratch_folder& folder) {
+  const std::string graph_file = folder.file("modules.il");
+  const std::string log = folder.file("modules.log");
+  std::vector<std::string> args = yosys_arguments(request);
+  bool system_verilog = false;
+  for (const std::string& f : request.files) system_verilog = system_verilog || ends_with(f, ".sv");
+  args.insert(args.end(), {"-f", system_verilog ? "verilog -sv" : "verilog", "-p", "write_rtlil " + graph_file});
+  args.push_back("--");
+  args.insert(args.end(), request.files.begin(), request.files.end());
+  if (!run(args, folder, log)) return {};
+  std::ifstream in(graph_file);
+  return choose_top(read_module_graph(in));
+}
+
+}  // namespace
+
+yosys_netlist run_yosys(const yosys_request& request) {
+  scratch_folder folder;
+  const std::string netlist = folder.file("netlist.blif");
+  const std::string async_list = folder.file("asynchronous.txt");
+  const std::string register_names = folder.file("registers.il");
+  if (!is_plain_path(netlist)) throw yosys_error("the temporary folder's name is not plain: " + netlist);
+  yosys_netlist result;
+  yosys_request chosen = request;
+  if (chosen.top.empty() && chosen.script.empty()) {
+    const top_choice choice = find_top(request, folder);
+    if (!choice.refusal.empty()) throw yosys_error(choice.refusal);
+    if (is_identifier(choice.top)) {
+      chosen.top = choice.top;
+      result.top_note = choice.note;
+    }
+  }
+  std::vector<std::string> args = yosys_arguments(chosen);
+  if (chosen.script.empty()) {
     args.push_back("-p");
-    args.push_back(yosys_script(request, netlist, async_list));
+    args.push_back(yosys_script(chosen, netlist, async_list, register_names));
   } else {
     args.push_back("-s");
-    args.push_back(request.script);
+    args.push_back(chosen.script);
     args.push_back("-p");
     args.push_back("write_blif " + netlist);
   }
   // After "--" every file is a file, whatever its first character.
   args.push_back("--");
-  args.insert(args.end(), request.files.begin(), request.files.end());
-  run(args);
+  args.insert(args.end(), chosen.files.begin(), chosen.files.end());
+  run(args, folder);
 
-  yosys_netlist result;
   result.blif = read_whole(netlist);
   if (result.blif.empty()) throw yosys_error("yosys wrote no netlist: no circuit");
+  std::ifstream pairs(register_names);
+  name_registers(result.blif, read_register_names(pairs));
   std::istringstream names(read_whole(async_list));
   for (std::string line; std::getline(names, line);) {
     const auto slash = line.find('/');  // "module/wire": the design is flat

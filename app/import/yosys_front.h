@@ -7,6 +7,8 @@
 // folder that is removed on every path (the stop registry on signals).
 #pragma once
 
+#include <istream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,7 +16,7 @@
 
 struct yosys_request {
   std::vector<std::string> files;  // .v and .sv, read in this order
-  std::string top;                 // the top module; empty: yosys finds it
+  std::string top;                 // the top module; empty: choose_top's
   std::vector<std::string> defines;                         // NAME or NAME=VALUE
   std::vector<std::pair<std::string, std::string>> params;  // of the top module
   std::string script;  // a yosys script run instead of ours; empty: ours
@@ -23,7 +25,33 @@ struct yosys_request {
 struct yosys_netlist {
   std::string blif;
   std::vector<std::string> made_synchronous;  // registers async2sync changed
+  // The registers async2sync changed are named in blif by the wire they
+  // feed (name_reg when that name is taken), not by yosys's made-up name.
+  std::string top_note;  // the top module chosen among several, and the others; empty when none
 };
+
+// Which module instantiates which, as read before elaboration (default
+// parameters): instances of modules the files do not hold are left out.
+struct module_graph {
+  std::map<std::string, std::vector<std::string>> instantiates;
+  std::vector<std::string> marked_top;  // modules with a (* top *) attribute
+};
+
+// From the text of yosys's write_rtlil.
+module_graph read_module_graph(std::istream& rtlil);
+
+// The top module when none is given: the one module marked (* top *), else
+// the one module that no other instantiates; among several such, the one
+// with the most instances below it, named in note with the others. A tie
+// for the most is refused (refusal says why and asks for --top). top is
+// empty, without refusal, when nothing stands out (no module outside every
+// other): yosys then chooses.
+struct top_choice {
+  std::string top;
+  std::string note;
+  std::string refusal;
+};
+top_choice choose_top(const module_graph& graph);
 
 // yosys missing, failing (its own messages, with file and line, went to
 // standard error before), or its netlist unreadable.
@@ -39,8 +67,16 @@ bool is_verilog_file(const std::string& path);
 std::string check_yosys_request(const yosys_request& request);
 
 // Our script: netlist is where the BLIF goes, async_list where the names of
-// the registers with asynchronous controls go (both our own paths).
-std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list);
+// the registers with asynchronous controls go, register_names where the
+// wires async2sync made go, with the readable wires they feed (all our own
+// paths).
+std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list,
+                         const std::string& register_names);
+
+// From the RTLIL text of async2sync's multiplexers: (the bit of a register's
+// new wire, the bit of the readable wire it feeds), as write_blif names
+// bits. What is no plain wire or slice of one is left out.
+std::vector<std::pair<std::string, std::string>> read_register_names(std::istream& rtlil);
 
 // Runs yosys on a checked request. Throws yosys_error.
 yosys_netlist run_yosys(const yosys_request& request);

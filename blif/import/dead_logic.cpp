@@ -24,6 +24,14 @@ std::size_t keep_marked(std::vector<item>& items, const std::vector<bool>& live)
   return dropped;
 }
 
+// yosys's constant drivers ($false, $true, $undef), written into every
+// netlist whether used or not: nothing of the design, so never counted.
+bool is_tool_constant(const cover& c) {
+  if (c.names.size() != 1) return false;
+  const std::string& n = c.names[0];
+  return n == "$false" || n == "$true" || n == "$undef";
+}
+
 }  // namespace
 
 std::vector<std::string> drop_dead_logic(model& top, const std::string& file) {
@@ -63,7 +71,10 @@ std::vector<std::string> drop_dead_logic(model& top, const std::string& file) {
     }
   }
 
-  const std::size_t covers = keep_marked(top.covers, live_cover);
+  std::size_t constants = 0;
+  for (std::size_t i = 0; i < top.covers.size(); ++i)
+    if (!live_cover[i] && is_tool_constant(top.covers[i])) ++constants;
+  const std::size_t covers = keep_marked(top.covers, live_cover) - constants;
   const std::size_t latches = keep_marked(top.latches, live_latch);
   if (covers + latches > 0) {
     std::string what;

@@ -13,6 +13,7 @@
 // Removes every cover and latch whose output reaches no output of top (a
 // latch reaches through its data, not its clock). A model without outputs
 // is left whole: nothing says what it is for. Returns the warnings, file
-// naming the input: how much was dropped, and the signals that reach an
+// naming the input: how much of the design was dropped (yosys's unused
+// constant drivers go unmentioned), and the signals that reach an
 // output but that nothing drives.
 std::vector<std::string> drop_dead_logic(model& top, const std::string& file);

@@ -7,7 +7,8 @@ imported with --param and --define in one command, run by quillet-run on
 random vectors, and compared cycle by cycle with Icarus simulating the
 Verilog with the same parameter and macro. Then the command's edges: its
 refusals, its files, its temporary folder, file names that look like
-options or yosys commands.
+options or yosys commands, the top module found without --top, a stop
+while yosys runs.
 
 Skipped (status 77) with a message where yosys is absent.
 """
@@ -16,9 +17,11 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from verilog_proof import CYCLES, run, signal_lists, testbench  # noqa: E402
@@ -87,6 +90,11 @@ def against_icarus(tools, work):
         return "quillet-import failed: " + r.stderr[-2000:]
     if not re.search(r"2 registers with an asynchronous reset or set made synchronous.*: s1\.q, s2\.q", r.stderr):
         return "no warning naming the registers made synchronous: " + r.stderr
+    # Registers that async2sync changed are named by the Verilog wire they
+    # feed, not by a name yosys made up.
+    unset = re.search(r"registers have no initial value.*: (.*)", r.stderr)
+    if not unset or "$" in unset.group(1) or not re.search(r"\bs1\.q\[0\]", unset.group(1)):
+        return "the registers with no initial value are not named by their Verilog wires: " + r.stderr
     renamed, buses = read_map(os.path.join(work, "pipe.map"))
     if buses.get("acc[4:0]") != ["acc_4_", "acc_3_", "acc_2_", "acc_1_", "acc_0_"]:
         return "the parameter W=5 did not reach yosys, or the map has no bus acc[4:0]: %s" % buses
@@ -175,6 +183,111 @@ def edges(tools, work):
     return failures
 
 
+LONE = """
+module lone(input clk, input d, output reg q);
+  always @(posedge clk) q <= d;
+endmodule
+"""
+
+# (what, files in the order given, status, the model written, a pattern of
+#  standard error): the top module without --top.
+TOPS = [
+    ("the submodule's file first", [("stage.v", STAGE), ("pipe.v", PIPE)], 0, "pipe", r"^(?![\s\S]*top module)"),
+    ("a second module outside the hierarchy is named", [("stage.v", STAGE), ("lone.v", LONE), ("pipe.v", PIPE)],
+     0, "pipe", r"top module pipe, the one with the most instances below it of 2 modules that no other "
+                r"instantiates; the others: lone \(--top NAME chooses another\)"),
+    ("two equal candidates are refused", [("lone.v", LONE), ("stage.v", STAGE)], 1, None,
+     r"2 modules that no other instantiates, none with more instances below it than all others: "
+     r"(lone, stage|stage, lone); --top NAME chooses the top module"),
+    ("a module marked top", [("stage.v", "(* top *)" + STAGE), ("pipe.v", PIPE)], 0, "stage", r""),
+]
+
+
+def tops(tools, work):
+    failures = []
+    for what, files, status, model, pattern in TOPS:
+        case = tempfile.mkdtemp(dir=work)
+        for name, text in files:
+            write(os.path.join(case, name), text)
+        r = subprocess.run([tools.quillet_import] + [n for n, _ in files] + ["-o", "out.blif"], cwd=case,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        problem = None
+        written = os.path.join(case, "out.blif")
+        if r.returncode != status:
+            problem = "status %d, not %d: %s" % (r.returncode, status, r.stderr[-1500:])
+        elif not re.search(pattern, r.stderr):
+            problem = "standard error does not say /%s/: %s" % (pattern, r.stderr[-1500:])
+        elif model and ".model %s\n" % model not in open(written).read():
+            problem = "not the model %s: %s" % (model, open(written).read()[:200])
+        print("%s top: %s %s" % ("ok  " if problem is None else "FAIL", what, problem or ""), flush=True)
+        if problem:
+            failures.append(what)
+    return failures
+
+
+# A yosys that takes its time, through a child of its own, and notes both;
+# it leaves a folder of its own in TMPDIR, as yosys does for ABC.
+SLOW_YOSYS = """#!/bin/sh
+mkdir "$TMPDIR/yosys-abc-test" && echo x > "$TMPDIR/yosys-abc-test/input.blif"
+sleep 60 &
+echo $$ $! > "$QUILLET_TEST_PIDS"
+wait
+"""
+
+
+def gone(pid):
+    """Whether a process has ended (a zombie nobody reaps has ended too)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def stopped_while_yosys_runs(tools, work):
+    """A stop while yosys runs ends yosys and what it started, removes the
+    temporary folder, and ends quillet-import by that signal."""
+    failures = []
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        case, scratch, bin_dir = (tempfile.mkdtemp(dir=work) for _ in range(3))
+        fake = os.path.join(bin_dir, "yosys")
+        write(fake, SLOW_YOSYS)
+        os.chmod(fake, 0o755)
+        pids = os.path.join(case, "pids")
+        write(os.path.join(case, "a.v"), STAGE)
+        env = dict(os.environ, TMPDIR=scratch, PATH=bin_dir + os.pathsep + os.environ["PATH"],
+                   QUILLET_TEST_PIDS=pids)
+        p = subprocess.Popen([tools.quillet_import, "a.v", "-o", "out.blif"], cwd=case, env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 10
+        while time.time() < deadline and not (os.path.exists(pids) and open(pids).read().endswith("\n")):
+            time.sleep(0.02)
+        started = [int(w) for w in open(pids).read().split()] if os.path.exists(pids) else []
+        p.send_signal(sig)
+        try:
+            status = p.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            status = "none (still running)"
+        time.sleep(0.1)
+        problem = None
+        if len(started) != 2:
+            problem = "the slow yosys did not start"
+        elif status != -sig:
+            problem = "status %s, not the signal" % status
+        elif [pid for pid in started if not gone(pid)]:
+            problem = "still running: %s" % [pid for pid in started if not gone(pid)]
+            for pid in started:
+                os.kill(pid, signal.SIGKILL)
+        elif os.listdir(scratch):
+            problem = "the temporary folder is left: %s" % os.listdir(scratch)
+        print("%s %s while yosys runs %s" % ("ok  " if problem is None else "FAIL", sig.name, problem or ""),
+              flush=True)
+        if problem:
+            failures.append(sig.name)
+    return failures
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--quillet-import", required=True)
@@ -194,7 +307,7 @@ def main():
             problem = "%s: %s" % (type(e).__name__, e)
         print("%s two files, async reset, initial value, parameter, define %s" % (
             "ok  " if problem is None else "FAIL", problem or ""), flush=True)
-        failures = edges(tools, work)
+        failures = edges(tools, work) + tops(tools, work) + stopped_while_yosys_runs(tools, work)
     return 1 if problem or failures else 0
 
 
