@@ -244,8 +244,8 @@ usage:
   quillet-run --help | --version
 
 The circuit is read exactly as quillet reads it: CIRCUIT's extension is
-replaced by .blif, and the reader's trace goes to the same name with .log
-unless --trace names another file. Its warnings and errors go to standard
+replaced by .blif; the reader's trace is written only to the file --trace
+names. Its warnings and errors go to standard
 error with the same exit statuses (1, or 2 for a scanner failure); a
 combinational loop is reported there and ends the run with status 1, and
 the signals that nothing defines are listed there. After those messages,
