@@ -90,8 +90,6 @@ class b_reaction_program {
   std::size_t binary_count() const { return binary_.size(); }
   std::size_t wide_count() const { return wide_.size(); }
   std::size_t manager_count() const { return manager_steps_; }
-  // Runs of consecutive steps of one kind that a walk goes through.
-  std::size_t run_count() const { return runs_.size(); }
   // Whether the steps were regrouped level by level, and reactions
   // evaluate only the equations whose operands changed.
   bool incremental() const { return incremental_; }

@@ -262,7 +262,6 @@ class bddpp_manager {
   // It changes no result, message or node creation order; switched off, the
   // same recursions run with memos that remember nothing.
   void set_memoisation(bool on) { memoisation = on; }
-  bool memoisation_on() const { return memoisation; }
   // Makes room for exactly `count` variables in the per-variable arrays and
   // the unique table at once, so that creating them moves nothing;
   // arrays_size still doubles as before.
