@@ -41,7 +41,9 @@ enum option_code {
   interactive,
   unknown_as_2,
   radix_option,
-  no_buses
+  no_buses,
+  set_option,
+  hold_option
 };
 
 const option long_options[] = {
@@ -60,6 +62,8 @@ const option long_options[] = {
     {"chrono", required_argument, nullptr, chrono},
     {"trace", required_argument, nullptr, trace},
     {"unknown-as-2", no_argument, nullptr, unknown_as_2},
+    {"set", required_argument, nullptr, set_option},
+    {"hold", required_argument, nullptr, hold_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -124,6 +128,8 @@ class run_option_reader {
     if (vectors_given_ && options_.random) return "--vectors and --random exclude each other";
     if (seed_given_ && !options_.random) return "--seed goes with --random";
     if (options_.interactive && options_.unknown_as_2) return "--unknown-as-2 goes with a batch run";
+    if ((options_.interactive || options_.list_signals) && !options_.settings.empty())
+      return "--set and --hold go with a batch run";
     return "";
   }
 
@@ -173,6 +179,9 @@ class run_option_reader {
       case show:
         options_.show = value;
         break;
+      case set_option:
+      case hold_option:
+        return take_setting(code == hold_option, value);
       case radix_option:
         if (!parse_radix(value, options_.bus_radix)) return "--radix needs hex, bin or dec, not " + value;
         break;
@@ -180,6 +189,30 @@ class run_option_reader {
         options_.trace_file = value;
         break;
     }
+    return "";
+  }
+
+  // "NAME=VALUE", or for --hold "NAME=VALUE:N".
+  std::string take_setting(bool hold, const std::string& text) {
+    const char* option = hold ? "--hold" : "--set";
+    const std::size_t equals = text.find('=');
+    const std::size_t colon = hold ? text.rfind(':') : std::string::npos;
+    input_setting setting;
+    if (equals == 0 || equals == std::string::npos || (hold && (colon == std::string::npos || colon < equals)))
+      return std::string(option) + " needs " + (hold ? "NAME=VALUE:N" : "NAME=VALUE") + ", not " + text;
+    setting.name = text.substr(0, equals);
+    setting.value = text.substr(equals + 1, hold ? colon - equals - 1 : std::string::npos);
+    if (setting.value.empty()) return std::string(option) + " " + text + ": no value given";
+    if (hold) {
+      std::uint64_t n = 0;
+      if (!read_unsigned(text.substr(colon + 1), static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()),
+                         n))
+        return "--hold " + text + ": N must be a number of reactions (0 or more)";
+      setting.reactions = static_cast<std::int64_t>(n);
+    }
+    for (const input_setting& earlier : options_.settings)
+      if (earlier.name == setting.name) return setting.name + " is given to --set or --hold twice";
+    options_.settings.push_back(setting);
     return "";
   }
 
