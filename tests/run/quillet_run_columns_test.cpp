@@ -5,6 +5,7 @@
 // mismatch).
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,68 @@ TEST_F(QuilletRunBuses, ShownAsOneValueInTheRadixAsked) {
   EXPECT_EQ(checked.status, 3);
   EXPECT_NE(checked.err.find("e.txt:2: reaction 2: y_2_ is 1, expected 0\n"), std::string::npos) << checked.err;
   EXPECT_NE(checked.err.find("2 reactions checked, 1 differed"), std::string::npos) << checked.err;
+}
+
+// --set fixes an input for the whole run, --hold for its first reactions;
+// --random draws the others as it would without them.
+TEST_F(QuilletRunBuses, SetAndHoldFixInputsWhileRandomDrawsTheOthers) {
+  // d matches the next-state names d_i_ of the register q too: n:d[4:0].
+  const std::vector<std::string> base = {"b.blif", "--quiet", "--random", "6", "--show", "e_0_,d"};
+  std::vector<std::string> fixed = base;
+  for (const char* a : {"--hold", "d=0x1f:3", "--set", "e_0_=1", "--header"}) fixed.push_back(a);
+  const result free = run(base);
+  const result held = run(fixed);
+  ASSERT_EQ(held.status, 0) << held.err;
+  std::istringstream free_lines(free.out), held_lines(held.out);
+  std::string f, h;
+  std::getline(held_lines, h);
+  EXPECT_EQ(h, "# e_0_ n:d[4:0] d[4:0]");
+  for (int r = 1; r <= 6; ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_TRUE(std::getline(free_lines, f) && std::getline(held_lines, h));
+    EXPECT_EQ(h.substr(0, 1), "1");
+    EXPECT_EQ(h.substr(5, 2), r <= 3 ? "1f" : f.substr(5, 2));
+  }
+  // The file's value once a hold ends; a bit of a bus by its own name;
+  // every notation of a bus; the input left out of a named file is 0.
+  write("n.txt", "@ d\n0b11011\n27\n");
+  EXPECT_EQ(run({"b.blif", "--quiet", "--vectors", "n.txt", "--show", "e_0_,d", "--hold", "d=0:1", "--set",
+                 "d_4_=0"})
+                .out,
+            "0 00 00\n0 0b 0b\n");
+  struct refused_case {
+    std::string setting, err;
+  };
+  const std::vector<refused_case> refused = {
+      {"zz=1", "quillet-run: --set zz=1: no input or bus of inputs is named zz\n"},
+      {"q=1", "quillet-run: --set q=1: no input or bus of inputs is named q\n"},
+      {"d=32", "quillet-run: --set d=32: '32' is too wide for 5 bits\n"},
+      {"e_0_=0x1", "quillet-run: --set e_0_=0x1: '0x1' is not a value 0, 1 or x\n"},
+  };
+  for (const refused_case& c : refused) {
+    const result r = run({"b.blif", "--quiet", "--random", "2", "--set", c.setting});
+    EXPECT_EQ(r.status, 1) << c.setting;
+    EXPECT_EQ(r.out, "") << c.setting;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+// A named file checks a bus column against one value; a bad line is
+// refused, with its column, before anything runs.
+TEST_F(QuilletRunBuses, NamedVectorsCheckABusAsOneValue) {
+  write("n.txt", "@ e_0_ d   # any order\n0 0x13 | 0x13 0\n1 0b01000 | 0x09 0x13 # differs\n");
+  const result r = run({"b.blif", "--quiet", "--vectors", "n.txt", "--show", "q", "--radix", "hex"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "13 00\n08 13\n");
+  EXPECT_NE(r.err.find("n.txt:3: reaction 2: q_0_ is 0, expected 1\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 reactions checked, 1 differed"), std::string::npos) << r.err;
+  write("bad.txt", "@ d\n1\n0x2g\n");
+  const result bad = run({"b.blif", "--quiet", "--vectors", "bad.txt"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err.find("quillet-run: bad.txt:3:1: '0x2g' is not a bus value (0x.., 0b.., a decimal number or x)\n"),
+            std::string::npos)
+      << bad.err;
 }
 
 TEST_F(QuilletRunBuses, TheMapBesideTheCircuitNamesThem) {
