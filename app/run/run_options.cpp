@@ -267,6 +267,7 @@ per input vector, from the circuit's initial registers.
 
 usage:
   quillet-run CIRCUIT [--vectors FILE | --random N [--seed S]]
+              [--set NAME=VALUE]... [--hold NAME=VALUE:N]...
               [--show PATTERNS] [--header] [--radix hex|bin|dec] [--no-buses]
               [--stop-at-first-mismatch]
               [--vcd FILE] [--chrono FILE] [--trace FILE] [--quiet]
@@ -301,12 +302,24 @@ options:
                   A line may end with the values it expects after a '|':
                   "0110 | 1-0", one per printed column (0, 1, x for
                   unknown, - for any value); see "expected values" below.
+                  A file whose first line is "@ NAME ..." names its
+                  columns instead: see "named vector files" below.
                   The whole file is checked before the first reaction; a
                   bad line is reported with the file name and line number,
                   and nothing is run.
   --random N      N reactions with pseudo-random inputs, the same for the
                   same seed on every machine.
   --seed S        the seed of --random (an unsigned number; default 1).
+  --set NAME=VALUE
+                  fixes an input, or a bus of inputs, for the whole run,
+                  over what the vectors give; with --random the others get
+                  the values they would get without it. VALUE is written
+                  as in named vector files (0, 1, x; for a bus 0x5a,
+                  0b01011010, 90 or x). Repeatable, once per name.
+  --hold NAME=VALUE:N
+                  the same for the first N reactions only; then the input
+                  goes back to --random or to the vectors (a reset held
+                  for 3 reactions: --hold rst=1:3).
   --show PATTERNS prints the signals and buses whose names match the
                   comma-separated shell patterns ('*', '?', '[...]'), of
                   any class, in place of the outputs: the patterns in the
@@ -387,6 +400,23 @@ base (--show q or 'q*') shows the bus, and not its bits again; its bits
 stay reachable by their own names (--show 'q_*'). The default columns
 (no --show) stay the outputs bit by bit. Expected values after '|' are
 given bit by bit, a bus's bits high first, its missing bits left out.
+
+named vector files: a vector file whose first line is "@ NAME NAME ..."
+names its columns: inputs or buses of inputs (base or base[hi:lo]; a name
+that is an input is that input), in any order, each input at most once.
+Each following line gives one value per column, separated by blanks: 0, 1
+or x (2 too) for an input; for a bus 0x5a, 0b01011010 (hex and binary
+digits may be x, and _ separates digits), a decimal number, or x for every
+bit unknown. A value narrower than its bus is widened with 0; a wider one is
+refused. After a '|', one expected value per printed column in the same
+notations, a bus as one value, or - for any value. Inputs the file does
+not name are 0, unless --set or --hold gives them. '#' starts a comment and
+blank lines are skipped. A refused line is reported as "FILE:LINE:COLUMN:
+reason": an unknown name, a name given twice, a value too wide for its bus,
+a bad notation, the wrong number of values. Example, with --show q,done:
+  @ rst d
+  1 0x00 | 0x00 0
+  0 0x5a | 0x5a 1
 
 state kept: the first reaction that keeps its state is explained once on
 standard error, "quillet-run: reaction N kept its state: ...", naming the
