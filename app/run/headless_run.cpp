@@ -141,12 +141,10 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
   const state_layout l = table.layout();
   // Only what names signals needs the buses: --show and the waveform.
   const bool waveform_on = !options.vcd_file.empty();
-  // A named vector file finds out only at its first line that it names
-  // inputs.
-  const bool names_inputs = !options.settings.empty() || !options.random;
-  const std::vector<bus> buses = options.show.empty() && !waveform_on && !names_inputs
-                                     ? std::vector<bus>{}
-                                     : circuit_buses(table, options);
+  // A vector file names inputs only if its first line says so: a plain
+  // file reads no map, so it meets none of a map's warnings either.
+  bool buses_read = !options.show.empty() || waveform_on || !options.settings.empty();
+  std::vector<bus> buses = buses_read ? circuit_buses(table, options) : std::vector<bus>{};
   const std::vector<shown_column> columns = printed_columns(table, buses, options);
   input_settings settings;
   const std::string refused_setting = settings.read(table, buses, options.settings);
@@ -157,6 +155,8 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
   const int checked_count = static_cast<int>(checked_bits.size());
   vector_names names;
   names.find_input = [&](const std::string& name, named_column& column) {
+    if (!buses_read) buses = circuit_buses(table, options);
+    buses_read = true;
     return find_input_column(table, buses, name, column);
   };
   names.printed = printed_named_columns(columns);
