@@ -172,6 +172,7 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
   // at once: whoever wrote the vector may be waiting for it.
   const bool answer_each_line = !options.random && !input.regular;
   expectation_check check(table, checked_bits, input.name, std::cerr);
+  check.report_columns(columns, options.bus_radix);
 
   std::ostream& out = std::cout;
   const bool printed = lines_printed(options);
@@ -183,7 +184,8 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     out << header;
   }
   if (waveform_on)
-    files.vcd.begin(automaton, circuit.model, circuit.clock, std::string("quillet-run ") + quillet_version, buses);
+    files.vcd.begin(automaton, circuit.model, circuit.clock, std::string("quillet-run ") + quillet_version,
+                    buses);
   std::vector<std::string> output_names;
   for (int i = 0; i < l.outputs().count; ++i) output_names.push_back(automaton.outputs[i]);
 

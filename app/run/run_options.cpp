@@ -104,7 +104,8 @@ class run_option_reader {
       return "";
     }
     const std::string value = item.value;
-    if (value.empty() && item.code != vectors) return "option " + arg.substr(0, arg.find('=')) + " needs a value";
+    if (value.empty() && item.code != vectors)
+      return "option " + arg.substr(0, arg.find('=')) + " needs a value";
     return take_value(item.code, value);
   }
 
@@ -198,15 +199,16 @@ class run_option_reader {
     const std::size_t equals = text.find('=');
     const std::size_t colon = hold ? text.rfind(':') : std::string::npos;
     input_setting setting;
-    if (equals == 0 || equals == std::string::npos || (hold && (colon == std::string::npos || colon < equals)))
+    if (equals == 0 || equals == std::string::npos ||
+        (hold && (colon == std::string::npos || colon < equals)))
       return std::string(option) + " needs " + (hold ? "NAME=VALUE:N" : "NAME=VALUE") + ", not " + text;
     setting.name = text.substr(0, equals);
     setting.value = text.substr(equals + 1, hold ? colon - equals - 1 : std::string::npos);
     if (setting.value.empty()) return std::string(option) + " " + text + ": no value given";
     if (hold) {
       std::uint64_t n = 0;
-      if (!read_unsigned(text.substr(colon + 1), static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()),
-                         n))
+      if (!read_unsigned(text.substr(colon + 1),
+                         static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), n))
         return "--hold " + text + ": N must be a number of reactions (0 or more)";
       setting.reactions = static_cast<std::int64_t>(n);
     }

@@ -40,9 +40,9 @@ struct run_options {
   std::int64_t random_reactions = 0;
   std::uint64_t seed = 1;
   std::vector<input_setting> settings;  // --set and --hold, in the order given
-  std::string vcd_file;     // empty: no waveform
-  std::string chrono_file;  // empty: no reaction log
-  std::string trace_file;   // empty: <circuit base>.log, as the window program does
+  std::string vcd_file;                 // empty: no waveform
+  std::string chrono_file;              // empty: no reaction log
+  std::string trace_file;               // empty: <circuit base>.log, as the window program does
 };
 
 // Parses the arguments after the program name. Returns an empty string on

@@ -21,7 +21,8 @@ std::string fit(std::vector<unsigned char>& low_first, int width, std::string_vi
 
 }  // namespace
 
-std::string parse_value_notation(std::string_view text, int width, bool is_bus, std::vector<unsigned char>& bits) {
+std::string parse_value_notation(std::string_view text, int width, bool is_bus,
+                                 std::vector<unsigned char>& bits) {
   if (!is_bus) {
     if (text == "0" || text == "1" || text == "2") {
       bits.assign(1, static_cast<unsigned char>(text[0] - '0'));
@@ -39,7 +40,8 @@ std::string parse_value_notation(std::string_view text, int width, bool is_bus, 
     return "";
   }
   std::vector<unsigned char> low_first;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X' || text[1] == 'b' || text[1] == 'B')) {
+  if (text.size() > 2 && text[0] == '0' &&
+      (text[1] == 'x' || text[1] == 'X' || text[1] == 'b' || text[1] == 'B')) {
     const bool hex = text[1] == 'x' || text[1] == 'X';
     for (std::size_t i = text.size(); i-- > 2;) {
       const char c = text[i];
@@ -53,7 +55,8 @@ std::string parse_value_notation(std::string_view text, int width, bool is_bus, 
       if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
       if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
       if (digit < 0 || digit >= (hex ? 16 : 2)) return quoted(text) + notations;
-      for (int b = 0; b < (hex ? 4 : 1); ++b) low_first.push_back(static_cast<unsigned char>((digit >> b) & 1));
+      for (int b = 0; b < (hex ? 4 : 1); ++b)
+        low_first.push_back(static_cast<unsigned char>((digit >> b) & 1));
     }
     return fit(low_first, width, text, bits);
   }

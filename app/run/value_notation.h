@@ -11,4 +11,5 @@
 // bit first (0, 1, 2 for unknown). Hex and binary digits may be x, that
 // digit's bits unknown; a value narrower than the bus is widened with 0.
 // Returns "" or why the text is refused.
-std::string parse_value_notation(std::string_view text, int width, bool is_bus, std::vector<unsigned char>& bits);
+std::string parse_value_notation(std::string_view text, int width, bool is_bus,
+                                 std::vector<unsigned char>& bits);

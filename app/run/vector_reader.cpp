@@ -34,7 +34,11 @@ std::string parse_vector_line(std::string_view line, int width, std::vector<unsi
 
 vector_source::vector_source(std::istream& in, std::string source, int width, int expected_width,
                              const vector_names* names)
-    : names_(names), reader_(in, false), source_(std::move(source)), width_(width), expected_width_(expected_width) {
+    : names_(names),
+      reader_(in, false),
+      source_(std::move(source)),
+      width_(width),
+      expected_width_(expected_width) {
   values_.reserve(static_cast<std::size_t>(width));
   expected_.reserve(static_cast<std::size_t>(expected_width));
 }
@@ -54,8 +58,9 @@ std::string vector_source::take_expected(std::string_view text) {
     } else if (c == '-') {
       value = any_value;
     } else {
-      const std::string shown = (c >= 0x21 && c <= 0x7e) ? std::string("'") + c + "'"
-                                                         : "byte " + std::to_string(static_cast<unsigned char>(c));
+      const std::string shown = (c >= 0x21 && c <= 0x7e)
+                                    ? std::string("'") + c + "'"
+                                    : "byte " + std::to_string(static_cast<unsigned char>(c));
       return shown + " after '|' is not an expected value 0, 1, x or -";
     }
     ++count;
@@ -63,7 +68,8 @@ std::string vector_source::take_expected(std::string_view text) {
   }
   if (count != expected_width_)
     return std::to_string(count) + (count == 1 ? " expected value" : " expected values") + " where " +
-           std::to_string(expected_width_) + (expected_width_ == 1 ? " value is" : " values are") + " printed";
+           std::to_string(expected_width_) + (expected_width_ == 1 ? " value is" : " values are") +
+           " printed";
   return "";
 }
 
@@ -73,7 +79,8 @@ bool vector_source::refuse(const std::string& reason) {
 }
 
 bool vector_source::refuse_at(std::size_t column, const std::string& reason) {
-  error_ = source_ + ":" + std::to_string(reader_.number()) + ":" + std::to_string(column + 1) + ": " + reason;
+  error_ =
+      source_ + ":" + std::to_string(reader_.number()) + ":" + std::to_string(column + 1) + ": " + reason;
   return false;
 }
 
@@ -114,7 +121,8 @@ bool vector_source::take_names(std::string_view line) {
   for (const word& w : words) {
     named_column column;
     const std::string name(w.text);
-    if (!names_->find_input(name, column)) return refuse_at(w.at, "no input or bus of inputs is named " + name);
+    if (!names_->find_input(name, column))
+      return refuse_at(w.at, "no input or bus of inputs is named " + name);
     for (int bit : column.bits) {
       if (bit < 0) continue;
       if (taken[static_cast<std::size_t>(bit)] != 0) return refuse_at(w.at, name + " is named twice");
@@ -131,8 +139,9 @@ bool vector_source::take_named_line() {
   const std::vector<word> given = words_of(line_, 0, bar);
   if (given.empty() && bar == end) return false;
   if (given.size() != columns_.size())
-    return refuse_at(given.size() > columns_.size() ? given[columns_.size()].at : bar,
-                     values_word(given.size()) + " where the first line names " + std::to_string(columns_.size()));
+    return refuse_at(
+        given.size() > columns_.size() ? given[columns_.size()].at : bar,
+        values_word(given.size()) + " where the first line names " + std::to_string(columns_.size()));
   values_.assign(static_cast<std::size_t>(width_), 0);
   std::vector<unsigned char> bits;
   for (std::size_t c = 0; c < columns_.size(); ++c) {

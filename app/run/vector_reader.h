@@ -71,6 +71,9 @@ class vector_source {
   const unsigned char* expected() const { return expected_.data(); }
   // Whether some line read so far carried expected values.
   bool has_expectations() const { return any_expected_; }
+  // Whether the source names its columns: its expected values were given
+  // one per printed column.
+  bool named() const { return named_; }
 
  private:
   // Checks the part after '|' and keeps it for the reaction just read.
@@ -119,7 +122,8 @@ struct vector_input {
   // Opens the file named path ("" for standard input, named "standard
   // input" in messages) and checks it when it is regular: "" or why it
   // cannot be used.
-  std::string open(const std::string& path, int width, int expected_width, const vector_names* names = nullptr);
+  std::string open(const std::string& path, int width, int expected_width,
+                   const vector_names* names = nullptr);
 };
 
 // Checks one line (without its line end) and appends its values to out;

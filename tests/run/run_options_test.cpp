@@ -88,8 +88,9 @@ TEST(RunOptions, HelpWinsOverEverythingElseAndThenTheVersion) {
 
 TEST(RunOptions, SetAndHoldKeepTheirInputsInOrder) {
   run_options o;
-  ASSERT_EQ(parse_run_options({"c", "--set", "d=0x1f", "--hold=rst=1:3", "--set", "e[1:0]=x", "--random", "9"}, o),
-            "");
+  ASSERT_EQ(
+      parse_run_options({"c", "--set", "d=0x1f", "--hold=rst=1:3", "--set", "e[1:0]=x", "--random", "9"}, o),
+      "");
   ASSERT_EQ(o.settings.size(), 3U);
   EXPECT_EQ(o.settings[0].name + "=" + o.settings[0].value, "d=0x1f");
   EXPECT_EQ(o.settings[0].reactions, -1);
@@ -125,7 +126,8 @@ TEST(RunOptions, RefusesBadCommandLines) {
       {{"c", "--show", ",,"}, "--show needs at least one pattern"},
       {{"c", "--radix", "oct"}, "--radix needs hex, bin or dec, not oct"},
       {{"c", "--radix"}, "option --radix needs a value"},
-      {{"c", "--interactive", "--random", "3"}, "--interactive excludes --vectors, --random and --list-signals"},
+      {{"c", "--interactive", "--random", "3"},
+       "--interactive excludes --vectors, --random and --list-signals"},
       {{"c", "--list-signals", "p", "q"}, "more than one circuit given: c and p"},
       {{"c", "--", "d"}, "unknown option --"},
       {{"c", "-x"}, "unknown option -x"},

@@ -139,10 +139,14 @@ TEST(VectorSource, ReadsEveryVectorLineAsOneReactionThenTheFirstBadLine) {
 TEST(VectorSource, NamedFilesEveryNotationAndEveryErrorWithItsColumn) {
   vector_names names;
   names.find_input = [](const std::string& name, named_column& column) {
-    if (name == "a") column = {{4}, false};
-    else if (name == "b" || name == "b[2:0]") column = {{0, 1, 2}, true};
-    else if (name == "c") column = {{3}, true};
-    else return false;
+    if (name == "a")
+      column = {{4}, false};
+    else if (name == "b" || name == "b[2:0]")
+      column = {{0, 1, 2}, true};
+    else if (name == "c")
+      column = {{3}, true};
+    else
+      return false;
     return true;
   };
   names.printed = {{{10, 11, -1, 12}, true}, {{13}, false}};
@@ -181,12 +185,18 @@ TEST(VectorSource, NamedFilesEveryNotationAndEveryErrorWithItsColumn) {
       {"the same bits by two names", "@ b b[2:0]\n", {"n.txt:1:5: b[2:0] is named twice"}},
       {"no names", "@ # none\n", {"n.txt:1:1: '@' names no input"}},
       {"too wide for its bus", "@ a b\n1 3\n1 8\n", {"01101", "n.txt:3:3: '8' is too wide for 3 bits"}},
-      {"a bad bus notation", "@ a b\n0 0x\n", {"n.txt:2:3: '0x' is not a bus value (0x.., 0b.., a decimal number or x)"}},
+      {"a bad bus notation",
+       "@ a b\n0 0x\n",
+       {"n.txt:2:3: '0x' is not a bus value (0x.., 0b.., a decimal number or x)"}},
       {"a bad bit", "@ b a\n1 y\n", {"n.txt:2:3: 'y' is not a value 0, 1 or x"}},
       {"too many values", "@ a\n1 0 # c\n", {"n.txt:2:3: 2 values where the first line names 1"}},
       {"too few values", "@ a b\n1 | 0 1\n", {"n.txt:2:3: 1 value where the first line names 2"}},
-      {"too few expected values", "@ a\n1 | 0\n", {"n.txt:2:6: 1 value after '|' where 2 columns are printed"}},
-      {"too many expected values", "@ a\n1 | 0 1 1\n", {"n.txt:2:9: 3 values after '|' where 2 columns are printed"}},
+      {"too few expected values",
+       "@ a\n1 | 0\n",
+       {"n.txt:2:6: 1 value after '|' where 2 columns are printed"}},
+      {"too many expected values",
+       "@ a\n1 | 0 1 1\n",
+       {"n.txt:2:9: 3 values after '|' where 2 columns are printed"}},
       {"a bad expected value", "@ a\n1 | 0x10 1\n", {"n.txt:2:5: '0x10' is too wide for 4 bits"}},
       {"'@' only on the first line", "\n@ a\n", {"n.txt:2: '@' at column 1 is not a value 0 or 1"}},
   };
@@ -197,7 +207,8 @@ TEST(VectorSource, NamedFilesEveryNotationAndEveryErrorWithItsColumn) {
   // The check of a whole file reads it the same way.
   std::istringstream bad("@ a\n1\n1 1\n");
   std::int64_t count = -1;
-  EXPECT_EQ(check_vector_lines(bad, "n.txt", 5, 4, count, &names), "n.txt:3:3: 2 values where the first line names 1");
+  EXPECT_EQ(check_vector_lines(bad, "n.txt", 5, 4, count, &names),
+            "n.txt:3:3: 2 values where the first line names 1");
 }
 
 TEST(VectorSource, ChecksAWholeStreamKeepingNothing) {
