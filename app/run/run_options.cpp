@@ -415,7 +415,9 @@ notations, a bus as one value, or - for any value. Inputs the file does
 not name are 0, unless --set or --hold gives them. '#' starts a comment and
 blank lines are skipped. A refused line is reported as "FILE:LINE:COLUMN:
 reason": an unknown name, a name given twice, a value too wide for its bus,
-a bad notation, the wrong number of values. Example, with --show q,done:
+a bad notation, the wrong number of values. A reaction that differs is
+reported column by column, a bus in the --radix: "FILE:LINE: reaction N:
+q[7:0] is 5b, expected 5a". Example, with --show q,done:
   @ rst d
   1 0x00 | 0x00 0
   0 0x5a | 0x5a 1
