@@ -12,6 +12,7 @@
 
 #include "app/run/checked_circuit.h"
 #include "app/run/expected_values.h"
+#include "app/run/input_names.h"
 #include "app/run/kept_states.h"
 #include "app/run/progress_line.h"
 #include "app/run/run_options.h"
@@ -140,24 +141,38 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
   const state_layout l = table.layout();
   // Only what names signals needs the buses: --show and the waveform.
   const bool waveform_on = !options.vcd_file.empty();
-  const std::vector<bus> buses = options.show.empty() && !waveform_on ? std::vector<bus>{}
-                                                                      : circuit_buses(table, options);
+  // A vector file names inputs only if its first line says so: a plain
+  // file reads no map, so it meets none of a map's warnings either.
+  bool buses_read = !options.show.empty() || waveform_on || !options.settings.empty();
+  std::vector<bus> buses = buses_read ? circuit_buses(table, options) : std::vector<bus>{};
   const std::vector<shown_column> columns = printed_columns(table, buses, options);
-  // Expected values are given bit by bit, a bus's high bit first.
+  input_settings settings;
+  const std::string refused_setting = settings.read(table, buses, options.settings);
+  if (!refused_setting.empty()) run_failure(refused_setting);
+  // Expected values are given bit by bit, a bus's high bit first; a named
+  // file gives one value per column.
   const std::vector<int> checked_bits = column_bits(columns);
   const int checked_count = static_cast<int>(checked_bits.size());
+  vector_names names;
+  names.find_input = [&](const std::string& name, named_column& column) {
+    if (!buses_read) buses = circuit_buses(table, options);
+    buses_read = true;
+    return find_input_column(table, buses, name, column);
+  };
+  names.printed = printed_named_columns(columns);
   vector_input input;
   std::unique_ptr<vector_source> vectors;
   if (!options.random) {
     const std::string refused = input.open(vectors_from_file(options) ? options.vectors_file : "",
-                                           l.inputs().count, checked_count);
+                                           l.inputs().count, checked_count, &names);
     if (!refused.empty()) run_failure(refused);
-    vectors = std::make_unique<vector_source>(*input.in, input.name, l.inputs().count, checked_count);
+    vectors = std::make_unique<vector_source>(*input.in, input.name, l.inputs().count, checked_count, &names);
   }
   // Each answer to a vector that came through a pipe or a terminal goes out
   // at once: whoever wrote the vector may be waiting for it.
   const bool answer_each_line = !options.random && !input.regular;
   expectation_check check(table, checked_bits, input.name, std::cerr);
+  check.report_columns(columns, options.bus_radix);
 
   std::ostream& out = std::cout;
   const bool printed = lines_printed(options);
@@ -169,7 +184,8 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     out << header;
   }
   if (waveform_on)
-    files.vcd.begin(automaton, circuit.model, circuit.clock, std::string("quillet-run ") + quillet_version, buses);
+    files.vcd.begin(automaton, circuit.model, circuit.clock, std::string("quillet-run ") + quillet_version,
+                    buses);
   std::vector<std::string> output_names;
   for (int i = 0; i < l.outputs().count; ++i) output_names.push_back(automaton.outputs[i]);
 
@@ -190,6 +206,11 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     } else {
       if (!vectors->next()) break;
       given = vectors->values();
+    }
+    if (!settings.empty()) {
+      if (given != bits.data()) std::copy(given, given + l.inputs().count, bits.begin());
+      settings.apply(r, bits.data());
+      given = bits.data();
     }
     for (int i = 0; i < l.inputs().count; ++i) sim.set_input(i, given[i]);
     const bool computed = sim.react();

@@ -41,7 +41,9 @@ enum option_code {
   interactive,
   unknown_as_2,
   radix_option,
-  no_buses
+  no_buses,
+  set_option,
+  hold_option
 };
 
 const option long_options[] = {
@@ -60,6 +62,8 @@ const option long_options[] = {
     {"chrono", required_argument, nullptr, chrono},
     {"trace", required_argument, nullptr, trace},
     {"unknown-as-2", no_argument, nullptr, unknown_as_2},
+    {"set", required_argument, nullptr, set_option},
+    {"hold", required_argument, nullptr, hold_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -100,7 +104,8 @@ class run_option_reader {
       return "";
     }
     const std::string value = item.value;
-    if (value.empty() && item.code != vectors) return "option " + arg.substr(0, arg.find('=')) + " needs a value";
+    if (value.empty() && item.code != vectors)
+      return "option " + arg.substr(0, arg.find('=')) + " needs a value";
     return take_value(item.code, value);
   }
 
@@ -124,6 +129,8 @@ class run_option_reader {
     if (vectors_given_ && options_.random) return "--vectors and --random exclude each other";
     if (seed_given_ && !options_.random) return "--seed goes with --random";
     if (options_.interactive && options_.unknown_as_2) return "--unknown-as-2 goes with a batch run";
+    if ((options_.interactive || options_.list_signals) && !options_.settings.empty())
+      return "--set and --hold go with a batch run";
     return "";
   }
 
@@ -173,6 +180,9 @@ class run_option_reader {
       case show:
         options_.show = value;
         break;
+      case set_option:
+      case hold_option:
+        return take_setting(code == hold_option, value);
       case radix_option:
         if (!parse_radix(value, options_.bus_radix)) return "--radix needs hex, bin or dec, not " + value;
         break;
@@ -180,6 +190,31 @@ class run_option_reader {
         options_.trace_file = value;
         break;
     }
+    return "";
+  }
+
+  // "NAME=VALUE", or for --hold "NAME=VALUE:N".
+  std::string take_setting(bool hold, const std::string& text) {
+    const char* option = hold ? "--hold" : "--set";
+    const std::size_t equals = text.find('=');
+    const std::size_t colon = hold ? text.rfind(':') : std::string::npos;
+    input_setting setting;
+    if (equals == 0 || equals == std::string::npos ||
+        (hold && (colon == std::string::npos || colon < equals)))
+      return std::string(option) + " needs " + (hold ? "NAME=VALUE:N" : "NAME=VALUE") + ", not " + text;
+    setting.name = text.substr(0, equals);
+    setting.value = text.substr(equals + 1, hold ? colon - equals - 1 : std::string::npos);
+    if (setting.value.empty()) return std::string(option) + " " + text + ": no value given";
+    if (hold) {
+      std::uint64_t n = 0;
+      if (!read_unsigned(text.substr(colon + 1),
+                         static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), n))
+        return "--hold " + text + ": N must be a number of reactions (0 or more)";
+      setting.reactions = static_cast<std::int64_t>(n);
+    }
+    for (const input_setting& earlier : options_.settings)
+      if (earlier.name == setting.name) return setting.name + " is given to --set or --hold twice";
+    options_.settings.push_back(setting);
     return "";
   }
 
@@ -234,6 +269,7 @@ per input vector, from the circuit's initial registers.
 
 usage:
   quillet-run CIRCUIT [--vectors FILE | --random N [--seed S]]
+              [--set NAME=VALUE]... [--hold NAME=VALUE:N]...
               [--show PATTERNS] [--header] [--radix hex|bin|dec] [--no-buses]
               [--stop-at-first-mismatch]
               [--vcd FILE] [--chrono FILE] [--trace FILE] [--quiet]
@@ -268,12 +304,24 @@ options:
                   A line may end with the values it expects after a '|':
                   "0110 | 1-0", one per printed column (0, 1, x for
                   unknown, - for any value); see "expected values" below.
+                  A file whose first line is "@ NAME ..." names its
+                  columns instead: see "named vector files" below.
                   The whole file is checked before the first reaction; a
                   bad line is reported with the file name and line number,
                   and nothing is run.
   --random N      N reactions with pseudo-random inputs, the same for the
                   same seed on every machine.
   --seed S        the seed of --random (an unsigned number; default 1).
+  --set NAME=VALUE
+                  fixes an input, or a bus of inputs, for the whole run,
+                  over what the vectors give; with --random the others get
+                  the values they would get without it. VALUE is written
+                  as in named vector files (0, 1, x; for a bus 0x5a,
+                  0b01011010, 90 or x). Repeatable, once per name.
+  --hold NAME=VALUE:N
+                  the same for the first N reactions only; then the input
+                  goes back to --random or to the vectors (a reset held
+                  for 3 reactions: --hold rst=1:3).
   --show PATTERNS prints the signals and buses whose names match the
                   comma-separated shell patterns ('*', '?', '[...]'), of
                   any class, in place of the outputs: the patterns in the
@@ -354,6 +402,25 @@ base (--show q or 'q*') shows the bus, and not its bits again; its bits
 stay reachable by their own names (--show 'q_*'). The default columns
 (no --show) stay the outputs bit by bit. Expected values after '|' are
 given bit by bit, a bus's bits high first, its missing bits left out.
+
+named vector files: a vector file whose first line is "@ NAME NAME ..."
+names its columns: inputs or buses of inputs (base or base[hi:lo]; a name
+that is an input is that input), in any order, each input at most once.
+Each following line gives one value per column, separated by blanks: 0, 1
+or x (2 too) for an input; for a bus 0x5a, 0b01011010 (hex and binary
+digits may be x, and _ separates digits), a decimal number, or x for every
+bit unknown. A value narrower than its bus is widened with 0; a wider one is
+refused. After a '|', one expected value per printed column in the same
+notations, a bus as one value, or - for any value. Inputs the file does
+not name are 0, unless --set or --hold gives them. '#' starts a comment and
+blank lines are skipped. A refused line is reported as "FILE:LINE:COLUMN:
+reason": an unknown name, a name given twice, a value too wide for its bus,
+a bad notation, the wrong number of values. A reaction that differs is
+reported column by column, a bus in the --radix: "FILE:LINE: reaction N:
+q[7:0] is 5b, expected 5a". Example, with --show q,done:
+  @ rst d
+  1 0x00 | 0x00 0
+  0 0x5a | 0x5a 1
 
 state kept: the first reaction that keeps its state is explained once on
 standard error, "quillet-run: reaction N kept its state: ...", naming the

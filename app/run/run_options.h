@@ -8,6 +8,14 @@
 
 #include "app/run/buses.h"
 
+// An input given its value on the command line: --set NAME=VALUE for the
+// whole run (reactions -1), --hold NAME=VALUE:N for the first N reactions.
+struct input_setting {
+  std::string name;
+  std::string value;  // as written; read once the input's width is known
+  std::int64_t reactions = -1;
+};
+
 struct run_options {
   std::string circuit;  // as given; ".blif" is put in place of its extension
   bool help = false;
@@ -31,9 +39,10 @@ struct run_options {
   bool random = false;
   std::int64_t random_reactions = 0;
   std::uint64_t seed = 1;
-  std::string vcd_file;     // empty: no waveform
-  std::string chrono_file;  // empty: no reaction log
-  std::string trace_file;   // empty: <circuit base>.log, as the window program does
+  std::vector<input_setting> settings;  // --set and --hold, in the order given
+  std::string vcd_file;                 // empty: no waveform
+  std::string chrono_file;              // empty: no reaction log
+  std::string trace_file;               // empty: <circuit base>.log, as the window program does
 };
 
 // Parses the arguments after the program name. Returns an empty string on

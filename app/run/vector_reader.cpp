@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <utility>
 
+#include "app/run/value_notation.h"
 #include "util/vector_line.h"
 
 std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out,
@@ -30,8 +32,13 @@ std::string parse_vector_line(std::string_view line, int width, std::vector<unsi
   return "";
 }
 
-vector_source::vector_source(std::istream& in, std::string source, int width, int expected_width)
-    : reader_(in, false), source_(std::move(source)), width_(width), expected_width_(expected_width) {
+vector_source::vector_source(std::istream& in, std::string source, int width, int expected_width,
+                             const vector_names* names)
+    : names_(names),
+      reader_(in, false),
+      source_(std::move(source)),
+      width_(width),
+      expected_width_(expected_width) {
   values_.reserve(static_cast<std::size_t>(width));
   expected_.reserve(static_cast<std::size_t>(expected_width));
 }
@@ -51,8 +58,9 @@ std::string vector_source::take_expected(std::string_view text) {
     } else if (c == '-') {
       value = any_value;
     } else {
-      const std::string shown = (c >= 0x21 && c <= 0x7e) ? std::string("'") + c + "'"
-                                                         : "byte " + std::to_string(static_cast<unsigned char>(c));
+      const std::string shown = (c >= 0x21 && c <= 0x7e)
+                                    ? std::string("'") + c + "'"
+                                    : "byte " + std::to_string(static_cast<unsigned char>(c));
       return shown + " after '|' is not an expected value 0, 1, x or -";
     }
     ++count;
@@ -60,13 +68,112 @@ std::string vector_source::take_expected(std::string_view text) {
   }
   if (count != expected_width_)
     return std::to_string(count) + (count == 1 ? " expected value" : " expected values") + " where " +
-           std::to_string(expected_width_) + (expected_width_ == 1 ? " value is" : " values are") + " printed";
+           std::to_string(expected_width_) + (expected_width_ == 1 ? " value is" : " values are") +
+           " printed";
   return "";
 }
 
 bool vector_source::refuse(const std::string& reason) {
   error_ = source_ + ":" + std::to_string(reader_.number()) + ": " + reason;
   return false;
+}
+
+bool vector_source::refuse_at(std::size_t column, const std::string& reason) {
+  error_ =
+      source_ + ":" + std::to_string(reader_.number()) + ":" + std::to_string(column + 1) + ": " + reason;
+  return false;
+}
+
+namespace {
+
+// The blank-separated words of a line, with where each starts.
+struct word {
+  std::string_view text;
+  std::size_t at;
+};
+
+std::vector<word> words_of(std::string_view line, std::size_t from, std::size_t to) {
+  std::vector<word> words;
+  std::size_t i = from;
+  while (i < to) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < to && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    words.push_back({line.substr(start, i - start), start});
+  }
+  return words;
+}
+
+std::string values_word(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
+
+}  // namespace
+
+bool vector_source::take_names(std::string_view line) {
+  named_ = true;
+  const std::size_t end = std::min(line.find('#'), line.size());
+  const std::vector<word> words = words_of(line, 1, end);
+  if (words.empty()) return refuse_at(0, "'@' names no input");
+  std::vector<char> taken(static_cast<std::size_t>(width_), 0);
+  for (const word& w : words) {
+    named_column column;
+    const std::string name(w.text);
+    if (!names_->find_input(name, column))
+      return refuse_at(w.at, "no input or bus of inputs is named " + name);
+    for (int bit : column.bits) {
+      if (bit < 0) continue;
+      if (taken[static_cast<std::size_t>(bit)] != 0) return refuse_at(w.at, name + " is named twice");
+      taken[static_cast<std::size_t>(bit)] = 1;
+    }
+    columns_.push_back(std::move(column));
+  }
+  return true;
+}
+
+bool vector_source::take_named_line() {
+  const std::size_t end = std::min(line_.find('#'), line_.size());
+  const std::size_t bar = std::min(line_.find('|'), end);
+  const std::vector<word> given = words_of(line_, 0, bar);
+  if (given.empty() && bar == end) return false;
+  if (given.size() != columns_.size())
+    return refuse_at(
+        given.size() > columns_.size() ? given[columns_.size()].at : bar,
+        values_word(given.size()) + " where the first line names " + std::to_string(columns_.size()));
+  values_.assign(static_cast<std::size_t>(width_), 0);
+  std::vector<unsigned char> bits;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    const named_column& column = columns_[c];
+    const std::string reason =
+        parse_value_notation(given[c].text, static_cast<int>(column.bits.size()), column.is_bus, bits);
+    if (!reason.empty()) return refuse_at(given[c].at, reason);
+    for (std::size_t b = 0; b < bits.size(); ++b)
+      if (column.bits[b] >= 0) values_[static_cast<std::size_t>(column.bits[b])] = bits[b];
+  }
+  checks_ = bar != end;
+  if (!checks_) return true;
+  const std::vector<word> wanted = words_of(line_, bar + 1, end);
+  const std::vector<named_column>& printed = names_->printed;
+  if (wanted.size() != printed.size())
+    return refuse_at(wanted.size() > printed.size() ? wanted[printed.size()].at : end,
+                     values_word(wanted.size()) + " after '|' where " + std::to_string(printed.size()) +
+                         (printed.size() == 1 ? " column is" : " columns are") + " printed");
+  expected_.clear();
+  for (std::size_t c = 0; c < printed.size(); ++c) {
+    const named_column& column = printed[c];
+    if (wanted[c].text == "-") {
+      bits.assign(column.bits.size(), any_value);
+    } else {
+      const std::string reason =
+          parse_value_notation(wanted[c].text, static_cast<int>(column.bits.size()), column.is_bus, bits);
+      if (!reason.empty()) return refuse_at(wanted[c].at, reason);
+    }
+    for (std::size_t b = 0; b < bits.size(); ++b)
+      if (column.bits[b] >= 0) expected_.push_back(bits[b]);
+  }
+  return true;
 }
 
 bool vector_source::next() {
@@ -79,6 +186,19 @@ bool vector_source::next() {
       if (got != bounded_lines::line) {
         error_ = located_line_failure(source_, reader_);
         return false;
+      }
+      if (names_ != nullptr && reader_.number() == 1 && !line_.empty() && line_[0] == '@') {
+        if (!take_names(line_)) return false;
+        continue;
+      }
+      if (named_) {
+        checks_ = false;
+        const bool taken = take_named_line();
+        if (!error_.empty()) return false;
+        if (!taken) continue;
+        ++count_;
+        any_expected_ = any_expected_ || checks_;
+        return true;
       }
       // The expected values start at a '|' that no comment hides.
       const std::size_t bar = line_.find_first_of("|#");
@@ -104,15 +224,16 @@ bool vector_source::next() {
 }
 
 std::string check_vector_lines(std::istream& in, const std::string& source, int width, int expected_width,
-                               std::int64_t& count) {
-  vector_source vectors(in, source, width, expected_width);
+                               std::int64_t& count, const vector_names* names) {
+  vector_source vectors(in, source, width, expected_width, names);
   while (vectors.next()) {
   }
   count = vectors.count();
   return vectors.error();
 }
 
-std::string vector_input::open(const std::string& path, int width, int expected_width) {
+std::string vector_input::open(const std::string& path, int width, int expected_width,
+                               const vector_names* names) {
   struct stat about {};
   if (path.empty()) {
     in = &std::cin;
@@ -132,7 +253,7 @@ std::string vector_input::open(const std::string& path, int width, int expected_
     regular = false;
     return "";
   }
-  const std::string refused = check_vector_lines(*in, name, width, expected_width, count);
+  const std::string refused = check_vector_lines(*in, name, width, expected_width, count, names);
   if (!refused.empty()) return refused;
   in->clear();
   in->seekg(start);

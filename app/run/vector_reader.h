@@ -3,15 +3,38 @@
 // line. A line may add, after a '|', the values it expects the reaction to
 // print: one character per printed column, 0, 1, x (or 2) for unknown, or
 // '-' for any value; blanks between them are ignored.
+//
+// A source whose first line is "@ NAME NAME ..." names its columns instead:
+// inputs or buses of inputs, in any order, each following line giving one
+// value per column in the notations of app/run/value_notation.h, separated
+// by blanks, and after a '|' one value (or '-') per printed column. Inputs
+// it does not name are 0. Its refusals give the column as well.
 #pragma once
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "util/bounded_lines.h"
+
+// One column of a named vector file: the bits it stands for, high first
+// (inputs: input indices; printed columns: -1 for a bit the circuit
+// lacks, anything else for a bit present).
+struct named_column {
+  std::vector<int> bits;
+  bool is_bus = false;
+};
+
+// What a named vector file may refer to: its input columns by name, and the
+// printed columns its expected values follow.
+struct vector_names {
+  // Fills column for an input or a bus of inputs; false when there is none.
+  std::function<bool(const std::string& name, named_column& column)> find_input;
+  std::vector<named_column> printed;
+};
 
 // The vector lines of a source, read one reaction at a time: memory stays
 // that of one line whatever the length of the source, and each reaction can
@@ -24,7 +47,10 @@ class vector_source {
 
   // width inputs; expected_width is the number of printed columns; source
   // names the vectors in messages. in must outlive the source.
-  vector_source(std::istream& in, std::string source, int width, int expected_width = 0);
+  // names, when given, lets the source be a named vector file; it must
+  // outlive the source.
+  vector_source(std::istream& in, std::string source, int width, int expected_width = 0,
+                const vector_names* names = nullptr);
 
   // Reads on to the next vector line; false at the end of the input or at
   // a line that is refused, when error() says why: "SOURCE:LINE: reason",
@@ -45,11 +71,22 @@ class vector_source {
   const unsigned char* expected() const { return expected_.data(); }
   // Whether some line read so far carried expected values.
   bool has_expectations() const { return any_expected_; }
+  // Whether the source names its columns: its expected values were given
+  // one per printed column.
+  bool named() const { return named_; }
 
  private:
   // Checks the part after '|' and keeps it for the reaction just read.
   std::string take_expected(std::string_view text);
   bool refuse(const std::string& reason);
+  // A named file: its first line, and each line after it.
+  bool take_names(std::string_view line);
+  bool take_named_line();
+  bool refuse_at(std::size_t column, const std::string& reason);
+
+  const vector_names* names_;
+  bool named_ = false;
+  std::vector<named_column> columns_;
 
   bounded_lines reader_;
   std::string source_;
@@ -67,7 +104,7 @@ class vector_source {
 // Reads every line of in as a vector_source does, keeping none of them:
 // "" and the number of reactions in count, or the first refusal.
 std::string check_vector_lines(std::istream& in, const std::string& source, int width, int expected_width,
-                               std::int64_t& count);
+                               std::int64_t& count, const vector_names* names = nullptr);
 
 // Where a run's vectors come from. A regular file is read twice: every
 // line is checked before the first reaction, so that a bad line costs no
@@ -85,7 +122,8 @@ struct vector_input {
   // Opens the file named path ("" for standard input, named "standard
   // input" in messages) and checks it when it is regular: "" or why it
   // cannot be used.
-  std::string open(const std::string& path, int width, int expected_width);
+  std::string open(const std::string& path, int width, int expected_width,
+                   const vector_names* names = nullptr);
 };
 
 // Checks one line (without its line end) and appends its values to out;

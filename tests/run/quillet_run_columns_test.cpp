@@ -5,6 +5,7 @@
 // mismatch).
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ TEST_F(QuilletRunColumns, ShowAndHeaderPrintTheChosenSignalsInTheOrderAsked) {
       // Every class, the patterns in the order given, the matches of one
       // in slot order, each signal once; registers as the next reaction
       // finds them.
-      {{"--show", "q?,*", "--header"}, "# q0 q1 r0 r1 n0 n1 en carry\n0 0 1 0 1 0 1 0\n1 0 0 1 0 1 1 0\n"
-                                       "0 1 0 1 0 1 0 0\n"},
+      {{"--show", "q?,*", "--header"},
+       "# q0 q1 r0 r1 n0 n1 en carry\n0 0 1 0 1 0 1 0\n1 0 0 1 0 1 1 0\n"
+       "0 1 0 1 0 1 0 0\n"},
       {{"--show", "r[01],en"}, "1 0 1\n0 1 1\n0 1 0\n"},
       {{"--show", "en,r[01]"}, "1 1 0\n1 0 1\n0 0 1\n"},
       {{"--show", "q1,q1,q?"}, "0 0\n0 1\n1 0\n"},
@@ -84,18 +86,26 @@ TEST_F(QuilletRunColumns, ExpectedValuesAreCheckedAndEveryDifferenceReported) {
   const std::vector<check_case> cases = {
       // All agree: '-' accepts anything, x is unknown, lines without '|'
       // are run and not counted.
-      {{}, "1 | 000\n1 | -10\n0 | 001 # comment | 111\n0\n", 0,
+      {{},
+       "1 | 000\n1 | -10\n0 | 001 # comment | 111\n0\n",
+       0,
        "quillet-run: 3 reactions checked, 0 differed\n"},
       // Two reactions differ, one in two signals; the run goes on.
-      {{}, "1 | 000\n1 | 1-1\n0 | 0x1\n1 | 001\n", 3,
+      {{},
+       "1 | 000\n1 | 1-1\n0 | 0x1\n1 | 001\n",
+       3,
        "v.txt:2: reaction 2: carry is 0, expected 1; q1 is 0, expected 1\n"
        "v.txt:3: reaction 3: q0 is 0, expected x\n"
        "quillet-run: 4 reactions checked, 2 differed\n"},
-      {{"--stop-at-first-mismatch"}, "1 | 000\n1 | 1-1\n0 | 0x1\n", 3,
+      {{"--stop-at-first-mismatch"},
+       "1 | 000\n1 | 1-1\n0 | 0x1\n",
+       3,
        "v.txt:2: reaction 2: carry is 0, expected 1; q1 is 0, expected 1\n"
        "quillet-run: 2 reactions checked, 1 differed\n"},
       // With --show the expected values follow the shown columns.
-      {{"--show", "r*"}, "1 | 10\n1 | 11\n", 3,
+      {{"--show", "r*"},
+       "1 | 10\n1 | 11\n",
+       3,
        "v.txt:2: reaction 2: r0 is 0, expected 1\nquillet-run: 2 reactions checked, 1 differed\n"},
       // Refused before the first reaction, with the line.
       {{}, "1 | 00\n", 1, "quillet-run: v.txt:1: 2 expected values where 3 values are printed\n"},
@@ -115,8 +125,9 @@ TEST_F(QuilletRunColumns, ExpectedValuesAreCheckedAndEveryDifferenceReported) {
   EXPECT_EQ(run({"c.blif", "--quiet", "--vectors", "v.txt"}).out, "0 0 0\n0 1 0\n");
   // From standard input the messages name it.
   const result piped = run({"c.blif", "--quiet"}, "1 | 001\n");
-  EXPECT_EQ(piped.err, "standard input:1: reaction 1: q1 is 0, expected 1\n"
-                       "quillet-run: 1 reaction checked, 1 differed\n");
+  EXPECT_EQ(piped.err,
+            "standard input:1: reaction 1: q1 is 0, expected 1\n"
+            "quillet-run: 1 reaction checked, 1 differed\n");
 }
 
 // Buses: the five-bit register q (its outputs of the same names, read
@@ -178,7 +189,8 @@ TEST_F(QuilletRunBuses, ShownAsOneValueInTheRadixAsked) {
       // The bits by their own names, and no buses at all (a single bit
       // unknown prints as x).
       {{"--show", "y_*"}, "# y_0_ y_2_ y_3_ y_4_ y_5_\n1 0 0 1 0\n1 1 1 0 x" + kept},
-      {{"--show", "q_4_,y*", "--no-buses"}, "# r:q_4_ y_0_ y_2_ y_3_ y_4_ y_5_\n1 1 0 0 1 0\n1 1 1 1 0 x" + kept},
+      {{"--show", "q_4_,y*", "--no-buses"},
+       "# r:q_4_ y_0_ y_2_ y_3_ y_4_ y_5_\n1 1 0 0 1 0\n1 1 1 1 0 x" + kept},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -192,8 +204,83 @@ TEST_F(QuilletRunBuses, ShownAsOneValueInTheRadixAsked) {
   write("e.txt", "110010 | 01001\n101100 | x0101\n");
   const result checked = run({"b.blif", "--quiet", "--vectors", "e.txt", "--show", "y"});
   EXPECT_EQ(checked.status, 3);
-  EXPECT_NE(checked.err.find("e.txt:2: reaction 2: y_2_ is 1, expected 0\n"), std::string::npos) << checked.err;
+  EXPECT_NE(checked.err.find("e.txt:2: reaction 2: y_2_ is 1, expected 0\n"), std::string::npos)
+      << checked.err;
   EXPECT_NE(checked.err.find("2 reactions checked, 1 differed"), std::string::npos) << checked.err;
+}
+
+// --set fixes an input for the whole run, --hold for its first reactions;
+// --random draws the others as it would without them.
+TEST_F(QuilletRunBuses, SetAndHoldFixInputsWhileRandomDrawsTheOthers) {
+  // d matches the next-state names d_i_ of the register q too: n:d[4:0].
+  const std::vector<std::string> base = {"b.blif", "--quiet", "--random", "6", "--show", "e_0_,d"};
+  std::vector<std::string> fixed = base;
+  for (const char* a : {"--hold", "d=0x1f:3", "--set", "e_0_=1", "--header"}) fixed.push_back(a);
+  const result free = run(base);
+  const result held = run(fixed);
+  ASSERT_EQ(held.status, 0) << held.err;
+  std::istringstream free_lines(free.out), held_lines(held.out);
+  std::string f, h;
+  std::getline(held_lines, h);
+  EXPECT_EQ(h, "# e_0_ n:d[4:0] d[4:0]");
+  for (int r = 1; r <= 6; ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_TRUE(std::getline(free_lines, f) && std::getline(held_lines, h));
+    EXPECT_EQ(h.substr(0, 1), "1");
+    EXPECT_EQ(h.substr(5, 2), r <= 3 ? "1f" : f.substr(5, 2));
+  }
+  // The file's value once a hold ends; a bit of a bus by its own name;
+  // every notation of a bus; the input left out of a named file is 0.
+  write("n.txt", "@ d\n0b11011\n27\n");
+  EXPECT_EQ(run({"b.blif", "--quiet", "--vectors", "n.txt", "--show", "e_0_,d", "--hold", "d=0:1", "--set",
+                 "d_4_=0"})
+                .out,
+            "0 00 00\n0 0b 0b\n");
+  struct refused_case {
+    std::string setting, err;
+  };
+  const std::vector<refused_case> refused = {
+      {"zz=1", "quillet-run: --set zz=1: no input or bus of inputs is named zz\n"},
+      {"q=1", "quillet-run: --set q=1: no input or bus of inputs is named q\n"},
+      {"d=32", "quillet-run: --set d=32: '32' is too wide for 5 bits\n"},
+      {"e_0_=0x1", "quillet-run: --set e_0_=0x1: '0x1' is not a value 0, 1 or x\n"},
+  };
+  for (const refused_case& c : refused) {
+    const result r = run({"b.blif", "--quiet", "--random", "2", "--set", c.setting});
+    EXPECT_EQ(r.status, 1) << c.setting;
+    EXPECT_EQ(r.out, "") << c.setting;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+// A named file checks a bus column against one value; a bad line is
+// refused, with its column, before anything runs.
+TEST_F(QuilletRunBuses, NamedVectorsCheckABusAsOneValue) {
+  write("n.txt", "@ e_0_ d   # any order\n0 0x13 | 0x13 0\n1 0b01000 | 0x09 0x13 # differs\n");
+  const result r = run({"b.blif", "--quiet", "--vectors", "n.txt", "--show", "q", "--radix", "hex"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "13 00\n08 13\n");
+  EXPECT_NE(r.err.find("n.txt:3: reaction 2: r:q[4:0] is 08, expected 09\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 reactions checked, 1 differed"), std::string::npos) << r.err;
+  // A bus written in the radix asked, a single signal as a bit, several
+  // columns in one report; '-' takes any value.
+  write("m.txt", "@ d e_0_\n0x13 1 | 0x12 - 1\n");
+  const result more = run({"b.blif", "--quiet", "--vectors", "m.txt", "--show", "q,e_0_", "--radix", "bin"});
+  EXPECT_NE(more.err.find("m.txt:2: reaction 1: r:q[4:0] is 10011, expected 10010\n"), std::string::npos)
+      << more.err;
+  write("m.txt", "@ d e_0_\n0x13 1 | 0x12 0 0\n");
+  const result two = run({"b.blif", "--quiet", "--vectors", "m.txt", "--show", "q,e_0_"});
+  EXPECT_NE(two.err.find("m.txt:2: reaction 1: r:q[4:0] is 13, expected 12; e_0_ is 1, expected 0\n"),
+            std::string::npos)
+      << two.err;
+  write("bad.txt", "@ d\n1\n0x2g\n");
+  const result bad = run({"b.blif", "--quiet", "--vectors", "bad.txt"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err.find(
+                "quillet-run: bad.txt:3:1: '0x2g' is not a bus value (0x.., 0b.., a decimal number or x)\n"),
+            std::string::npos)
+      << bad.err;
 }
 
 TEST_F(QuilletRunBuses, TheMapBesideTheCircuitNamesThem) {
@@ -206,8 +293,9 @@ TEST_F(QuilletRunBuses, TheMapBesideTheCircuitNamesThem) {
   EXPECT_EQ(r.status, 0);
   // The latches read the inputs d_i_, which are next-state names too: a
   // bus in each class, in index order.
-  EXPECT_EQ(r.out, "# one[0:0] n:data[4:0] data[4:0] out[5:0]\n0 10011 10011 0100x1\n"
-                   "0 01101 01101 x011x1 # unknown: state kept\n");
+  EXPECT_EQ(r.out,
+            "# one[0:0] n:data[4:0] data[4:0] out[5:0]\n0 10011 10011 0100x1\n"
+            "0 01101 01101 x011x1 # unknown: state kept\n");
   EXPECT_NE(r.err.find("b.map:6: warning: a .bus line needs BASE[HI:LO]; line skipped\n"), std::string::npos)
       << r.err;
   EXPECT_NE(run_on({"--show", "y"}).err.find("no signal matches y\n"), std::string::npos);
@@ -219,9 +307,10 @@ TEST_F(QuilletRunBuses, TheWaveformHoldsEachBusBesideItsBits) {
   // Inputs, outputs, registers (names already taken left out), locals;
   // then the buses in the same order of classes.
   // The clock comes first.
-  for (const char* line : {"$var wire 1 ! clk $end", "$var wire 1 \" d_0_ $end", "$var wire 1 2 u $end",
-                           "$var wire 5 3 d [4:0] $end", "$var wire 5 4 q [4:0] $end", "$var wire 6 5 y [5:0] $end",
-                           "b10011 3\nb00000 4\nb0100x1 5\n$end\n#15\n", "b01101 3\nb10011 4\nbx011x1 5\n#25\n"})
+  for (const char* line :
+       {"$var wire 1 ! clk $end", "$var wire 1 \" d_0_ $end", "$var wire 1 2 u $end",
+        "$var wire 5 3 d [4:0] $end", "$var wire 5 4 q [4:0] $end", "$var wire 6 5 y [5:0] $end",
+        "b10011 3\nb00000 4\nb0100x1 5\n$end\n#15\n", "b01101 3\nb10011 4\nbx011x1 5\n#25\n"})
     EXPECT_NE(vcd.find(line), std::string::npos) << line << "\n" << vcd;
   EXPECT_EQ(vcd.find("q [4:0]", vcd.find("q [4:0]") + 1), std::string::npos);
   ASSERT_EQ(run_on({"--vcd", "n.vcd", "--no-buses"}).status, 0);

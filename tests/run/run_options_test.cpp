@@ -86,6 +86,19 @@ TEST(RunOptions, HelpWinsOverEverythingElseAndThenTheVersion) {
   }
 }
 
+TEST(RunOptions, SetAndHoldKeepTheirInputsInOrder) {
+  run_options o;
+  ASSERT_EQ(
+      parse_run_options({"c", "--set", "d=0x1f", "--hold=rst=1:3", "--set", "e[1:0]=x", "--random", "9"}, o),
+      "");
+  ASSERT_EQ(o.settings.size(), 3U);
+  EXPECT_EQ(o.settings[0].name + "=" + o.settings[0].value, "d=0x1f");
+  EXPECT_EQ(o.settings[0].reactions, -1);
+  EXPECT_EQ(o.settings[1].name + "=" + o.settings[1].value, "rst=1");
+  EXPECT_EQ(o.settings[1].reactions, 3);
+  EXPECT_EQ(o.settings[2].name + "=" + o.settings[2].value, "e[1:0]=x");
+}
+
 TEST(RunOptions, RefusesBadCommandLines) {
   struct bad {
     std::vector<std::string> args;
@@ -113,10 +126,20 @@ TEST(RunOptions, RefusesBadCommandLines) {
       {{"c", "--show", ",,"}, "--show needs at least one pattern"},
       {{"c", "--radix", "oct"}, "--radix needs hex, bin or dec, not oct"},
       {{"c", "--radix"}, "option --radix needs a value"},
-      {{"c", "--interactive", "--random", "3"}, "--interactive excludes --vectors, --random and --list-signals"},
+      {{"c", "--interactive", "--random", "3"},
+       "--interactive excludes --vectors, --random and --list-signals"},
       {{"c", "--list-signals", "p", "q"}, "more than one circuit given: c and p"},
       {{"c", "--", "d"}, "unknown option --"},
       {{"c", "-x"}, "unknown option -x"},
+      {{"c", "--set", "a"}, "--set needs NAME=VALUE, not a"},
+      {{"c", "--set", "=1"}, "--set needs NAME=VALUE, not =1"},
+      {{"c", "--set", "a="}, "--set a=: no value given"},
+      {{"c", "--hold", "a=1"}, "--hold needs NAME=VALUE:N, not a=1"},
+      {{"c", "--hold", "a=1:"}, "--hold a=1:: N must be a number of reactions (0 or more)"},
+      {{"c", "--hold", "a=1:-2"}, "--hold a=1:-2: N must be a number of reactions (0 or more)"},
+      {{"c", "--set", "a=1", "--hold", "a=0:3"}, "a is given to --set or --hold twice"},
+      {{"c", "--interactive", "--set", "a=1"}, "--set and --hold go with a batch run"},
+      {{"c", "--list-signals", "--hold", "a=1:2"}, "--set and --hold go with a batch run"},
   };
   for (const auto& c : cases) {
     run_options o;
@@ -129,7 +152,7 @@ TEST(RunOptions, HelpDocumentsTheInputOrderAndEveryOption) {
   for (const char* word : {"--vectors", "--random", "--seed", "--vcd", "--chrono", "--trace",
                            "--list-signals", "--help", "input order", "x for\nunknown", "--unknown-as-2", "--version", "state kept", "--show",
                            "--header", "--quiet", "--stop-at-first-mismatch", "--interactive", "expected", "--radix",
-                           "--no-buses", "buses:"})
+                           "--no-buses", "buses:", "--set", "--hold", "named vector files"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

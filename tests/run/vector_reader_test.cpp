@@ -133,6 +133,84 @@ TEST(VectorSource, ReadsEveryVectorLineAsOneReactionThenTheFirstBadLine) {
   }
 }
 
+// A named file over five inputs: a (input 4), the bus b[2:0] (inputs 0, 1,
+// 2, high first), the one-bit bus c (input 3); printed: the bus p[3:0] with
+// its bit 1 missing, then the single signal s.
+TEST(VectorSource, NamedFilesEveryNotationAndEveryErrorWithItsColumn) {
+  vector_names names;
+  names.find_input = [](const std::string& name, named_column& column) {
+    if (name == "a")
+      column = {{4}, false};
+    else if (name == "b" || name == "b[2:0]")
+      column = {{0, 1, 2}, true};
+    else if (name == "c")
+      column = {{3}, true};
+    else
+      return false;
+    return true;
+  };
+  names.printed = {{{10, 11, -1, 12}, true}, {{13}, false}};
+  auto read = [&](const std::string& text) {
+    std::istringstream in(text);
+    vector_source v(in, "n.txt", 5, 4, &names);
+    std::vector<std::string> seen;
+    while (v.next()) {
+      std::string r;
+      for (int i = 0; i < 5; ++i) r += static_cast<char>('0' + v.values()[i]);
+      if (v.checks()) {
+        r += "|" + std::to_string(v.line()) + ":";
+        for (int i = 0; i < 4; ++i) r += static_cast<char>('0' + v.expected()[i]);
+      }
+      seen.push_back(r);
+    }
+    if (!v.error().empty()) seen.push_back(v.error());
+    return seen;
+  };
+  struct named_case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> reactions;
+  };
+  const std::vector<named_case> cases = {
+      {"any order, every notation; inputs not named are 0",
+       "@ b a  # names\n0x5 1\n0b011 0\n6 x\n x\t2\n\n# c\n",
+       {"10101", "01100", "11002", "22202"}},
+      {"a bus by its full name, a one-bit bus", "@ c b[2:0]\n1 0\n", {"00010"}},
+      {"expected values: a bus with a missing bit left out, '-' for any",
+       "@ a\n1 | 0xb 1\n0 | - x\n1 | 0b1x01 0 # c\n1|x -\n",
+       {"00001|2:1011", "00000|3:3332", "00001|4:1210", "00001|5:2223"}},
+      {"plain file: no '@' line", "01011\n", {"01011"}},
+      {"an unknown name", "@ a zz\n", {"n.txt:1:5: no input or bus of inputs is named zz"}},
+      {"a name given twice", "@ a b a\n", {"n.txt:1:7: a is named twice"}},
+      {"the same bits by two names", "@ b b[2:0]\n", {"n.txt:1:5: b[2:0] is named twice"}},
+      {"no names", "@ # none\n", {"n.txt:1:1: '@' names no input"}},
+      {"too wide for its bus", "@ a b\n1 3\n1 8\n", {"01101", "n.txt:3:3: '8' is too wide for 3 bits"}},
+      {"a bad bus notation",
+       "@ a b\n0 0x\n",
+       {"n.txt:2:3: '0x' is not a bus value (0x.., 0b.., a decimal number or x)"}},
+      {"a bad bit", "@ b a\n1 y\n", {"n.txt:2:3: 'y' is not a value 0, 1 or x"}},
+      {"too many values", "@ a\n1 0 # c\n", {"n.txt:2:3: 2 values where the first line names 1"}},
+      {"too few values", "@ a b\n1 | 0 1\n", {"n.txt:2:3: 1 value where the first line names 2"}},
+      {"too few expected values",
+       "@ a\n1 | 0\n",
+       {"n.txt:2:6: 1 value after '|' where 2 columns are printed"}},
+      {"too many expected values",
+       "@ a\n1 | 0 1 1\n",
+       {"n.txt:2:9: 3 values after '|' where 2 columns are printed"}},
+      {"a bad expected value", "@ a\n1 | 0x10 1\n", {"n.txt:2:5: '0x10' is too wide for 4 bits"}},
+      {"'@' only on the first line", "\n@ a\n", {"n.txt:2: '@' at column 1 is not a value 0 or 1"}},
+  };
+  for (const named_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(read(c.text), c.reactions);
+  }
+  // The check of a whole file reads it the same way.
+  std::istringstream bad("@ a\n1\n1 1\n");
+  std::int64_t count = -1;
+  EXPECT_EQ(check_vector_lines(bad, "n.txt", 5, 4, count, &names),
+            "n.txt:3:3: 2 values where the first line names 1");
+}
+
 TEST(VectorSource, ChecksAWholeStreamKeepingNothing) {
   std::istringstream good("1\n0\n# c\n1\n");
   std::int64_t count = -1;

@@ -1,0 +1,54 @@
+#include "app/run/input_names.h"
+
+#include "app/run/signal_table.h"
+#include "app/run/value_notation.h"
+
+bool find_input_column(const signal_table& table, const std::vector<bus>& buses, const std::string& name,
+                       named_column& column) {
+  const slot_span inputs = table.layout().inputs();
+  const int slot = table.find(name);
+  if (slot >= 0 && table.class_of(slot) == signal_class::input) {
+    column.bits.assign(1, slot - inputs.first);
+    column.is_bus = false;
+    return true;
+  }
+  for (const bus& b : buses) {
+    if (b.group != static_cast<int>(signal_class::input) || (b.base != name && b.name() != name)) continue;
+    column.bits.clear();
+    for (int s : b.slots) column.bits.push_back(s >= 0 ? s - inputs.first : -1);
+    column.is_bus = true;
+    return true;
+  }
+  return false;
+}
+
+std::vector<named_column> printed_named_columns(const std::vector<shown_column>& columns) {
+  std::vector<named_column> named;
+  for (const shown_column& c : columns) named.push_back({c.slots, c.is_bus});
+  return named;
+}
+
+std::string input_settings::read(const signal_table& table, const std::vector<bus>& buses,
+                                 const std::vector<input_setting>& settings) {
+  for (const input_setting& s : settings) {
+    const std::string given = (s.reactions < 0 ? "--set " : "--hold ") + s.name + "=" + s.value +
+                              (s.reactions < 0 ? "" : ":" + std::to_string(s.reactions));
+    named_column column;
+    if (!find_input_column(table, buses, s.name, column))
+      return given + ": no input or bus of inputs is named " + s.name;
+    fixed f{column.bits, {}, s.reactions};
+    const std::string reason =
+        parse_value_notation(s.value, static_cast<int>(column.bits.size()), column.is_bus, f.values);
+    if (!reason.empty()) return given + ": " + reason;
+    fixed_.push_back(std::move(f));
+  }
+  return "";
+}
+
+void input_settings::apply(std::int64_t r, unsigned char* values) const {
+  for (const fixed& f : fixed_) {
+    if (f.reactions >= 0 && r >= f.reactions) continue;
+    for (std::size_t b = 0; b < f.bits.size(); ++b)
+      if (f.bits[b] >= 0) values[f.bits[b]] = f.values[b];
+  }
+}
