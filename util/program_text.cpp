@@ -6,10 +6,10 @@
 
 const char* const quillet_version = QUILLET_VERSION;
 
-int answer_on_standard_output(const std::string& text, const std::string& failure_prefix) {
+int answer_requested_text(std::ostream& out, const std::string& text, const std::string& failure_prefix) {
   errno = 0;
-  std::cout << text << std::flush;
-  if (std::cout) return 0;
+  out << text << std::flush;
+  if (out) return 0;
   std::cerr << failure_prefix << ": " << (errno != 0 ? std::strerror(errno) : "write error") << std::endl;
   return 1;
 }

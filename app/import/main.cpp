@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
   import_command command;
   const std::string error = read_command(argc, argv, command);
   if (command.help || command.version)
-    return answer_on_standard_output(
+    return answer_requested_text(std::cout,
         command.help ? std::string(usage) : std::string("quillet-import ") + quillet_version + "\n",
         "quillet-import: cannot write standard output");
   if (!error.empty()) {

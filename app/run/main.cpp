@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   run_options options;
   const std::string error = parse_run_options(args, options);
   if (options.help || options.version)
-    return answer_on_standard_output(options.help ? run_help_text() : run_version_text(),
+    return answer_requested_text(std::cout, options.help ? run_help_text() : run_version_text(),
                                      "quillet-run: cannot write the standard output");
   if (!error.empty()) {
     std::cerr << "quillet-run: " << error << "\n(quillet-run --help shows the usage)" << std::endl;

@@ -396,9 +396,9 @@ peer_options parse_options(int argc, char** argv) {
     switch (item.code) {
       case 'h':
       case help_code:
-        std::exit(answer_on_standard_output(help_text, "quillet-peer: cannot write the standard output"));
+        std::exit(answer_requested_text(std::cout, help_text, "quillet-peer: cannot write the standard output"));
       case version_code:
-        std::exit(answer_on_standard_output(std::string("quillet-peer ") + quillet_version + "\n",
+        std::exit(answer_requested_text(std::cout, std::string("quillet-peer ") + quillet_version + "\n",
                                             "quillet-peer: cannot write the standard output"));
       case inputs_code:
         o.inputs = split_names(value);
