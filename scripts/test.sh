@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds quillet three times (normal, Release, AddressSanitizer + UBSan) and
-# runs every test in the normal and the sanitizer build; the Release build is
-# only compiled; the fuzz targets run for a bounded time each. Windows are
-# tested under private virtual X servers.
+# Builds quillet twice and runs every test in both builds: once optimised as
+# the benchmarks and the package build it (Release, gcc), once with
+# AddressSanitizer + UBSan under clang, the tree the fuzz targets also come
+# from; each fuzz target then runs for a bounded time. Windows are tested
+# under private virtual X servers.
 #
 # Every stage runs even when an earlier one failed. The output ends with one
 # line per stage, "NAME: passed" or "NAME: failed (why)", then the count
@@ -28,6 +29,8 @@ fuzz_targets=(
 stage_lines=()
 passed=0
 failed=0
+# The build trees configured so far, each between blanks.
+configured=" "
 # Why the stage under way failed, set by its commands for the summary.
 why=""
 
@@ -51,6 +54,7 @@ stage() {
 build_tree() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || { why="cmake could not configure $dir"; return 1; }
+  configured+=" $dir "
   cmake --build "$dir" -j "$jobs" || { why="the build in $dir failed"; return 1; }
 }
 
@@ -71,7 +75,7 @@ build_and_test() {
 # Runs one fuzz target for its time; a crash leaves its input in build-fuzz/.
 fuzz() {
   local target=$1 seconds=$2 dict=$3; shift 3
-  [ "$fuzz_configured" = 1 ] || { why="cmake could not configure build-fuzz"; return 1; }
+  [[ "$configured" == *" build-fuzz "* ]] || { why="cmake could not configure build-fuzz"; return 1; }
   cmake --build build-fuzz --target "$target" -j "$jobs" || { why="the build of $target failed"; return 1; }
   local dict_option=()
   [ "$dict" = - ] || dict_option=(-dict="$dict")
@@ -87,21 +91,20 @@ fuzz() {
   fi
 }
 
-stage "normal tests" build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BENCH=ON
+# Release is the benchmarks' and the package's build type: the tests run on
+# what the optimiser makes of the code, and its warnings stay errors.
+stage "normal tests" build_and_test build -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON
 
-# Release is the benchmarks' build type: it must keep compiling with
-# warnings as errors (the optimiser brings warnings of its own).
-stage "Release build" build_tree build-release -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON
-
-fuzz_configured=0
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUILLET_FUZZ=ON -DQUILLET_SANITIZE=ON \
-  -DQUILLET_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null && fuzz_configured=1
+# One sanitizer tree serves the tests and the fuzz targets: the libraries
+# are the same, only the targets' own sources take the fuzzer's flags.
+export CC=clang CXX=clang++
+stage "sanitizer tests" build_and_test build-fuzz -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON \
+  -DQUILLET_FUZZ=ON -DQUILLET_TESTS=ON
+unset CC CXX
 for entry in "${fuzz_targets[@]}"; do
   read -r -a fields <<<"$entry"
   stage "fuzzing ${fields[0]} for ${fields[1]} s" fuzz "${fields[@]}"
 done
-
-stage "sanitizer tests" build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON
 
 echo
 printf '%s\n' "${stage_lines[@]}"

@@ -38,14 +38,6 @@ std::string chain_circuit(int n) {
   return text + ".names g" + std::to_string(n) + " y\n1 1\n.end\n";
 }
 
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#else
-  return false;
-#endif
-}
-
 TEST_F(QuilletRun, CounterFromVectorsWithReactionLogAndWaveform) {
   write("counter.blif", counter_blif);
   const result r = run({"counter", "--vectors", "v.txt", "--chrono", "c.log", "--vcd", "w.vcd"}, "");
@@ -643,7 +635,7 @@ TEST_F(QuilletRun, AStopBySignalLeavesTheTraceLogWithWholeLinesAndNoTemporary) {
 }
 
 TEST_F(QuilletRun, RunningOutOfMemorySaysSoAndKeepsTheTraceLog) {
-  if (sanitized()) GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a memory limit";
+  if (!memory_limits_work) GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a memory limit";
   write("c.blif", counter_blif);
   const result line = run({"c", "--vectors", "/dev/zero"}, "", "ulimit -v 400000;");
   EXPECT_EQ(line.status, 1);

@@ -12,10 +12,13 @@
 #include <iterator>
 #include <string>
 
+// The address sanitizer's runtime reserves terabytes of address space: no
+// limit on it can stand for a limit on memory. gcc says it is there with a
+// macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's runtime reserves terabytes of address space: no limit on
-// it can stand for a limit on memory.
 inline constexpr bool memory_limits_work = false;
+#elif defined(__has_feature)
+inline constexpr bool memory_limits_work = !__has_feature(address_sanitizer);
 #else
 inline constexpr bool memory_limits_work = true;
 #endif

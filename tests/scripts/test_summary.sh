@@ -42,31 +42,32 @@ chmod +x "$WORK/bin/cmake" "$WORK/bin/ctest"
 
 normal_ok="normal tests: passed"
 normal_bad="normal tests: failed (tests failed in build: e2e_linked run_program_test.Counter)"
-release_ok="Release build: passed"
-release_bad="Release build: failed (the build in build-release failed)"
-# One line per fuzz target of the script's list ("TARGET SECONDS ...").
+sanitizer_ok="sanitizer tests: passed"
+sanitizer_tests_bad="sanitizer tests: failed (tests failed in build-fuzz: e2e_linked run_program_test.Counter)"
+sanitizer_build_bad="sanitizer tests: failed (the build in build-fuzz failed)"
+# One line per fuzz target of the script's list ("TARGET SECONDS ..."): it
+# passes, crashes, or cannot be built when the sanitizer tree failed.
 fuzz_ok=""
 fuzz_bad=""
+fuzz_unbuilt=""
 fuzz_count=0
 while read -r target seconds _; do
   fuzz_ok+="${fuzz_ok:+;}fuzzing $target for $seconds s: passed"
   fuzz_bad+="${fuzz_bad:+;}fuzzing $target for $seconds s: failed (a crash (input saved as build-fuzz/$target-*, log in build-fuzz/$target.log))"
+  fuzz_unbuilt+="${fuzz_unbuilt:+;}fuzzing $target for $seconds s: failed (the build of $target failed)"
   fuzz_count=$((fuzz_count + 1))
 done < <(sed -n '/^fuzz_targets=(/,/^)/{s/^ *"\(.*\)"$/\1/p}' "$SOURCE/scripts/test.sh")
 [ "$fuzz_count" -gt 0 ] || fail "no fuzz target found in scripts/test.sh"
-stages=$((fuzz_count + 3))
-asan_ok="sanitizer tests: passed"
-asan_tests_bad="sanitizer tests: failed (tests failed in build-asan: e2e_linked run_program_test.Counter)"
-asan_build_bad="sanitizer tests: failed (the build in build-asan failed)"
+stages=$((fuzz_count + 2))
 
 # FAIL | exit status | the closing lines
 cases=(
-  "|0|$normal_ok;$release_ok;$fuzz_ok;$asan_ok;stages: $stages passed, 0 failed"
-  "tests:build|1|$normal_bad;$release_ok;$fuzz_ok;$asan_ok;stages: $((stages - 1)) passed, 1 failed"
-  "build:build-release|1|$normal_ok;$release_bad;$fuzz_ok;$asan_ok;stages: $((stages - 1)) passed, 1 failed"
-  "fuzz|1|$normal_ok;$release_ok;$fuzz_bad;$asan_ok;stages: 3 passed, $fuzz_count failed"
-  "build:build-asan|1|$normal_ok;$release_ok;$fuzz_ok;$asan_build_bad;stages: $((stages - 1)) passed, 1 failed"
-  "tests:build build:build-release fuzz tests:build-asan|1|$normal_bad;$release_bad;$fuzz_bad;$asan_tests_bad;stages: 0 passed, $stages failed"
+  "|0|$normal_ok;$sanitizer_ok;$fuzz_ok;stages: $stages passed, 0 failed"
+  "tests:build|1|$normal_bad;$sanitizer_ok;$fuzz_ok;stages: $((stages - 1)) passed, 1 failed"
+  "fuzz|1|$normal_ok;$sanitizer_ok;$fuzz_bad;stages: 2 passed, $fuzz_count failed"
+  "tests:build-fuzz|1|$normal_ok;$sanitizer_tests_bad;$fuzz_ok;stages: $((stages - 1)) passed, 1 failed"
+  "build:build-fuzz|1|$normal_ok;$sanitizer_build_bad;$fuzz_unbuilt;stages: 1 passed, $((fuzz_count + 1)) failed"
+  "tests:build fuzz tests:build-fuzz|1|$normal_bad;$sanitizer_tests_bad;$fuzz_bad;stages: 0 passed, $stages failed"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r failing want closing <<<"$c"
