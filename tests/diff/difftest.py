@@ -157,7 +157,8 @@ def bus_notation(value, rng):
 def check_buses(quillet_run, quillet_import, cycles, seed, work):
     """counter8.v through quillet-import and named vectors, against Icarus
     on the Verilog: the output bus count before each clock edge and the
-    register bus after it, printed in hex and given as expected values."""
+    register bus after it, printed in hex and given as expected values, in
+    a batch run and in a session's "run FILE"."""
     blif = os.path.join(work, "counter8.blif")
     r = run([quillet_import, BUS_DESIGN, "-o", blif])
     if r.returncode != 0:
@@ -214,6 +215,20 @@ def check_buses(quillet_run, quillet_import, cycles, seed, work):
             return "cycle %d: iverilog %s, quillet-run %s (inputs %s)" % (k, w, g, stimulus[k])
     if len(got) != cycles:
         return "quillet-run printed %d lines for %d cycles" % (len(got), cycles)
+
+    # The same file through the session's "run FILE".
+    r = subprocess.run([quillet_run, blif, "--interactive", "--quiet", "--show", "count,wrap", "--trace",
+                        os.path.join(work, "trace.log")], input="run %s\n" % vectors, stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, text=True)
+    if r.returncode != 0:
+        return "the session's run failed (%d): %s %s" % (r.returncode, r.stdout[-2000:], r.stderr[-2000:])
+    got = [[w.split("=", 1)[1] for w in line.split(" ")[2:]]
+           for line in r.stdout.splitlines() if line.startswith("reaction ")]
+    if got != want:
+        return "the session's run differs from iverilog"
+    summary = "run %s: %d reactions; %d reactions checked, 0 differed" % (vectors, cycles, cycles)
+    if summary not in r.stdout.splitlines():
+        return "the session's run ended otherwise: " + r.stdout[-500:]
     return None
 
 
