@@ -255,8 +255,6 @@ void session::set(const std::vector<std::string>& words) {
         if (column.bits[b] >= 0) changes.emplace_back(column.bits[b], bits[b]);
       continue;
     }
-    const int value = value_of(text);
-    if (value < 0) return error("bad value " + text + " for " + name + " (0, 1 or x)");
     std::vector<int> slots = slots_of(name);
     slots.erase(std::remove_if(slots.begin(), slots.end(), [&](int s) { return !inputs.contains(s); }),
                 slots.end());
@@ -267,6 +265,8 @@ void session::set(const std::vector<std::string>& words) {
       if (table_.find(name) < 0 && !bus_named) return error("no signal named " + name);
       return error(name + " is not an input");
     }
+    const int value = value_of(text);
+    if (value < 0) return error("bad value " + text + " for " + name + " (0, 1 or x)");
     for (int slot : slots) changes.emplace_back(slot - inputs.first, value);
   }
   for (const auto& [input, value] : changes) sim_.set_input(input, value);

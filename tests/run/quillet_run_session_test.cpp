@@ -294,7 +294,7 @@ TEST_F(QuilletRunSession, BusesAreOneValueInEveryCommand) {
       "set d=8\n"
       "set d=0x1g\n"
       "set d=2 ld=5\n"  // nothing set
-      "set q=1\n"
+      "set q=0x3\n"  // the name is judged first
       "show d\n"
       "set d=x\n"
       "show d\n";
