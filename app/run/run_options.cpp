@@ -400,7 +400,8 @@ missing bit (a "-" of the map, a gap in the indices) is always unknown. A
 bus of the map is a bus even with one bit. A name may be a bit of one bus
 and the base of another (a_0_ in a[1:0] and a_0_[1:0]), or a signal and
 a base (q and q[1:0]): each stands on its own. A pattern matching a bus's
-base (--show q or 'q*') shows the bus, and not its bits again; its bits
+base (--show q or 'q*'), or its whole name (--show 'q[7:0]'), shows the
+bus, and not its bits again; its bits
 stay reachable by their own names (--show 'q_*'). The default columns
 (no --show) stay the outputs bit by bit. Expected values after '|' are
 given bit by bit, a bus's bits high first, its missing bits left out.
