@@ -260,8 +260,8 @@ void session::set(const std::vector<std::string>& words) {
                 slots.end());
     if (slots.empty()) {
       if (is_pattern(name)) return error("no input matches " + name);
-      const bool bus_named =
-          std::any_of(buses_.begin(), buses_.end(), [&](const bus& b) { return b.base == name || b.name() == name; });
+      const bool bus_named = std::any_of(buses_.begin(), buses_.end(),
+                                         [&](const bus& b) { return b.base == name || b.name() == name; });
       if (table_.find(name) < 0 && !bus_named) return error("no signal named " + name);
       return error(name + " is not an input");
     }
@@ -315,7 +315,9 @@ void session::show(const std::vector<std::string>& words) {
   std::vector<int> values(static_cast<std::size_t>(table_.size()), 2);
   for (const shown_column& column : columns) {
     for (int slot : column.slots)
-      if (slot >= 0) values[static_cast<std::size_t>(slot)] = inputs.contains(slot) ? sim_.state()[slot] : sim_.picture()[slot];
+      if (slot >= 0)
+        values[static_cast<std::size_t>(slot)] =
+            inputs.contains(slot) ? sim_.state()[slot] : sim_.picture()[slot];
     answer_ += class_word(class_of(column));
     answer_ += ' ';
     answer_ += column.name;
@@ -375,7 +377,9 @@ signal_class session::class_of(const shown_column& column) const {
 }
 
 void session::add_watched(shown_column column) {
-  const auto same = [&](const shown_column& c) { return c.is_bus == column.is_bus && c.slots == column.slots; };
+  const auto same = [&](const shown_column& c) {
+    return c.is_bus == column.is_bus && c.slots == column.slots;
+  };
   if (std::any_of(watched_.begin(), watched_.end(), same)) return;
   const auto in_column = [](const shown_column& c, int slot) {
     return std::find(c.slots.begin(), c.slots.end(), slot) != c.slots.end();
@@ -386,9 +390,10 @@ void session::add_watched(shown_column column) {
       if (c.is_bus && in_column(c, column.slots[0])) return;
   } else {
     // A bus takes the place of its bits watched alone.
-    watched_.erase(std::remove_if(watched_.begin(), watched_.end(),
-                                  [&](const shown_column& c) { return !c.is_bus && in_column(column, c.slots[0]); }),
-                   watched_.end());
+    watched_.erase(
+        std::remove_if(watched_.begin(), watched_.end(),
+                       [&](const shown_column& c) { return !c.is_bus && in_column(column, c.slots[0]); }),
+        watched_.end());
   }
   watched_.push_back(std::move(column));
 }

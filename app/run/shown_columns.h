@@ -50,9 +50,10 @@ bool bus_matches(const std::string& pattern, const bus& b);
 // The columns for the patterns, in the order given; within one pattern,
 // what it matches in index order, a bus standing where its first bit
 // stands. A pattern matching a bus's base shows the bus and not its bits
-// again; a pattern that is a bus's whole name shows that bus alone; a signal or bus is shown once, at its first match, and a bit
-// already shown in a bus is not shown again alone. A pattern that matches
-// nothing makes the result empty and is returned in unmatched.
+// again; a pattern that is a bus's whole name shows that bus alone; a
+// signal or bus is shown once, at its first match, and a bit already shown
+// in a bus is not shown again alone. A pattern that matches nothing makes
+// the result empty and is returned in unmatched.
 std::vector<shown_column> shown_columns(const signal_table& table, const std::vector<bus>& buses,
                                         const std::vector<std::string>& patterns, std::string& unmatched);
 

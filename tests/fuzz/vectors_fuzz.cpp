@@ -28,10 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return present;
   };
   names.find_input = [&](const std::string& name, named_column& column) {
-    if (name == "a" && width > 6) column = {bits({6}), false};
-    else if (name == "b" || name == "b[2:0]") column = {bits({2, 1, 0}), true};
-    else if (name == "c") column = {bits({3}), true};
-    else return false;
+    if (name == "a" && width > 6)
+      column = {bits({6}), false};
+    else if (name == "b" || name == "b[2:0]")
+      column = {bits({2, 1, 0}), true};
+    else if (name == "c")
+      column = {bits({3}), true};
+    else
+      return false;
     return true;
   };
   // Column k: a bus of k + 1 bits with its top bit missing, for k odd; a
@@ -40,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k = 0; k < columns; ++k) {
     named_column printed;
     printed.is_bus = k % 2 == 1;
-    for (int b = 0; b <= (printed.is_bus ? k : 0); ++b) printed.bits.push_back(printed.is_bus && b == 0 ? -1 : 1);
+    for (int b = 0; b <= (printed.is_bus ? k : 0); ++b)
+      printed.bits.push_back(printed.is_bus && b == 0 ? -1 : 1);
     for (int b : printed.bits) expected_width += b >= 0 ? 1 : 0;
     names.printed.push_back(printed);
   }

@@ -280,8 +280,8 @@ TEST_F(QuilletRunSession, BusesAreOneValueInEveryCommand) {
   const std::string script =
       "set d=0x5 ld=1\n"
       "show d ld q\n"
-      "step\n"      // the outputs bit by bit, as a batch run prints them
-      "watch q\n"   // both buses, in place of the output bits
+      "step\n"     // the outputs bit by bit, as a batch run prints them
+      "watch q\n"  // both buses, in place of the output bits
       "set d[2:0]=0b111\n"
       "step\n"
       "set d_1_=0 ld=0\n"
@@ -294,7 +294,7 @@ TEST_F(QuilletRunSession, BusesAreOneValueInEveryCommand) {
       "set d=8\n"
       "set d=0x1g\n"
       "set d=2 ld=5\n"  // nothing set
-      "set q=0x3\n"  // the name is judged first
+      "set q=0x3\n"     // the name is judged first
       "show d\n"
       "set d=x\n"
       "show d\n";

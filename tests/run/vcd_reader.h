@@ -84,12 +84,12 @@ inline vcd_file read_vcd(std::istream& in) {
       if (i + 1 >= tokens.size() || tokens[i + 1] != "$end" || depth == 0) return fail("bad $upscope");
       --depth;
       i += 2;
-    } else if (t == "$var" && i + 6 < tokens.size() && tokens[i + 5].front() == '[' && tokens[i + 6] == "$end") {
+    } else if (t == "$var" && i + 6 < tokens.size() && tokens[i + 5].front() == '[' &&
+               tokens[i + 6] == "$end") {
       // A vector: $var wire WIDTH ID NAME [HI:LO] $end.
       std::size_t width = 0;
       std::istringstream w(tokens[i + 2]);
-      if (tokens[i + 1] != "wire" || !(w >> width) || !w.eof() || width < 1)
-        return fail("bad vector $var");
+      if (tokens[i + 1] != "wire" || !(w >> width) || !w.eof() || width < 1) return fail("bad vector $var");
       if (depth == 0) return fail("$var outside a scope");
       if (f.id.count(tokens[i + 3]) != 0 || !f.vector_id.emplace(tokens[i + 3], f.vector_names.size()).second)
         return fail("repeated identifier");
