@@ -275,6 +275,7 @@ usage:
               [--vcd FILE] [--chrono FILE] [--trace FILE] [--quiet]
               [--unknown-as-2]
   quillet-run CIRCUIT --interactive [--show PATTERNS] [--vcd FILE]
+              [--radix hex|bin|dec] [--no-buses]
               [--stop-at-first-mismatch] [--trace FILE] [--quiet]
   quillet-run CIRCUIT --list-signals [PATTERN]
   quillet-run --help | --version
@@ -338,8 +339,9 @@ options:
                   how a bus is printed (default hex): hex one digit per
                   four bits ('x' for a digit with any unknown bit), bin
                   one character per bit, dec the unsigned number ('x'
-                  when any bit is unknown).
-  --no-buses      no grouping: every bit is a signal of its own.
+                  when any bit is unknown); in a session too.
+  --no-buses      no grouping: every bit is a signal of its own (in a
+                  session too).
   --stop-at-first-mismatch
                   ends the run after the first reaction that differs from
                   its expected values.
@@ -398,7 +400,8 @@ missing bit (a "-" of the map, a gap in the indices) is always unknown. A
 bus of the map is a bus even with one bit. A name may be a bit of one bus
 and the base of another (a_0_ in a[1:0] and a_0_[1:0]), or a signal and
 a base (q and q[1:0]): each stands on its own. A pattern matching a bus's
-base (--show q or 'q*') shows the bus, and not its bits again; its bits
+base (--show q or 'q*'), or its whole name (--show 'q[7:0]'), shows the
+bus, and not its bits again; its bits
 stay reachable by their own names (--show 'q_*'). The default columns
 (no --show) stay the outputs bit by bit. Expected values after '|' are
 given bit by bit, a bus's bits high first, its missing bits left out.
@@ -449,7 +452,12 @@ is no prompt and each answer ends with a line "." so that a program can
 wait for it; on a terminal there is a prompt with the number of the next
 reaction, line editing, history and completion of commands and signal
 names. Values are written 0, 1 or x (2 is refused). The inputs start at 0,
-as the window's unchecked boxes do, until set. A waveform recorded with
+as the window's unchecked boxes do, until set. Buses are as in a batch run
+(see "buses"): "show q" answers "output q[7:0]=5a" in the --radix,
+"watch q" prints q[7:0]=5a after each step, "set d=0x5a" sets a bus of
+inputs, and the bits keep their own names; the watched signals are printed
+in the order they were asked for, headed as --header heads them (r:q0),
+and "run FILE" takes named vector files as --vectors does. A waveform recorded with
 "vcd FILE" keeps the reactions' times: one started before reaction N
 starts at N ns (see --vcd). A step prints "reaction N: NAME=V ..."
 for the watched signals; a reaction that cannot be computed keeps the state

@@ -17,14 +17,16 @@
 #include "app/run/checked_circuit.h"
 #include "app/run/expected_values.h"
 #include "app/run/headless_run.h"
+#include "app/run/input_names.h"
 #include "app/run/kept_states.h"
 #include "app/run/line_editor.h"
 #include "app/run/session_commands.h"
 #include "app/run/signal_table.h"
 #include "app/run/simulation.h"
 #include "app/run/staged_file.h"
-#include "app/run/vector_reader.h"
 #include "app/run/shown_columns.h"
+#include "app/run/value_notation.h"
+#include "app/run/vector_reader.h"
 #include "app/run/waveform.h"
 #include "app/texts.h"
 #include "automaton/b_automaton.h"
@@ -69,13 +71,15 @@ class session {
     // answer that looks a name up (a noticeable pause over a million names).
     table.find("");
     table.by_name().sort();
+    // Every command may name a bus: they are found once, at the start, and
+    // a map's warnings come before the first answer.
+    buses_ = circuit_buses(table, options);
     if (!options.show.empty()) {
       std::string unmatched;
-      watched_ = table.select(split_patterns(options.show), unmatched);
+      watched_ = shown_columns(table, buses_, split_patterns(options.show), unmatched);
       if (!unmatched.empty()) run_failure("--show: no signal matches " + unmatched);
     } else {
-      const slot_span outputs = table.layout().outputs();
-      for (int slot = outputs.first; slot < outputs.end(); ++slot) watched_.push_back(slot);
+      watched_ = output_columns(table);
     }
     if (!options.vcd_file.empty()) {
       vcd({"vcd", options.vcd_file});
@@ -102,9 +106,19 @@ class session {
   // The signal a name means, or those a pattern matches: a name of the
   // circuit means itself even when it holds '[' or '*'.
   std::vector<int> slots_of(const std::string& pattern) const;
-  // The slots matching any pattern, in slot order, or an error naming the
-  // first that matches nothing.
-  bool select(const std::vector<std::string>& patterns, std::vector<int>& slots);
+  // The words from the second on as patterns, a word that is a name of the
+  // circuit made a pattern matching that name alone.
+  std::vector<std::string> patterns_of(const std::vector<std::string>& words) const;
+  // The columns the patterns show, as --show shows them, or an error naming
+  // the first pattern that matches nothing.
+  bool select(const std::vector<std::string>& patterns, std::vector<shown_column>& columns);
+  // A column's value, bit by bit from values (indexed by slot); a bus in
+  // the radix asked.
+  std::string value_text(const shown_column& column, const int* values);
+  // The class of a column's bits.
+  signal_class class_of(const shown_column& column) const;
+  // Watches one more column, each signal once.
+  void add_watched(shown_column column);
   // One reaction with the inputs as they stand; printed unless quiet and
   // computed.
   bool react(bool print);
@@ -129,10 +143,10 @@ class session {
   const checked_circuit& circuit_;
   const signal_table& table_;
   std::vector<bus> buses_;
-  bool buses_found_ = false;
   simulation sim_;
   kept_states kept_;
-  std::vector<int> watched_;  // in slot order
+  std::vector<shown_column> watched_;  // in the order they were asked for
+  std::vector<int> bus_bits_;
   std::unique_ptr<waveform> recording_;
   std::string recording_name_;
   bool any_differed_ = false;
@@ -146,20 +160,38 @@ std::vector<int> session::slots_of(const std::string& pattern) const {
   return table_.match(pattern);
 }
 
-bool session::select(const std::vector<std::string>& patterns, std::vector<int>& slots) {
-  std::vector<char> chosen(static_cast<std::size_t>(table_.size()), 0);
-  for (const auto& pattern : patterns) {
-    const std::vector<int> found = slots_of(pattern);
-    if (found.empty()) {
-      error("no signal matches " + pattern);
-      return false;
+std::vector<std::string> session::patterns_of(const std::vector<std::string>& words) const {
+  std::vector<std::string> patterns;
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    const std::string& word = words[w];
+    if (!is_pattern(word) || table_.find(word) < 0) {
+      patterns.push_back(word);
+      continue;
     }
-    for (int slot : found) chosen[static_cast<std::size_t>(slot)] = 1;
+    std::string literal;
+    for (char c : word) {
+      if (c == '*' || c == '?' || c == '[' || c == '\\') literal.push_back('\\');
+      literal.push_back(c);
+    }
+    patterns.push_back(std::move(literal));
   }
-  slots.clear();
-  for (int slot = 0; slot < table_.size(); ++slot)
-    if (chosen[static_cast<std::size_t>(slot)] != 0) slots.push_back(slot);
-  return true;
+  return patterns;
+}
+
+bool session::select(const std::vector<std::string>& patterns, std::vector<shown_column>& columns) {
+  std::string unmatched;
+  columns = shown_columns(table_, buses_, patterns, unmatched);
+  if (unmatched.empty()) return true;
+  // A word made a pattern names a signal, so it always matches.
+  error("no signal matches " + unmatched);
+  return false;
+}
+
+std::string session::value_text(const shown_column& column, const int* values) {
+  if (!column.is_bus) return std::string(1, value_character(values[column.slots[0]]));
+  bus_bits_.clear();
+  for (int slot : column.slots) bus_bits_.push_back(slot >= 0 ? values[slot] : 2);
+  return bus_value(bus_bits_.data(), static_cast<int>(bus_bits_.size()), options_.bus_radix);
 }
 
 bool session::react(bool print) {
@@ -192,11 +224,11 @@ void session::print_reaction(bool computed) {
   const int* picture = sim_.picture();
   answer_ += "reaction " + std::to_string(sim_.reactions());
   if (!watched_.empty()) answer_ += ':';
-  for (int slot : watched_) {
+  for (const shown_column& column : watched_) {
     answer_ += ' ';
-    answer_ += table_.name(slot);
+    answer_ += column.heading;
     answer_ += '=';
-    answer_ += value_character(picture[slot]);
+    answer_ += value_text(column, picture);
   }
   if (!computed) answer_ += " # unknown: state kept";
   answer_ += '\n';
@@ -213,16 +245,28 @@ void session::set(const std::vector<std::string>& words) {
     const std::size_t eq = word.rfind('=');
     if (eq == std::string::npos || eq == 0) return error("set needs NAME=V, not " + word);
     const std::string name = word.substr(0, eq);
-    const int value = value_of(word.substr(eq + 1));
-    if (value < 0) return error("bad value " + word.substr(eq + 1) + " for " + name + " (0, 1 or x)");
+    const std::string text = word.substr(eq + 1);
+    named_column column;
+    if (find_input_column(table_, buses_, name, column) && column.is_bus) {
+      std::vector<unsigned char> bits;
+      const std::string reason = parse_value_notation(text, static_cast<int>(column.bits.size()), true, bits);
+      if (!reason.empty()) return error("bad value for " + name + ": " + reason);
+      for (std::size_t b = 0; b < bits.size(); ++b)
+        if (column.bits[b] >= 0) changes.emplace_back(column.bits[b], bits[b]);
+      continue;
+    }
     std::vector<int> slots = slots_of(name);
     slots.erase(std::remove_if(slots.begin(), slots.end(), [&](int s) { return !inputs.contains(s); }),
                 slots.end());
     if (slots.empty()) {
       if (is_pattern(name)) return error("no input matches " + name);
-      if (table_.find(name) < 0) return error("no signal named " + name);
+      const bool bus_named = std::any_of(buses_.begin(), buses_.end(),
+                                         [&](const bus& b) { return b.base == name || b.name() == name; });
+      if (table_.find(name) < 0 && !bus_named) return error("no signal named " + name);
       return error(name + " is not an input");
     }
+    const int value = value_of(text);
+    if (value < 0) return error("bad value " + text + " for " + name + " (0, 1 or x)");
     for (int slot : slots) changes.emplace_back(slot - inputs.first, value);
   }
   for (const auto& [input, value] : changes) sim_.set_input(input, value);
@@ -264,44 +308,94 @@ void session::step(const std::vector<std::string>& words) {
 
 void session::show(const std::vector<std::string>& words) {
   if (words.size() < 2) return error("show needs a pattern");
-  std::vector<int> slots;
-  if (!select({words.begin() + 1, words.end()}, slots)) return;
+  std::vector<shown_column> columns;
+  if (!select(patterns_of(words), columns)) return;
+  // An input shows the value the next reaction takes, set or not.
   const slot_span inputs = table_.layout().inputs();
-  for (int slot : slots) {
-    // An input shows the value the next reaction takes, set or not.
-    const int value = inputs.contains(slot) ? sim_.state()[slot] : sim_.picture()[slot];
-    answer_ += class_word(table_.class_of(slot));
+  std::vector<int> values(static_cast<std::size_t>(table_.size()), 2);
+  for (const shown_column& column : columns) {
+    for (int slot : column.slots)
+      if (slot >= 0)
+        values[static_cast<std::size_t>(slot)] =
+            inputs.contains(slot) ? sim_.state()[slot] : sim_.picture()[slot];
+    answer_ += class_word(class_of(column));
     answer_ += ' ';
-    answer_ += table_.name(slot);
+    answer_ += column.name;
     answer_ += '=';
-    answer_ += value_character(value);
+    answer_ += value_text(column, values.data());
     answer_ += '\n';
   }
 }
 
 void session::watch(const std::vector<std::string>& words, bool add) {
   if (words.size() < 2) return error(words[0] + " needs a pattern");
-  std::vector<int> slots;
-  if (!select({words.begin() + 1, words.end()}, slots)) return;
-  std::vector<int> merged;
-  if (add)
-    std::set_union(watched_.begin(), watched_.end(), slots.begin(), slots.end(), std::back_inserter(merged));
-  else
-    std::set_difference(watched_.begin(), watched_.end(), slots.begin(), slots.end(), std::back_inserter(merged));
-  watched_ = std::move(merged);
+  const std::vector<std::string> patterns = patterns_of(words);
+  if (add) {
+    std::vector<shown_column> columns;
+    if (!select(patterns, columns)) return;
+    for (shown_column& column : columns) add_watched(std::move(column));
+  } else {
+    // A column goes when a pattern matches its name: a bus's base, or a
+    // single signal; the bits of a bus watched whole stay in it.
+    std::vector<char> matched(static_cast<std::size_t>(table_.size()), 0);
+    for (const std::string& pattern : patterns) {
+      const std::vector<int> slots = table_.match(pattern);
+      const bool names_bus =
+          std::any_of(buses_.begin(), buses_.end(), [&](const bus& b) { return bus_matches(pattern, b); });
+      if (slots.empty() && !names_bus) return error("no signal matches " + pattern);
+      for (int slot : slots) matched[static_cast<std::size_t>(slot)] = 1;
+    }
+    const auto unwatched = [&](const shown_column& column) {
+      if (!column.is_bus) return matched[static_cast<std::size_t>(column.slots[0])] != 0;
+      return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
+        return std::any_of(buses_.begin(), buses_.end(),
+                           [&](const bus& b) { return b.slots == column.slots && bus_matches(pattern, b); });
+      });
+    };
+    watched_.erase(std::remove_if(watched_.begin(), watched_.end(), unwatched), watched_.end());
+  }
   answer_ += "watching " + std::to_string(watched_.size()) + (watched_.size() == 1 ? " signal\n" : " signals\n");
 }
 
 void session::find(const std::vector<std::string>& words) {
   if (words.size() != 2) return error("find needs one pattern");
-  const std::vector<int> slots = slots_of(words[1]);
-  for (int slot : slots) {
-    answer_ += class_word(table_.class_of(slot));
+  std::string unmatched;
+  const std::vector<shown_column> columns = shown_columns(table_, buses_, patterns_of(words), unmatched);
+  for (const shown_column& column : columns) {
+    answer_ += class_word(class_of(column));
     answer_ += ' ';
-    answer_ += table_.name(slot);
+    answer_ += column.name;
     answer_ += '\n';
   }
-  answer_ += std::to_string(slots.size()) + (slots.size() == 1 ? " signal\n" : " signals\n");
+  answer_ += std::to_string(columns.size()) + (columns.size() == 1 ? " signal\n" : " signals\n");
+}
+
+signal_class session::class_of(const shown_column& column) const {
+  for (int slot : column.slots)
+    if (slot >= 0) return table_.class_of(slot);
+  return signal_class::local;
+}
+
+void session::add_watched(shown_column column) {
+  const auto same = [&](const shown_column& c) {
+    return c.is_bus == column.is_bus && c.slots == column.slots;
+  };
+  if (std::any_of(watched_.begin(), watched_.end(), same)) return;
+  const auto in_column = [](const shown_column& c, int slot) {
+    return std::find(c.slots.begin(), c.slots.end(), slot) != c.slots.end();
+  };
+  if (!column.is_bus) {
+    // A bit watched as part of a bus is not watched alone too.
+    for (const shown_column& c : watched_)
+      if (c.is_bus && in_column(c, column.slots[0])) return;
+  } else {
+    // A bus takes the place of its bits watched alone.
+    watched_.erase(
+        std::remove_if(watched_.begin(), watched_.end(),
+                       [&](const shown_column& c) { return !c.is_bus && in_column(column, c.slots[0]); }),
+        watched_.end());
+  }
+  watched_.push_back(std::move(column));
 }
 
 void session::stop_recording(bool report) {
@@ -347,9 +441,6 @@ void session::vcd(const std::vector<std::string>& words) {
   auto next = std::make_unique<waveform>();
   const std::string failure = next->open(name);
   if (!failure.empty()) return error(failure);
-  // The buses are found once, at the first recording.
-  if (!buses_found_) buses_ = circuit_buses(table_, options_);
-  buses_found_ = true;
   next->begin(*circuit_.automaton, circuit_.model, circuit_.clock, std::string("quillet-run ") + quillet_version,
               buses_);
   recording_ = std::move(next);
@@ -365,13 +456,23 @@ void session::run(const std::vector<std::string>& words) {
   if (recording_) written.push_back({"vcd", recording_name_, identify_output(recording_name_)});
   const std::string clash = find_file_clash({{"run", name, identify_file(name)}}, written);
   if (!clash.empty()) return error(clash);
+  // Expected values as in a batch run: bit by bit in a plain file, one per
+  // watched column in a named one.
+  const std::vector<int> checked_bits = column_bits(watched_);
+  const int checked_count = static_cast<int>(checked_bits.size());
+  vector_names names;
+  names.find_input = [this](const std::string& input_name, named_column& column) {
+    return find_input_column(table_, buses_, input_name, column);
+  };
+  names.printed = printed_named_columns(watched_);
   vector_input input;
   const int width = table_.layout().inputs().count;
-  const std::string refused = input.open(name, width, static_cast<int>(watched_.size()));
+  const std::string refused = input.open(name, width, checked_count, &names);
   if (!refused.empty()) return error(refused);
-  vector_source vectors(*input.in, name, width, static_cast<int>(watched_.size()));
+  vector_source vectors(*input.in, name, width, checked_count, &names);
   std::ostringstream reports;
-  expectation_check check(table_, watched_, name, reports);
+  expectation_check check(table_, checked_bits, name, reports);
+  check.report_columns(watched_, options_.bus_radix);
   std::int64_t r = 0;
   bool interrupted = false;
   for (;; ++r) {
@@ -381,7 +482,14 @@ void session::run(const std::vector<std::string>& words) {
     }
     if (!vectors.next()) break;
     const unsigned char* given = vectors.values();
-    for (int i = 0; i < vectors.width(); ++i) sim_.set_input(i, given[i]);
+    if (vectors.named()) {
+      // The inputs a named file leaves out keep the values they were set to.
+      for (const named_column& column : vectors.columns())
+        for (int i : column.bits)
+          if (i >= 0) sim_.set_input(i, given[i]);
+    } else {
+      for (int i = 0; i < vectors.width(); ++i) sim_.set_input(i, given[i]);
+    }
     react(true);
     const bool agreed = check.compare(vectors, r, sim_.picture());
     answer_ += reports.str();
@@ -485,6 +593,14 @@ completion session::complete(const std::string& line, const std::string& word) c
   for (const int* slot = found.first; slot != found.last; ++slot) {
     std::string candidate(index.name(*slot));
     if (c.candidates.empty() || c.candidates.back() != candidate) c.candidates.push_back(std::move(candidate));
+  }
+  // The bases of buses, among the names.
+  const std::size_t names = c.candidates.size();
+  for (const bus& b : buses_)
+    if (b.base.compare(0, word.size(), word) == 0) c.candidates.push_back(b.base);
+  if (c.candidates.size() > names) {
+    std::sort(c.candidates.begin(), c.candidates.end());
+    c.candidates.erase(std::unique(c.candidates.begin(), c.candidates.end()), c.candidates.end());
   }
   // "set en" goes on with "=".
   if (before[0] == "set" && c.candidates.size() == 1) {

@@ -5,8 +5,9 @@
 const std::vector<session_command>& session_commands() {
   static const std::vector<session_command> commands = {
       {"set", "NAME=V ...",
-       "sets inputs (V: 0, 1 or x; NAME may be a pattern,\nsetting every input it matches); nothing is set\n"
-       "when any word is refused",
+       "sets inputs (V: 0, 1 or x; NAME may be a pattern,\nsetting every input it matches) and buses of\n"
+       "inputs (NAME: base or base[hi:lo]; V: 0x5a,\n0b01011010, 90 or x); nothing is set when any\n"
+       "word is refused",
        true},
       {"step", "[N] [quiet]",
        "N reactions (default 1) with the inputs as they\nstand, printing the watched signals after each, or\n"
@@ -14,17 +15,24 @@ const std::vector<session_command>& session_commands() {
        false},
       {"init", "", "registers back to their initial values, every\nother signal unknown; inputs keep their values",
        false},
-      {"show", "PATTERN ...", "value and class of every matching signal", true},
-      {"watch", "PATTERN ...", "adds signals to those printed after each step\n(at the start: the outputs)", true},
-      {"unwatch", "PATTERN ...", "removes signals from those printed", true},
-      {"find", "PATTERN", "the matching names with their class, and how many", true},
+      {"show", "PATTERN ...",
+       "class and value of every matching signal and bus\n(a bus as one value, in --radix), as --show\n"
+       "orders them",
+       true},
+      {"watch", "PATTERN ...",
+       "adds signals and buses to those printed after\neach step, after those already there (at the\n"
+       "start: --show's, or the outputs bit by bit)",
+       true},
+      {"unwatch", "PATTERN ...", "removes signals and buses from those printed", true},
+      {"find", "PATTERN", "the matching names and buses with their class,\nand how many", true},
       {"vcd", "FILE | off",
        "records a waveform from now on; the file is complete\nat \"vcd off\", at another \"vcd FILE\" and at the end\n"
        "of the session",
        false},
       {"run", "FILE",
        "runs a vector file from the state as it stands,\nprinting the watched signals after each reaction and\n"
-       "checking its expected values (one per watched signal)",
+       "checking its expected values (one per watched bit,\nor in a named file one per watched column); the\n"
+       "inputs a named file leaves out keep their values",
        false},
       {"help", "", "the commands", false},
       {"quit", "", "ends the session (as does the end of the input)", false},

@@ -89,17 +89,19 @@ shown_column bus_column(const signal_table& table, const bus& b) {
   const std::string bit_heading = heading_of(table, first_bit(b));
   const std::string& bit_name = table.name(first_bit(b));
   // The class prefix of its bits, if they carry one.
-  c.heading = bit_heading.substr(0, bit_heading.size() - bit_name.size()) + b.name();
+  c.name = b.name();
+  c.heading = bit_heading.substr(0, bit_heading.size() - bit_name.size()) + c.name;
   c.slots = b.slots;
   c.is_bus = true;
   return c;
 }
 
-bool matches(const std::string& pattern, const std::string& name) {
-  return is_pattern(pattern) ? fnmatch(pattern.c_str(), name.c_str(), 0) == 0 : pattern == name;
-}
-
 }  // namespace
+
+bool bus_matches(const std::string& pattern, const bus& b) {
+  if (is_pattern(pattern) ? fnmatch(pattern.c_str(), b.base.c_str(), 0) == 0 : pattern == b.base) return true;
+  return !pattern.empty() && pattern.back() == ']' && pattern == b.name();
+}
 
 std::vector<shown_column> shown_columns(const signal_table& table, const std::vector<bus>& buses,
                                         const std::vector<std::string>& patterns, std::string& unmatched) {
@@ -113,14 +115,17 @@ std::vector<shown_column> shown_columns(const signal_table& table, const std::ve
   for (const std::string& pattern : patterns) {
     // (first slot, bus index or -1 for the slot alone)
     std::vector<std::pair<int, int>> found;
+    bool whole_bus_name = false;
     for (std::size_t b = 0; b < buses.size(); ++b) {
-      if (!matches(pattern, buses[b].base)) continue;
+      if (!bus_matches(pattern, buses[b])) continue;
+      whole_bus_name = whole_bus_name || pattern == buses[b].name();
       found.emplace_back(first_bit(buses[b]), static_cast<int>(b));
       for (int slot : buses[b].slots)
         if (slot >= 0) in_matched_bus[static_cast<std::size_t>(slot)] = 1;
     }
-    for (int slot : table.match(pattern))
-      if (in_matched_bus[static_cast<std::size_t>(slot)] == 0) found.emplace_back(slot, -1);
+    if (!whole_bus_name)
+      for (int slot : table.match(pattern))
+        if (in_matched_bus[static_cast<std::size_t>(slot)] == 0) found.emplace_back(slot, -1);
     for (const auto& [first, b] : found)
       if (b >= 0)
         for (int slot : buses[static_cast<std::size_t>(b)].slots)
@@ -139,7 +144,7 @@ std::vector<shown_column> shown_columns(const signal_table& table, const std::ve
           if (bit >= 0) slot_shown[static_cast<std::size_t>(bit)] = 1;
       } else if (slot_shown[static_cast<std::size_t>(slot)] == 0) {
         slot_shown[static_cast<std::size_t>(slot)] = 1;
-        columns.push_back({heading_of(table, slot), {slot}, false});
+        columns.push_back({heading_of(table, slot), table.name(slot), {slot}, false});
       }
     }
   }
@@ -149,7 +154,8 @@ std::vector<shown_column> shown_columns(const signal_table& table, const std::ve
 std::vector<shown_column> output_columns(const signal_table& table) {
   std::vector<shown_column> columns;
   const slot_span outputs = table.layout().outputs();
-  for (int slot = outputs.first; slot < outputs.end(); ++slot) columns.push_back({table.name(slot), {slot}, false});
+  for (int slot = outputs.first; slot < outputs.end(); ++slot)
+    columns.push_back({table.name(slot), table.name(slot), {slot}, false});
   return columns;
 }
 

@@ -28,6 +28,8 @@ std::vector<bus> circuit_buses(const signal_table& table, const run_options& opt
 
 struct shown_column {
   std::string heading;
+  std::string name;  // the signal's or the bus's own name (q0, q[7:0]), without a class
+
   // A single signal: its slot. A bus: its slots, high bit first, -1 for a
   // bit the circuit lacks.
   std::vector<int> slots;
@@ -40,12 +42,18 @@ struct shown_column {
 // that an output q0 and the register q0 read "q0" and "r:q0".
 std::string heading_of(const signal_table& table, int slot);
 
+// Whether the pattern names the bus: it matches the bus's base, or it is
+// the bus's whole name ("q[7:0]", which as a pattern would mean q7, q: or
+// q0).
+bool bus_matches(const std::string& pattern, const bus& b);
+
 // The columns for the patterns, in the order given; within one pattern,
 // what it matches in index order, a bus standing where its first bit
 // stands. A pattern matching a bus's base shows the bus and not its bits
-// again; a signal or bus is shown once, at its first match, and a bit
-// already shown in a bus is not shown again alone. A pattern that matches
-// nothing makes the result empty and is returned in unmatched.
+// again; a pattern that is a bus's whole name shows that bus alone; a
+// signal or bus is shown once, at its first match, and a bit already shown
+// in a bus is not shown again alone. A pattern that matches nothing makes
+// the result empty and is returned in unmatched.
 std::vector<shown_column> shown_columns(const signal_table& table, const std::vector<bus>& buses,
                                         const std::vector<std::string>& patterns, std::string& unmatched);
 

@@ -74,6 +74,8 @@ class vector_source {
   // Whether the source names its columns: its expected values were given
   // one per printed column.
   bool named() const { return named_; }
+  // The input columns a named source's first line names, in its order.
+  const std::vector<named_column>& columns() const { return columns_; }
 
  private:
   // Checks the part after '|' and keeps it for the reaction just read.

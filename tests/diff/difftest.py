@@ -12,6 +12,11 @@ the two must agree exactly.
 The selection is chosen with --selection: "normal" (a few minutes) or
 "reduced" (for the sanitizer build). QUILLET_DIFF_SELECTION in the
 environment overrides it.
+
+With --quillet-import, a Verilog design with buses (examples/counter8.v)
+is also imported and run from a named vector file, its buses written in
+every notation, and the bus values compared with Icarus running the
+Verilog itself.
 """
 import argparse
 import os
@@ -141,12 +146,99 @@ def check_session(quillet_run, circuit, inputs, vectors, expected, outputs, work
     return compare_cycles(expected, got, outputs, vectors, "the session")
 
 
+BUS_DESIGN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "counter8.v")
+
+
+def bus_notation(value, rng):
+    """An 8-bit value in one of the notations of named vector files."""
+    return rng.choice(["0x%02x" % value, "0x%x" % value, "0b{:08b}".format(value), "%d" % value])
+
+
+def check_buses(quillet_run, quillet_import, cycles, seed, work):
+    """counter8.v through quillet-import and named vectors, against Icarus
+    on the Verilog: the output bus count before each clock edge and the
+    register bus after it, printed in hex and given as expected values, in
+    a batch run and in a session's "run FILE"."""
+    blif = os.path.join(work, "counter8.blif")
+    r = run([quillet_import, BUS_DESIGN, "-o", blif])
+    if r.returncode != 0:
+        return "quillet-import failed (%d): %s" % (r.returncode, r.stderr[-2000:])
+
+    rng = random.Random(seed)
+    stimulus = []  # (rst, load, en, value)
+    for _ in range(cycles):
+        value = rng.choice([rng.randrange(256), rng.randrange(0xfa, 0x100)])
+        stimulus.append((int(rng.random() < 0.05), int(rng.random() < 0.2), int(rng.random() < 0.9), value))
+
+    bench = ["`timescale 1ns/1ns", "module tb;", "  reg clk = 1'b0, rst, load, en;", "  reg [7:0] value;",
+             "  wire [7:0] count;", "  wire wrap;",
+             "  counter8 dut(.clk(clk), .rst(rst), .load(load), .en(en), .value(value), .count(count), "
+             ".wrap(wrap));", "  initial begin"]
+    for rst, load, en, value in stimulus:
+        bench.append("    rst = %d; load = %d; en = %d; value = 8'd%d;" % (rst, load, en, value))
+        bench.append('    #1 $write("%h %b ", count, wrap); clk = 1; #1 clk = 0; $display("%h", count);')
+    bench += ["    $finish;", "  end", "endmodule"]
+    bench_file = os.path.join(work, "bench8.v")
+    with open(bench_file, "w") as f:
+        f.write("\n".join(bench) + "\n")
+    compiled = os.path.join(work, "bench8.vvp")
+    r = run(["iverilog", "-o", compiled, bench_file, BUS_DESIGN])
+    if r.returncode != 0:
+        return "iverilog failed: " + r.stderr[-2000:]
+    r = run(["vvp", "-n", compiled])
+    if r.returncode != 0:
+        return "vvp failed: " + r.stderr[-2000:]
+    icarus = [line.split() for line in r.stdout.splitlines() if not line.startswith("VCD")]
+    if len(icarus) != cycles:
+        return "vvp printed %d lines for %d cycles" % (len(icarus), cycles)
+
+    # The register is the output's bits too: r:count[7:0] is its value
+    # after the edge, count[7:0] the output before it.
+    vectors = os.path.join(work, "counter8.vectors")
+    with open(vectors, "w") as f:
+        f.write("@ value en load rst\n")
+        for (rst, load, en, value), (count, wrap, after) in zip(stimulus, icarus):
+            f.write("%s %d %d %d | %s %s %s\n" % (bus_notation(value, rng), en, load, rst,
+                                                  bus_notation(int(after, 16), rng),
+                                                  bus_notation(int(count, 16), rng), wrap))
+    r = run([quillet_run, blif, "--vectors", vectors, "--show", "count,wrap", "--radix", "hex", "--header",
+             "--quiet", "--trace", os.path.join(work, "trace.log")])
+    if r.returncode != 0:
+        return "quillet-run on named vectors failed (%d): %s" % (r.returncode, r.stderr[-2000:])
+    lines = r.stdout.splitlines()
+    if lines[:1] != ["# r:count[7:0] count[7:0] wrap"]:
+        return "unexpected columns: %s" % lines[:1]
+    got = [line.split() for line in lines[1:]]
+    want = [[after, count, wrap] for count, wrap, after in icarus]
+    for k, (g, w) in enumerate(zip(got, want)):
+        if g != w:
+            return "cycle %d: iverilog %s, quillet-run %s (inputs %s)" % (k, w, g, stimulus[k])
+    if len(got) != cycles:
+        return "quillet-run printed %d lines for %d cycles" % (len(got), cycles)
+
+    # The same file through the session's "run FILE".
+    r = subprocess.run([quillet_run, blif, "--interactive", "--quiet", "--show", "count,wrap", "--trace",
+                        os.path.join(work, "trace.log")], input="run %s\n" % vectors, stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, text=True)
+    if r.returncode != 0:
+        return "the session's run failed (%d): %s %s" % (r.returncode, r.stdout[-2000:], r.stderr[-2000:])
+    got = [[w.split("=", 1)[1] for w in line.split(" ")[2:]]
+           for line in r.stdout.splitlines() if line.startswith("reaction ")]
+    if got != want:
+        return "the session's run differs from iverilog"
+    summary = "run %s: %d reactions; %d reactions checked, 0 differed" % (vectors, cycles, cycles)
+    if summary not in r.stdout.splitlines():
+        return "the session's run ended otherwise: " + r.stdout[-500:]
+    return None
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--quillet-run", required=True)
     p.add_argument("--bench", required=True, help="folder of the shared benchmark circuits")
     p.add_argument("--selection", default="normal", choices=["normal", "reduced"])
     p.add_argument("--only", help="comma-separated circuit names (gen:N for a generated one)")
+    p.add_argument("--quillet-import", help="also checks a Verilog design with buses through it")
     args = p.parse_args()
     selection = os.environ.get("QUILLET_DIFF_SELECTION", args.selection)
 
@@ -170,6 +262,18 @@ def main():
 
     passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="quillet-diff-") as work:
+        if args.quillet_import and not args.only:
+            start = time.monotonic()
+            try:
+                problem = check_buses(args.quillet_run, args.quillet_import, 300, 8, work)
+            except Exception as e:  # a harness failure is a test failure too
+                problem = "%s: %s" % (type(e).__name__, e)
+            if problem is None:
+                passed += 1
+                print("ok   %-10s %4d cycles  %6.2fs" % ("counter8", 300, time.monotonic() - start), flush=True)
+            else:
+                failed += 1
+                print("FAIL %-10s %s" % ("counter8", problem), flush=True)
         for name, cycles in cases:
             start = time.monotonic()
             if name.startswith("gen:"):

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's import recipes, run as written in a scratch folder: the one
 # command on examples/counter4.v, then yosys by hand and quillet-import,
-# each run by quillet-run. Status 77 without yosys.
+# each run by quillet-run, and the bus design's named vectors. Status 77
+# without yosys.
 set -euo pipefail
 import=$1 run=$2 examples=$3
 command -v yosys >/dev/null || { echo "skipped: yosys is missing"; exit 77; }
@@ -25,3 +26,10 @@ yosys -q -p "read_verilog $examples/counter4.v; synth -flatten -top counter4; as
 grep -q '^# written by quillet-import: [0-9]* names rewritten$' counter4.blif
 grep -q '^q_0_ q\[0\]$' counter4.map
 test "$(tail -n 1 got.txt)" = "0 1 0 0 0"
+
+# The bus design of the README: its named vectors printed as the README
+# shows them, every expected value met (a mismatch is status 3).
+"$import" "$examples/counter8.v" -o counter8.blif
+"$run" counter8.blif --vectors "$examples/counter8.vectors" --show 'count,wrap' --header --quiet >got.txt
+printf '%s\n' '# r:count[7:0] count[7:0] wrap' '00 00 0' 'fd 00 0' 'fe fd 0' 'ff fe 0' '00 ff 1' '00 00 0' \
+  '5a 00 0' | diff - got.txt

@@ -186,6 +186,9 @@ TEST_F(QuilletRunBuses, ShownAsOneValueInTheRadixAsked) {
       // it is not shown again, and a bit asked first stays.
       {{"--show", "q*,q_0_"}, "# r:q[4:0] q[4:0]\n13 00\n13 13" + kept},
       {{"--show", "q_0_,q"}, "# r:q_0_ r:q[4:0] q[4:0]\n1 13 00\n1 13 13" + kept},
+      // A bus's whole name is that bus, not a pattern ("[4:0]" would match
+      // a character).
+      {{"--show", "y[5:0],q[4:0]"}, "# y[5:0] r:q[4:0] q[4:0]\n1x 13 00\nxx 13 13" + kept},
       // The bits by their own names, and no buses at all (a single bit
       // unknown prints as x).
       {{"--show", "y_*"}, "# y_0_ y_2_ y_3_ y_4_ y_5_\n1 0 0 1 0\n1 1 1 0 x" + kept},

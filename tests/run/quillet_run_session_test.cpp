@@ -45,7 +45,7 @@ class QuilletRunSession : public QuilletRun {
 };
 
 TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
-  write("v.txt", "1 | 1-0\n1 | 111\n");
+  write("v.txt", "1 | 01-\n1 | 111\n");
   const std::string script =
       "step\n"                     // en not set yet: 0, the counter holds
       "set en=1\n"
@@ -85,19 +85,19 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
             "reaction 2: carry=0 q0=0 q1=0\nreaction 3: carry=0 q0=1 q1=0\n.\n"
             "register r0=0\nregister r1=1\ninput en=1\n.\n"
             "watching 5 signals\n.\n"
-            "reaction 6: r0=1 r1=0 carry=0 q0=0 q1=0\n.\n"
+            "reaction 6: carry=0 q0=0 q1=0 r0=1 r1=0\n.\n"
             "watching 3 signals\n.\n"
             "register r1\nnext-state n1\n2 signals\n.\n"
             "0 signals\n.\n"
             "recording w1.vcd\n.\n"
             ".\n"
-            "reaction 7: r0=1 r1=0 carry=0\n.\n"
+            "reaction 7: carry=0 r0=1 r1=0\n.\n"
             "w1.vcd complete\n.\n"
             ".\n"
             "register r0=0\nregister r1=0\n.\n"
-            "reaction 8: r0=1 r1=0 carry=0\n"
-            "reaction 9: r0=0 r1=1 carry=0\n"
-            "v.txt:2: reaction 2: r0 is 0, expected 1; carry is 0, expected 1\n"
+            "reaction 8: carry=0 r0=1 r1=0\n"
+            "reaction 9: carry=0 r0=0 r1=1\n"
+            "v.txt:2: reaction 2: carry is 0, expected 1; r0 is 0, expected 1\n"
             "run v.txt: 2 reactions; 2 reactions checked, 1 differed\n.\n"
             "error: unknown command jump (help lists the commands)\n.\n"
             "error: no signal named foo\n.\n"
@@ -110,7 +110,7 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
             "error: no waveform is being recorded\n.\n"
             ".\n"
             "recording w2.vcd\n.\n"
-            "reaction 10: r0=1 r1=1 carry=0\n.\n"
+            "reaction 10: carry=0 r0=1 r1=1\n.\n"
             "w2.vcd complete\n.\n");
   // Both waveforms complete: their temporaries renamed, a last time step
   // with the registers they ended in. Each starts at the time of the
@@ -145,7 +145,7 @@ TEST_F(QuilletRunSession, AnInputThatIsAlsoANextStateNameIsSetByName) {
             "input a\n1 signal\n.\n"
             "register q\nnext-state a\ninput a\ninput b\noutput y\n5 signals\n.\n"
             "watching 2 signals\n.\n"
-            "reaction 1: a=1 y=0\nreaction 2: a=1 y=1\n.\n"
+            "reaction 1: y=0 a=1\nreaction 2: y=1 a=1\n.\n"
             ".\n");
 }
 
@@ -210,9 +210,11 @@ TEST_F(QuilletRunSession, ReactionsAndWaveformAreThoseOfTheBatchRun) {
 }
 
 // A waveform started late keeps the reactions' times: reaction N at N ns,
-// which a viewer shows as N, the clock rising with each reaction. A viewer's
-// own converter reads it as written.
+// which a viewer shows as N, the clock rising with each reaction, the
+// buses of the map beside the circuit recorded whole. A viewer's own
+// converter reads it as written.
 TEST_F(QuilletRunSession, WaveformStartedLateKeepsTheReactionTimes) {
+  write("c.map", ".bus r[1:0] r1 r0\n.bus q[1:0] q1 q0\n");
   const result r = session("set en=1\nstep 4\nvcd late.vcd\nstep 2\n");
   ASSERT_EQ(r.status, 0) << r.err;
   std::ifstream in(dir_ / "late.vcd");
@@ -232,6 +234,9 @@ TEST_F(QuilletRunSession, WaveformStartedLateKeepsTheReactionTimes) {
   EXPECT_EQ(clk, "10101");
   EXPECT_EQ(r0, "00110");
   EXPECT_EQ(r1, "00001");
+  const std::vector<std::string> registers = {"00", "00", "01", "01", "10"};
+  ASSERT_EQ(w.vector_names, (std::vector<std::string>{"q[1:0]", "r[1:0]"}));
+  for (std::size_t k = 0; k < w.times.size(); ++k) EXPECT_EQ(w.vector_at(k, "r[1:0]"), registers[k]) << k;
 
   if (std::system("command -v vcd2fst >/dev/null && command -v fst2vcd >/dev/null") != 0)
     GTEST_SKIP() << "vcd2fst and fst2vcd (package gtkwave) are not installed";
@@ -244,6 +249,110 @@ TEST_F(QuilletRunSession, WaveformStartedLateKeepsTheReactionTimes) {
   ASSERT_EQ(back.error, "") << read("back.vcd");
   EXPECT_EQ(back.timescale, "100ps");
   EXPECT_EQ(back.times, times);
+  for (std::size_t k = 0; k < back.times.size(); ++k)
+    EXPECT_EQ(back.vector_at(k, "r[1:0]"), registers[k]) << k;
+}
+
+// A register loading d when ld is 1, its bits q_i_ also the outputs: a bus
+// of inputs d[2:0], and two buses q[2:0], the register and the output.
+const char* const load_blif = R"(.model load
+.inputs ld d_0_ d_1_ d_2_
+.outputs q_0_ q_1_ q_2_ zero
+.latch n_0_ q_0_ 0
+.latch n_1_ q_1_ 0
+.latch n_2_ q_2_ 0
+.names ld d_0_ q_0_ n_0_
+11- 1
+0-1 1
+.names ld d_1_ q_1_ n_1_
+11- 1
+0-1 1
+.names ld d_2_ q_2_ n_2_
+11- 1
+0-1 1
+.names q_0_ q_1_ q_2_ zero
+000 1
+.end
+)";
+
+TEST_F(QuilletRunSession, BusesAreOneValueInEveryCommand) {
+  write("l.blif", load_blif);
+  const std::string script =
+      "set d=0x5 ld=1\n"
+      "show d ld q\n"
+      "step\n"     // the outputs bit by bit, as a batch run prints them
+      "watch q\n"  // both buses, in place of the output bits
+      "set d[2:0]=0b111\n"
+      "step\n"
+      "set d_1_=0 ld=0\n"
+      "show d q_1_\n"
+      "watch q_*\n"  // bits already watched in a bus
+      "unwatch q\n"
+      "watch q_2_ q[2:0]\n"
+      "find d*\n"
+      "find q\n"
+      "set d=8\n"
+      "set d=0x1g\n"
+      "set d=2 ld=5\n"  // nothing set
+      "set q=0x3\n"     // the name is judged first
+      "show d\n"
+      "set d=x\n"
+      "show d\n";
+  const result r = session(script, {}, "l.blif");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            ".\n"
+            "input d[2:0]=5\ninput ld=1\nregister q[2:0]=0\noutput q[2:0]=x\n.\n"
+            "reaction 1: q_0_=0 q_1_=0 q_2_=0 zero=1\n.\n"
+            "watching 3 signals\n.\n"
+            ".\n"
+            "reaction 2: zero=0 r:q[2:0]=7 q[2:0]=5\n.\n"
+            ".\n"
+            "input d[2:0]=5\nregister q_1_=1\n.\n"
+            "watching 3 signals\n.\n"
+            "watching 1 signal\n.\n"
+            "watching 3 signals\n.\n"
+            "input d[2:0]\n1 signal\n.\n"
+            "register q[2:0]\noutput q[2:0]\n2 signals\n.\n"
+            "error: bad value for d: '8' is too wide for 3 bits\n.\n"
+            "error: bad value for d: '0x1g' is not a bus value (0x.., 0b.., a decimal number or x)\n.\n"
+            "error: bad value 5 for ld (0, 1 or x)\n.\n"
+            "error: q is not an input\n.\n"
+            "input d[2:0]=5\n.\n"
+            ".\n"
+            "input d[2:0]=x\n.\n"
+            ".\n");
+}
+
+// The signals watched from the start are --show's, in its order, headed as
+// a batch run heads them; --radix and --no-buses hold; "run FILE" takes a
+// named vector file, its expected values one per watched column.
+TEST_F(QuilletRunSession, ShowOrderRadixAndNamedVectorFiles) {
+  write("l.blif", load_blif);
+  write("n.txt",
+        "@ d ld   # any order\n"
+        "3 1 | 1 3 0b000 1\n"
+        "0x6 0 | 0 0b011 0x3 0\n"
+        "6 1 | 0 0b111 - 1\n");
+  write("bad.txt", "@ d ld\n3 1\n0x9 0\n");
+  write("only_d.txt", "@ d\n1\n");
+  const result r = session("run n.txt\nrun bad.txt\nset ld=1\nrun only_d.txt\nshow d\n",
+                           {"--show", "zero,q,ld", "--radix", "bin"}, "l.blif");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out,
+            "reaction 1: zero=1 r:q[2:0]=011 q[2:0]=000 ld=1\n"
+            "reaction 2: zero=0 r:q[2:0]=011 q[2:0]=011 ld=0\n"
+            "reaction 3: zero=0 r:q[2:0]=110 q[2:0]=011 ld=1\n"
+            "n.txt:4: reaction 3: r:q[2:0] is 110, expected 111\n"
+            "run n.txt: 3 reactions; 3 reactions checked, 1 differed\n.\n"
+            "error: bad.txt:3:1: '0x9' is too wide for 3 bits\n.\n"
+            ".\n"
+            "reaction 4: zero=0 r:q[2:0]=001 q[2:0]=110 ld=1\n"
+            "run only_d.txt: 1 reaction\n.\n"
+            "input d[2:0]=001\n.\n"
+            ".\n");
+  const result bits = session("step\nshow q\n", {"--show", "zero,q_1_,ld", "--no-buses"}, "l.blif");
+  EXPECT_EQ(bits.out, "reaction 1: zero=1 r:q_1_=0 ld=0\n.\nerror: no signal matches q\n.\n.\n");
 }
 
 TEST_F(QuilletRunSession, RefusedStartsAndFiles) {

@@ -43,6 +43,9 @@ STEPS = [
     ("show e" + TAB, "n"),
     ("\r", "input en=0"),
     ("", "quillet-run [5]> "),
+    ("show cou" + TAB, "nt"),                               # a bus of the map
+    ("\r", "output count[1:0]=3"),
+    ("", "quillet-run [5]> "),
     (CTRL_D, None),
 ]
 
@@ -154,6 +157,8 @@ def main():
     work = tempfile.mkdtemp(prefix="quillet-terminal-")
     try:
         shutil.copy(COUNTER_FILE, os.path.join(work, "c.blif"))
+        with open(os.path.join(work, "c.map"), "w") as f:
+            f.write(".bus count[1:0] q1 q0\n")
         code = session(program, work, ["c.blif", "--interactive", "--quiet"], STEPS)
         if code != 0:
             print("FAIL: exit status %s" % code)

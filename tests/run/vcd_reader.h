@@ -1,5 +1,6 @@
 // A small, strict reader of the Value Change Dump subset that viewers
-// accept: header sections, one-bit wires, time steps and scalar changes.
+// accept: header sections, one-bit wires and vectors ("q [7:0]"), time
+// steps, scalar changes and vector changes ("b01x0 !").
 // It refuses anything it does not understand, so a test passing through it
 // knows the file is well formed.
 #pragma once
@@ -17,12 +18,24 @@ struct vcd_file {
   std::vector<std::int64_t> times;
   // values[k][w]: wire w after time step k ('0', '1', 'x'; '?' before any).
   std::vector<std::string> values;
+  // The vectors apart: "q[7:0]", their identifiers, and after time step k
+  // the bits of each, high first ("" before any), widened as a reader
+  // widens them (an x or a 0 repeated, a 1 padded with 0).
+  std::vector<std::string> vector_names;
+  std::vector<std::size_t> vector_widths;
+  std::map<std::string, std::size_t> vector_id;
+  std::vector<std::vector<std::string>> vector_values;
   std::string error;  // empty when the file parsed
 
   char at(std::size_t step, const std::string& name) const {
     for (std::size_t w = 0; w < names.size(); ++w)
       if (names[w] == name) return values[step][w];
     return '!';
+  }
+  std::string vector_at(std::size_t step, const std::string& name) const {
+    for (std::size_t v = 0; v < vector_names.size(); ++v)
+      if (vector_names[v] == name) return vector_values[step][v];
+    return "!";
   }
   // The value of the wire named name at the given time ('!' when no step
   // holds it).
@@ -71,11 +84,24 @@ inline vcd_file read_vcd(std::istream& in) {
       if (i + 1 >= tokens.size() || tokens[i + 1] != "$end" || depth == 0) return fail("bad $upscope");
       --depth;
       i += 2;
+    } else if (t == "$var" && i + 6 < tokens.size() && tokens[i + 5].front() == '[' &&
+               tokens[i + 6] == "$end") {
+      // A vector: $var wire WIDTH ID NAME [HI:LO] $end.
+      std::size_t width = 0;
+      std::istringstream w(tokens[i + 2]);
+      if (tokens[i + 1] != "wire" || !(w >> width) || !w.eof() || width < 1) return fail("bad vector $var");
+      if (depth == 0) return fail("$var outside a scope");
+      if (f.id.count(tokens[i + 3]) != 0 || !f.vector_id.emplace(tokens[i + 3], f.vector_names.size()).second)
+        return fail("repeated identifier");
+      f.vector_names.push_back(tokens[i + 4] + tokens[i + 5]);
+      f.vector_widths.push_back(width);
+      i += 7;
     } else if (t == "$var") {
       if (i + 5 >= tokens.size() || tokens[i + 1] != "wire" || tokens[i + 2] != "1" ||
           tokens[i + 5] != "$end")
         return fail("bad $var");
       if (depth == 0) return fail("$var outside a scope");
+      if (f.vector_id.count(tokens[i + 3]) != 0) return fail("repeated identifier");
       if (!f.id.emplace(tokens[i + 3], f.names.size()).second) return fail("repeated identifier");
       f.names.push_back(tokens[i + 4]);
       i += 6;
@@ -89,8 +115,23 @@ inline vcd_file read_vcd(std::istream& in) {
   }
   if (!definitions_done) return fail("no $enddefinitions");
   std::string current(f.names.size(), '?');
+  std::vector<std::string> current_vectors(f.vector_names.size());
   for (; i < tokens.size(); ++i) {
     const std::string& t = tokens[i];
+    if (t[0] == 'b') {
+      if (f.times.empty()) return fail("change before the first time");
+      if (i + 1 >= tokens.size()) return fail("vector change without an identifier");
+      const auto v = f.vector_id.find(tokens[i + 1]);
+      if (v == f.vector_id.end()) return fail("change of an undeclared vector " + tokens[i + 1]);
+      std::string bits = t.substr(1);
+      const std::size_t width = f.vector_widths[v->second];
+      if (bits.empty() || bits.size() > width || bits.find_first_not_of("01x") != std::string::npos)
+        return fail("bad vector value " + t);
+      const char fill = bits[0] == '1' ? '0' : bits[0];
+      current_vectors[v->second] = std::string(width - bits.size(), fill) + bits;
+      ++i;
+      continue;
+    }
     if (t[0] == '#') {
       std::int64_t time = 0;
       std::istringstream s(t.substr(1));
@@ -98,6 +139,7 @@ inline vcd_file read_vcd(std::istream& in) {
       if (!f.times.empty()) {
         if (time <= f.times.back()) return fail("time going backwards");
         f.values.push_back(current);
+        f.vector_values.push_back(current_vectors);
       }
       f.times.push_back(time);
     } else if (t == "$dumpvars" || t == "$end") {
@@ -111,6 +153,9 @@ inline vcd_file read_vcd(std::istream& in) {
       return fail("unknown token " + t);
     }
   }
-  if (!f.times.empty()) f.values.push_back(current);
+  if (!f.times.empty()) {
+    f.values.push_back(current);
+    f.vector_values.push_back(current_vectors);
+  }
   return f;
 }
