@@ -321,6 +321,8 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& co
   fails_.clear();
   values_.clear();
   segments_.clear();
+  code_.reset();
+  code_tried_ = slots_behind_code_ = false;
   compiled_variables_ = std::max(v, 0L);
   if (v < 0) return;
   incremental_ = true;
@@ -519,6 +521,7 @@ bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, cons
   ++reactions_;
   if (incremental_) {
     if (full_runs_left_ == 0) {
+      if (slots_behind_code_) catch_up_with_code();
       ++reactions_following_changes_;
       const std::size_t before = evaluations_ - out_.size();
       const bool failed = run_changes(current, v, next);
@@ -535,8 +538,9 @@ bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, cons
     }
     // Every step, the results kept by variable as the increments expect.
     --full_runs_left_;
-    unknown_results_ = run_steps(m, table, current, values_.data());
     fresh_ = false;
+    if (run_code(current, v, next)) return unknown_results_ != 0;
+    unknown_results_ = run_steps(m, table, current, values_.data());
     copy_out(current, v, next);
     return unknown_results_ != 0;
   }

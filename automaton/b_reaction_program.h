@@ -57,6 +57,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "automaton/reaction_code.h"
 #include "bdd/bddpp.h"
 #include "wood/Bddexpression.h"
 
@@ -100,6 +101,11 @@ class b_reaction_program {
   std::size_t reactions_following_changes() const { return reactions_following_changes_; }
   // How many times the program was compiled.
   std::size_t compilations() const { return compilations_; }
+  // The machine code that walks every step (reaction_code.h), generated the
+  // first time the program walks them all; null before, where it is not
+  // generated, or on a program that is not incremental.
+  const reaction_code* code() const { return code_.get(); }
+  double code_generation_seconds() const { return code_generation_seconds_; }
 
  private:
   // Slots hold a value as the state arrays do (0, 1, 2: unknown); the
@@ -185,6 +191,13 @@ class b_reaction_program {
   bool run_changes(const int* current, long v, int* next);
   // next: the results from values_, every other entry from current.
   void copy_out(const int* current, long v, int* next) const;
+  // Walks every step in the machine code, when there is some: next as
+  // copy_out would write it, unknown_results_ counted; false without code.
+  bool run_code(const int* current, long v, int* next);
+  void generate_code();
+  // The slots and values_ from the code's bytes, for following the changes
+  // after walks in the code.
+  void catch_up_with_code();
   // The slot of the compiled step at position j.
   uint8_t evaluate(std::size_t j) const;
   // Calls visit with the slot of every operand of the step at position j.
@@ -236,6 +249,14 @@ class b_reaction_program {
   unsigned full_runs_between_samples_ = shortest_wait;
   unsigned full_runs_left_ = 0;
   std::size_t manager_steps_ = 0;
+  // The machine code's data: a byte per variable (reaction_code's values),
+  // and per variable whether an unknown result fails the reaction.
+  std::unique_ptr<reaction_code> code_;
+  bool code_tried_ = false;
+  bool slots_behind_code_ = false;  // the last walk ran in the code
+  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> failing_;
+  double code_generation_seconds_ = 0;
   unsigned long serial_ = 0;  // the wood's serial when compiled (0: never)
   std::size_t compilations_ = 0;
 };
