@@ -159,12 +159,15 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   void constant(int32_t out, uint8_t value) { mov(byte[rbx + out], value); }
 
   void sum(const reaction_code::equation& e, const form& f) {
-    // The complemented operands, each in its register.
+    // The complemented operands, each in its register. Every register is
+    // first written whole (movzx, 32-bit moves): a byte write would merge
+    // into the register's old value and chain every equation to the one
+    // before.
     const Xbyak::Reg8* const spare[max_operands] = {&dl, &sil, &dil, &r8b, &r9b, &r10b};
     for (int j = 0; j < max_operands; ++j) {
       if (!((f.complemented_operands >> j) & 1u)) continue;
       const Xbyak::Reg8& r = *spare[j];
-      mov(r, byte[rbx + e.in[j]]);
+      movzx(r.cvt32(), byte[rbx + e.in[j]]);
       not_(r);
       rol(r, 4);
     }
@@ -178,9 +181,9 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
         const Xbyak::Reg8& r = *spare[j];
         if (first_literal) {
           if (positive) {
-            mov(acc, byte[rbx + e.in[j]]);
+            movzx(acc.cvt32(), byte[rbx + e.in[j]]);
           } else {
-            mov(acc, r);
+            mov(acc.cvt32(), r.cvt32());
           }
           first_literal = false;
         } else if (fault_planted && !fault_done_) {
@@ -196,7 +199,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
           and_(acc, r);
         }
       }
-      if (first_literal) mov(acc, reaction_code::one);  // the empty cube
+      if (first_literal) mov(acc.cvt32(), uint32_t{reaction_code::one});  // the empty cube
       if (!first_cube) or_(al, cl);
       first_cube = false;
     }
@@ -219,8 +222,41 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   bool fault_done_ = false;
 };
 
-std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equation>& equations) {
+std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equation>& given) {
   if (!enabled()) return nullptr;
+  std::unique_ptr<reaction_code> code(new reaction_code);
+  // Buffers and inverters become copies; their readers read the byte they
+  // copy (through chains of them), the operand complemented in the table
+  // where an odd number of inverters stand between.
+  int32_t highest = 0;
+  for (const equation& e : given) highest = std::max(highest, e.out);
+  std::vector<int32_t> source(static_cast<std::size_t>(highest) + 1, -1);
+  std::vector<uint8_t> inverted(source.size(), 0);
+  std::vector<equation> equations;
+  equations.reserve(given.size());
+  for (equation e : given) {
+    for (int j = 0; j < max_operands; ++j) {
+      if (e.in[j] < 0 || static_cast<std::size_t>(e.in[j]) >= source.size()) continue;
+      const auto in = static_cast<std::size_t>(e.in[j]);
+      if (source[in] < 0) continue;
+      e.in[j] = source[in];
+      if (inverted[in] != 0) {
+        const unsigned shift = 1u << j;
+        e.table = ((e.table & operand_mask[j]) >> shift) | ((e.table & ~operand_mask[j]) << shift);
+      }
+    }
+    int copied = -1;
+    for (int j = 0; j < max_operands && copied < 0; ++j)
+      if (e.in[j] >= 0 && (e.table == operand_mask[j] || e.table == ~operand_mask[j])) copied = j;
+    if (copied < 0) {
+      equations.push_back(e);
+      continue;
+    }
+    const bool negated = e.table != operand_mask[copied];
+    code->copies_.push_back({e.out, e.in[copied], negated});
+    source[static_cast<std::size_t>(e.out)] = e.in[copied];
+    inverted[static_cast<std::size_t>(e.out)] = negated ? 1 : 0;
+  }
   // The form of each distinct function once: circuits use a few.
   std::unordered_map<uint64_t, form> forms;
   std::vector<const form*> form_of(equations.size());
@@ -231,7 +267,6 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
     form_of[i] = &it->second;
     tables += it->second.by_table ? 1 : 0;
   }
-  std::unique_ptr<reaction_code> code(new reaction_code);
   code->tables_.reserve(tables);  // their addresses go into the code
   try {
     code->code_ = std::make_unique<generator>(4096 + 24 * equations.size());
@@ -269,3 +304,13 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
 #endif
 
 reaction_code::~reaction_code() = default;
+
+void reaction_code::run(uint8_t* bytes) const {
+  entry_(bytes);
+  // complement(b), or b itself, without a branch: the nibbles swapped or
+  // not, then complemented or not.
+  for (const copy& c : copies_) {
+    const unsigned b = bytes[c.from], swap = c.negated ? 4u : 0u;
+    bytes[c.out] = static_cast<uint8_t>(((b << swap) | (b >> ((8u - swap) & 7u))) ^ (0u - swap / 4u));
+  }
+}

@@ -55,8 +55,11 @@ class reaction_code {
   // first AND emitted is an OR), to show that the comparisons catch it.
   static void plant_fault(bool on);
 
-  // The code evaluating equations in order; null when generation is not
-  // enabled or not possible here.
+  // The code evaluating equations in order (each byte defined once, and
+  // read only after it is defined, or never defined); null when generation
+  // is not enabled or not possible here. Buffers and inverters get no code:
+  // their readers read their operand's byte, complemented in the readers'
+  // tables, and their own bytes are copied once the code has run.
   static std::unique_ptr<reaction_code> generate(const std::vector<equation>& equations);
 
   ~reaction_code();
@@ -64,15 +67,20 @@ class reaction_code {
   reaction_code& operator=(const reaction_code&) = delete;
 
   // Evaluates every equation on bytes (indexed as the equations' in and out).
-  void run(uint8_t* bytes) const { entry_(bytes); }
+  void run(uint8_t* bytes) const;
   std::size_t code_size() const { return code_size_; }
   // Equations evaluated by a table call rather than by byte logic.
   std::size_t table_calls() const { return tables_.size(); }
+  // Buffers and inverters, copied after the code.
+  std::size_t copies() const { return copies_.size(); }
 
   // A state value as a byte: 1 and 2 as they are, anything else 0.
-  static uint8_t encode(int v) { return v == 1 ? one : (v == 2 ? unknown : zero); }
+  // Without branches: the values of a reaction's loads are random.
+  static uint8_t encode(int v) { return static_cast<uint8_t>((one * (v == 1)) | (unknown * (v == 2))); }
   // A byte as a state value.
   static int decode(uint8_t b) { return 2 * (b & 1) - (b >> 7); }
+  // The complement of a byte: NOT, then the nibbles swapped.
+  static uint8_t complement(uint8_t b) { return static_cast<uint8_t>(~((b << 4) | (b >> 4))); }
 
  private:
   // An equation evaluated by a call on its table.
@@ -88,4 +96,12 @@ class reaction_code {
   std::size_t code_size_ = 0;
   std::unique_ptr<generator> code_;
   std::vector<table_equation> tables_;
+  // A buffer's or inverter's byte: the byte at from, complemented when
+  // negated (which keeps unknown).
+  struct copy {
+    int32_t out;
+    int32_t from;
+    bool negated;
+  };
+  std::vector<copy> copies_;
 };
