@@ -35,6 +35,7 @@ struct form {
   bool negated = false;
   bool by_table = false;
   uint8_t complemented_operands = 0;  // operands read as their complement
+  unsigned bytes = 0;                 // of machine code, about
 };
 
 uint64_t minterms(cube c) {
@@ -86,6 +87,13 @@ unsigned cost(const std::vector<cube>& cubes, bool negated, uint8_t& complemente
   return ops + 3 * static_cast<unsigned>(__builtin_popcount(complemented));
 }
 
+// Straight-line code runs once per reaction, fetched anew each time: code
+// that no longer fits the second-level cache streams from further away and
+// runs slower than the interpreter's walk of compact steps (about 250 KB of
+// code for 19,000 equations ran no faster, 1.5 MB for 62,000 three times
+// slower). No code is generated beyond this size.
+constexpr std::size_t largest_code = 512 * 1024;
+
 // Sums longer than this call the table evaluation.
 constexpr unsigned longest_sum = 40;
 
@@ -105,6 +113,14 @@ form make_form(uint64_t table) {
     f.negated = true;
     f.complemented_operands = off_complemented;
   }
+  // Seven bytes a memory operand, twelve to complement one, three to join
+  // two cubes, five to complement the result; a table call takes 30.
+  unsigned literals = 0;
+  for (const cube& c : f.cubes) literals += static_cast<unsigned>(__builtin_popcount(c.care));
+  f.bytes = f.by_table
+                ? 30
+                : 7 * literals + 12 * static_cast<unsigned>(__builtin_popcount(f.complemented_operands)) +
+                      3 * static_cast<unsigned>(f.cubes.size()) + (f.negated ? 5 : 0);
   return f;
 }
 
@@ -260,13 +276,15 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
   // The form of each distinct function once: circuits use a few.
   std::unordered_map<uint64_t, form> forms;
   std::vector<const form*> form_of(equations.size());
-  std::size_t tables = 0;
+  std::size_t tables = 0, code_bytes = 0;
   for (std::size_t i = 0; i < equations.size(); ++i) {
     auto it = forms.find(equations[i].table);
     if (it == forms.end()) it = forms.emplace(equations[i].table, make_form(equations[i].table)).first;
     form_of[i] = &it->second;
     tables += it->second.by_table ? 1 : 0;
+    code_bytes += it->second.bytes;
   }
+  if (code_bytes > largest_code) return nullptr;
   code->tables_.reserve(tables);  // their addresses go into the code
   try {
     code->code_ = std::make_unique<generator>(4096 + 24 * equations.size());

@@ -19,7 +19,9 @@
 //    when every literal of that prime is known and true.
 // (A cover that is not the complete sum is not exact: x·y + x·¬y gives
 // unknown for x = 1 and y unknown.) Equations whose sums would be long
-// call a table evaluation instead.
+// call a table evaluation instead. Programs whose code would pass about
+// 512 KB get none: streamed from beyond the second-level cache every
+// reaction, it runs slower than the interpreter.
 //
 // The code is owned by its reaction_code object: its memory is writable
 // only while generated, then read and execute only, and unmapped with the
