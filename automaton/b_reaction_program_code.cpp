@@ -99,10 +99,11 @@ bool b_reaction_program::run_code(const int* current, long v, int* next) {
       std::copy(current + first, current + end, next + first);
       continue;
     }
-    for (std::size_t k = first; k != end; ++k) {
-      next[k] = reaction_code::decode(bytes[k]);
-      unknown += (bytes[k] == reaction_code::unknown) & failing[k];
-    }
+    // Two loops the compiler turns into vector ones.
+    for (std::size_t k = first; k != end; ++k) next[k] = reaction_code::decode(bytes[k]);
+    unsigned count = 0;
+    for (std::size_t k = first; k != end; ++k) count += (bytes[k] == reaction_code::unknown) & failing[k];
+    unknown += count;
   }
   if (v > compiled_variables_)
     std::copy(current + compiled_variables_, current + v, next + compiled_variables_);

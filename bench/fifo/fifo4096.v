@@ -1,7 +1,6 @@
 // A synchronous first-in first-out queue of 4096 bytes: a write stores
 // din at the tail when not full, a read moves the head word into dout
-// when not empty; both may happen in one cycle. The memory has no reset:
-// its words start unknown and are known once written.
+// when not empty; both may happen in one cycle. The memory has no reset.
 module fifo4096 (
     input clk,
     input rst,
