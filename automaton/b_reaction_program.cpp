@@ -29,9 +29,9 @@ long checked_index(const bddpp_manager* m, const bdd_node* n) {
 
 }  // namespace
 
-// An equation is compiled only when its definition is such a diagram of
-// the wood's manager, with link types 1 or -1, variable indexes in range,
-// and at most six variables. Every other equation keeps the manager's
+// An equation is compiled only when its definition is an ordered diagram
+// (no variable twice on a path) of the wood's manager, with link types 1 or
+// -1, variable indexes in range, and at most six variables. Every other equation keeps the manager's
 // Bdd_eval_for_literal at run time, on the caller's array, with its
 // messages and fatal errors.
 bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step& w, unsigned& operands) {
