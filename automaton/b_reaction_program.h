@@ -4,8 +4,10 @@
 // contiguous arrays. Equations it cannot compile stay with the manager's
 // Bdd_eval_for_literal, with its messages. Where every equation is
 // compiled, the program keeps its slots between reactions and evaluates
-// only what the changes reach. Results are exactly those of the manager's
-// evaluation (reaction_values.h says why).
+// only what the changes reach; where a good part of it moves, it walks
+// every step, in generated machine code where it can (reaction_code.h).
+// Results are exactly those of the manager's evaluation (reaction_values.h
+// says why).
 //
 // Compiling: b_reaction_program.cpp; walking every step: reaction_walk.cpp;
 // following the changes: reaction_changes.cpp.
