@@ -63,13 +63,15 @@ TEST(ReactionCode, EveryFunctionExactOnEveryOperandValue) {
     for (int i = 0; i < 40; ++i)
       functions.push_back({"random", rng() & (((1ULL << (1u << k)) - 1) | -(k == 6)), k});
 
-  // One equation per function and per operand combination, each reading
-  // its own bytes: operands at 8 * e .. 8 * e + 5, the result at 8 * e + 7.
-  std::vector<reaction_code::equation> equations;
-  std::vector<int> expected;
-  std::vector<std::size_t> function_of;
-  std::vector<uint8_t> bytes;
+  // Per function, one program: an equation per operand combination, each
+  // reading its own bytes (operands at 8 * e .. 8 * e + 5, the result at
+  // 8 * e + 7).
+  std::size_t table_calls = 0;
   for (const function& f : functions) {
+    SCOPED_TRACE(f.what);
+    std::vector<reaction_code::equation> equations;
+    std::vector<int> expected;
+    std::vector<uint8_t> bytes;
     int combinations = 1;
     for (int j = 0; j < f.operands; ++j) combinations *= 3;
     for (int c = 0; c < combinations; ++c) {
@@ -84,19 +86,20 @@ TEST(ReactionCode, EveryFunctionExactOnEveryOperandValue) {
       }
       equations.push_back(e);
       expected.push_back(rule(f.table, values, f.operands));
-      function_of.push_back(static_cast<std::size_t>(&f - functions.data()));
+    }
+    const std::unique_ptr<reaction_code> code = reaction_code::generate(equations);
+    ASSERT_NE(code, nullptr);
+    table_calls += code->table_calls();
+    code->run(bytes.data());
+    for (std::size_t e = 0; e < equations.size(); ++e) {
+      const uint8_t b = bytes[static_cast<std::size_t>(equations[e].out)];
+      ASSERT_TRUE(b == reaction_code::zero || b == reaction_code::one || b == reaction_code::unknown)
+          << int{b};
+      ASSERT_EQ(reaction_code::decode(b), expected[e])
+          << "table " << std::hex << f.table << ", combination " << e;
     }
   }
-  const std::unique_ptr<reaction_code> code = reaction_code::generate(equations);
-  ASSERT_NE(code, nullptr);
-  EXPECT_GT(code->table_calls(), 0u);
-  code->run(bytes.data());
-  for (std::size_t e = 0; e < equations.size(); ++e) {
-    const function& f = functions[function_of[e]];
-    const uint8_t b = bytes[static_cast<std::size_t>(equations[e].out)];
-    ASSERT_TRUE(b == reaction_code::zero || b == reaction_code::one || b == reaction_code::unknown) << int{b};
-    ASSERT_EQ(reaction_code::decode(b), expected[e]) << f.what << ", table " << std::hex << f.table;
-  }
+  EXPECT_GT(table_calls, 0u);
 }
 
 // The state values as bytes and back: anything but 1 and 2 reads as 0.
