@@ -59,9 +59,10 @@ TEST(ReactionCode, EveryFunctionExactOnEveryOperandValue) {
       {"and of 6", 0x8000000000000000ULL, 6},
   };
   std::mt19937_64 rng(3);
-  for (int k = 1; k <= 6; ++k)
-    for (int i = 0; i < 40; ++i)
-      functions.push_back({"random", rng() & (((1ULL << (1u << k)) - 1) | -(k == 6)), k});
+  for (int k = 1; k <= 6; ++k) {
+    const uint64_t rows = k == 6 ? ~uint64_t{0} : (uint64_t{1} << (1u << k)) - 1;
+    for (int i = 0; i < 40; ++i) functions.push_back({"random", rng() & rows, k});
+  }
 
   // Per function, one program: an equation per operand combination, each
   // reading its own bytes (operands at 8 * e .. 8 * e + 5, the result at
