@@ -1,51 +1,19 @@
-// The compiled reaction: truth tables in evaluation order.
+// Compiling the reaction program: each equation's truth table, the
+// positions of the steps and their placing, and the public entry of a
+// reaction. The walk over every step is in reaction_walk.cpp, the following
+// of changes in reaction_changes.cpp.
 #include "automaton/b_reaction_program.h"
 
 #include <algorithm>
 #include <array>
 
+#include "automaton/reaction_values.h"
+
+using reaction_values::filler_value;
+using reaction_values::keeps;
+using reaction_values::result_value;
+
 namespace {
-
-constexpr uint64_t all_ones = ~uint64_t{0};
-// The value of the filler slot, read by unused operands.
-constexpr uint8_t filler_value = 3;
-
-// Bit r set where bit j of r is set: the minterms with operand j at 1.
-constexpr uint64_t operand_mask[b_reaction_program::max_operands] = {
-    0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL, 0xF0F0F0F0F0F0F0F0ULL,
-    0xFF00FF00FF00FF00ULL, 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
-
-// The minterms that operand j keeps for a slot: 0, 1, unknown (2), the
-// filler (3).
-struct selection {
-  uint64_t keep[b_reaction_program::max_operands][4];
-  uint32_t keep_16_minterms[4][4];  // the same for four operands, 16 minterms
-};
-constexpr selection make_selection() {
-  selection s{};
-  for (int j = 0; j < b_reaction_program::max_operands; ++j) {
-    s.keep[j][0] = ~operand_mask[j];
-    s.keep[j][1] = operand_mask[j];
-    s.keep[j][2] = all_ones;
-    s.keep[j][filler_value] = all_ones;
-    if (j < 4)
-      for (int v = 0; v < 4; ++v) s.keep_16_minterms[j][v] = static_cast<uint32_t>(s.keep[j][v] & 0xFFFFu);
-  }
-  return s;
-}
-constexpr selection keeps = make_selection();
-
-// A state value as a slot holds it: 1 and 2 (unknown) as they are, any
-// other value reads as 0.
-inline uint8_t slot_value(int v) { return static_cast<uint8_t>((v == 1) + ((v == 2) << 1)); }
-
-// The value of a table over the kept minterms: 1 when it has a 1 there and
-// no 0, 0 when it has no 1, 2 (unknown) when it has both.
-template <class T>
-inline unsigned result_value(T table, T kept) {
-  const T t = table & kept;
-  return static_cast<unsigned>(t != 0) << static_cast<unsigned>(t != kept);
-}
 
 // The variable index of n as the manager's evaluation reads it, or -1 where
 // that evaluation would reject the node (no node, another manager, a
@@ -61,6 +29,11 @@ long checked_index(const bddpp_manager* m, const bdd_node* n) {
 
 }  // namespace
 
+// An equation is compiled only when its definition is an ordered diagram
+// (no variable twice on a path) of the wood's manager, with link types 1 or
+// -1, variable indexes in range, and at most six variables. Every other equation keeps the manager's
+// Bdd_eval_for_literal at run time, on the caller's array, with its
+// messages and fatal errors.
 bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step& w, unsigned& operands) {
   const bdd_node* one = m->node_one;
   if (f.node == nullptr || (f.link_type != 1 && f.link_type != -1)) return false;
@@ -129,6 +102,11 @@ b_reaction_program::step_kind b_reaction_program::kind_of(const compiled_equatio
   return e.operands <= 4 ? step_kind::narrow : step_kind::wide;
 }
 
+// Where the results depend on the wood's order alone (every equation
+// compiled, no variable defined twice), the steps are regrouped level by
+// level, and by kind within a level, so that a circuit of a few gate sizes
+// walks in a few long runs; any order where every step comes after the
+// steps it reads gives the same slots.
 std::vector<int32_t> b_reaction_program::positions(const std::vector<compiled_equation>& equations,
                                                    const std::vector<int32_t>& defined_at, bool regroup) {
   const std::size_t count = equations.size();
@@ -249,6 +227,10 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, cons
   ++compilations_;
 }
 
+// Slot j holds the result of the step at position j; after them come the
+// variables read before (or without) being defined in the reaction, loaded
+// from the current state at the start, and last the filler read by unused
+// operands.
 void b_reaction_program::place_steps(const std::vector<long>& order,
                                      const std::vector<compiled_equation>& equations,
                                      const std::vector<int32_t>& at_position,
@@ -308,217 +290,17 @@ void b_reaction_program::place_steps(const std::vector<long>& order,
   slots_.assign(static_cast<std::size_t>(next_slot), filler_value);
 }
 
-void b_reaction_program::prepare_incremental(long v, const std::vector<char>& copy_slots) {
-  const std::size_t count = out_.size();
-  incremental_ = false;
-  fresh_ = true;
-  unknown_results_ = 0;
-  full_runs_left_ = 0;
-  full_runs_between_samples_ = shortest_wait;
-  reader_begin_.clear();
-  readers_.clear();
-  pending_.clear();
-  fails_.clear();
-  values_.clear();
-  segments_.clear();
-  compiled_variables_ = std::max(v, 0L);
-  if (v < 0) return;
-  incremental_ = true;
-  // The readers of each slot, counted then placed.
-  const int32_t filler_slot = static_cast<int32_t>(slots_.size()) - 1;
-  reader_begin_.assign(slots_.size() + 1, 0);
-  for (std::size_t j = 0; j < count; ++j)
-    for_operands(j, [&](int32_t in) {
-      if (in != filler_slot) ++reader_begin_[static_cast<std::size_t>(in) + 1];
-    });
-  for (std::size_t s = 1; s < reader_begin_.size(); ++s) reader_begin_[s] += reader_begin_[s - 1];
-  readers_.assign(static_cast<std::size_t>(reader_begin_.back()), 0);
-  std::vector<int32_t> placed(reader_begin_.begin(), reader_begin_.end() - 1);
-  for (std::size_t j = 0; j < count; ++j)
-    for_operands(j, [&](int32_t in) {
-      if (in != filler_slot)
-        readers_[static_cast<std::size_t>(placed[static_cast<std::size_t>(in)]++)] = static_cast<int32_t>(j);
-    });
-  pending_.assign((count + 63) / 64, 0);
-  fails_.assign(count, 0);
-  std::vector<char> defined(static_cast<std::size_t>(compiled_variables_), 0);
-  for (std::size_t j = 0; j < count; ++j) {
-    const auto k = static_cast<std::size_t>(out_[j]);
-    defined[k] = 1;
-    fails_[j] = !(k < copy_slots.size() && copy_slots[k] != 0);
-  }
-  values_.assign(static_cast<std::size_t>(compiled_variables_), 0);
-  for (long k = 0; k < compiled_variables_; ++k) {
-    const bool from_equations = defined[static_cast<std::size_t>(k)] != 0;
-    if (segments_.empty() || segments_.back().from_equations != from_equations)
-      segments_.push_back({static_cast<int32_t>(k), static_cast<int32_t>(k), from_equations});
-    segments_.back().end = static_cast<int32_t>(k + 1);
-  }
-}
-
-inline unsigned b_reaction_program::unary_step::result(const uint8_t* slot) const {
-  return (table >> (2u * slot[in])) & 3u;
-}
-
-inline unsigned b_reaction_program::binary_step::result(const uint8_t* slot) const {
-  return (table >> (2u * (4u * slot[in[0]] + slot[in[1]]))) & 3u;
-}
-
-inline unsigned b_reaction_program::narrow_step::result(const uint8_t* slot) const {
-  return result_value(table, keeps.keep_16_minterms[0][slot[in[0]]] & keeps.keep_16_minterms[1][slot[in[1]]] &
-                                 keeps.keep_16_minterms[2][slot[in[2]]] &
-                                 keeps.keep_16_minterms[3][slot[in[3]]]);
-}
-
-inline unsigned b_reaction_program::wide_step::result(const uint8_t* slot) const {
-  uint64_t kept = all_ones;
-  for (int i = 0; i < max_operands; ++i) kept &= keeps.keep[i][slot[in[i]]];
-  return result_value(table, kept);
-}
-
-template <class Visit>
-void b_reaction_program::for_operands(std::size_t j, Visit&& visit) const {
-  const auto at = static_cast<std::size_t>(at_[j]);
-  switch (kind_[j]) {
-    case step_kind::unary:
-      visit(unary_[at].in);
-      break;
-    case step_kind::binary:
-      for (const int32_t in : binary_[at].in) visit(in);
-      break;
-    case step_kind::narrow:
-      for (const int32_t in : narrow_[at].in) visit(in);
-      break;
-    case step_kind::wide:
-      for (const int32_t in : wide_[at].in) visit(in);
-      break;
-    case step_kind::manager:
-      break;
-  }
-}
-
-[[gnu::always_inline]] inline uint8_t b_reaction_program::evaluate(std::size_t j) const {
-  const uint8_t* const slot = slots_.data();
-  const auto at = static_cast<std::size_t>(at_[j]);
-  switch (kind_[j]) {
-    case step_kind::unary:
-      return unary_[at].result(slot);
-    case step_kind::binary:
-      return binary_[at].result(slot);
-    case step_kind::narrow:
-      return narrow_[at].result(slot);
-    default:  // incremental programs have no manager steps
-      return wide_[at].result(slot);
-  }
-}
-
-void b_reaction_program::mark_readers(int32_t s) {
-  const int32_t* r = readers_.data() + reader_begin_[static_cast<std::size_t>(s)];
-  const int32_t* const end = readers_.data() + reader_begin_[static_cast<std::size_t>(s) + 1];
-  for (; r != end; ++r) pending_[static_cast<std::size_t>(*r) >> 6] |= uint64_t{1} << (*r & 63);
-}
-
-bool b_reaction_program::run_changes(const int* current, long v, int* next) {
-  uint8_t* const slot = slots_.data();
-  if (fresh_) {
-    // Every step once: the slots start at the filler's value, which no
-    // result equals.
-    std::fill(pending_.begin(), pending_.end(), all_ones);
-    if (!out_.empty() && out_.size() % 64 != 0) pending_.back() = (uint64_t{1} << (out_.size() % 64)) - 1;
-    fresh_ = false;
-  }
-  for (const load& l : loads_) {
-    const uint8_t value = slot_value(current[l.var]);
-    if (value != slot[l.slot]) {
-      slot[l.slot] = value;
-      mark_readers(l.slot);
-    }
-  }
-  // Readers come later in the order than what they read: one pass over the
-  // pending bits, lowest first, sees every mark made on the way.
-  uint64_t* const pending = pending_.data();
-  const std::size_t words = pending_.size();
-  std::size_t evaluated = 0;
-  for (std::size_t w = 0; w < words; ++w) {
-    while (pending[w] != 0) {
-      const std::size_t j = w * 64 + static_cast<std::size_t>(__builtin_ctzll(pending[w]));
-      pending[w] &= pending[w] - 1;
-      ++evaluated;
-      const auto r = static_cast<uint8_t>(evaluate(j));
-      const uint8_t was = slot[j];
-      if (r == was) continue;
-      if (fails_[j] != 0) unknown_results_ = unknown_results_ + (r == 2) - (was == 2);
-      slot[j] = r;
-      values_[static_cast<std::size_t>(out_[j])] = r;
-      mark_readers(static_cast<int32_t>(j));
-    }
-  }
-  evaluations_ += evaluated;
-  copy_out(current, v, next);
-  return unknown_results_ != 0;
-}
-
-void b_reaction_program::copy_out(const int* current, long v, int* next) const {
-  for (const segment& s : segments_) {
-    const int* from = s.from_equations ? values_.data() : current;
-    std::copy(from + s.first, from + s.end, next + s.first);
-  }
-  if (v > compiled_variables_)
-    std::copy(current + compiled_variables_, current + v, next + compiled_variables_);
-}
-
-std::size_t b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const* table, const int* state,
-                                          int* next) {
-  uint8_t* const slot = slots_.data();
-  for (const load& l : loads_) slot[l.slot] = slot_value(state[l.var]);
-  const int32_t* const out = out_.data();
-  // Each result goes out at once: the manager reads the results before its
-  // own step in next, and of a variable defined twice the later one stays.
-  auto store = [&](std::size_t p, unsigned r) {
-    slot[p] = static_cast<uint8_t>(r);
-    next[out[p]] = static_cast<int>(r);
-  };
-  // Each run without a branch per step: a loop over one kind's array.
-  // The bounds are read once: stores through the byte array could alias them.
-  auto walk = [&](const step_run& run, const auto* s) {
-    const auto end = static_cast<std::size_t>(run.end);
-    for (auto p = static_cast<std::size_t>(run.first); p != end; ++p, ++s) store(p, s->result(slot));
-  };
-  for (const step_run& run : runs_) {
-    const auto at = static_cast<std::size_t>(run.at);
-    switch (run.kind) {
-      case step_kind::unary:
-        walk(run, unary_.data() + at);
-        break;
-      case step_kind::binary:
-        walk(run, binary_.data() + at);
-        break;
-      case step_kind::narrow:
-        walk(run, narrow_.data() + at);
-        break;
-      case step_kind::wide:
-        walk(run, wide_.data() + at);
-        break;
-      case step_kind::manager:
-        for (auto p = static_cast<std::size_t>(run.first); p != static_cast<std::size_t>(run.end); ++p)
-          store(p, static_cast<unsigned>(m->Bdd_eval_for_literal(table[out[p]]->definition, next)));
-        break;
-    }
-  }
-  // An unknown result fails the reaction, unless in a copy slot. Counted
-  // apart from the walk, in a loop the compiler makes a vector one.
-  std::size_t unknown = 0;
-  for (std::size_t p = 0; p != out_.size(); ++p) unknown += slot[p] == 2;
-  for (const int32_t p : copy_positions_) unknown -= slot[static_cast<std::size_t>(p)] == 2;
-  return unknown;
-}
-
+// Where a good part of the circuit moves every reaction, following the
+// changes costs more than walking every step in order; such a program walks
+// for a while, then follows the changes again once to see whether they
+// became rare.
 bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, const int* current, long v,
                              int* next) {
   evaluations_ += out_.size();
   ++reactions_;
   if (incremental_) {
     if (full_runs_left_ == 0) {
+      if (slots_behind_code_) catch_up_with_code();
       ++reactions_following_changes_;
       const std::size_t before = evaluations_ - out_.size();
       const bool failed = run_changes(current, v, next);
@@ -535,8 +317,9 @@ bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, cons
     }
     // Every step, the results kept by variable as the increments expect.
     --full_runs_left_;
-    unknown_results_ = run_steps(m, table, current, values_.data());
     fresh_ = false;
+    if (run_code(current, v, next)) return unknown_results_ != 0;
+    unknown_results_ = run_steps(m, table, current, values_.data());
     copy_out(current, v, next);
     return unknown_results_ != 0;
   }

@@ -1,62 +1,23 @@
 // One reaction compiled for speed: the equations of the wood's earliest
-// order, each as a truth table over the variables it reads, with every
-// operand resolved to a slot of a compact byte array, so that a reaction
-// walks a few contiguous arrays and reads values that mostly sit in the
-// cache. Slot j holds the result of the step at position j; after them
-// come the variables read before (or without) being defined in the
-// reaction, loaded from the current state at the start, and last the
-// filler read by unused operands. Each result goes into the caller's state
-// array at its variable index as soon as it is computed: an equation left
-// to the manager reads that array.
+// order, each as a truth table over at most six variables, its operands
+// resolved to slots of a compact byte array, so that a reaction walks a few
+// contiguous arrays. Equations it cannot compile stay with the manager's
+// Bdd_eval_for_literal, with its messages. Where every equation is
+// compiled, the program keeps its slots between reactions and evaluates
+// only what the changes reach; where a good part of it moves, it walks
+// every step, in generated machine code where it can (reaction_code.h).
+// Results are exactly those of the manager's evaluation (reaction_values.h
+// says why).
 //
-// Steps come in kinds by their number of operands: up to one (inverters,
-// buffers and constants, a 4-entry table of results), two (a 16-entry
-// table), up to four (16-minterm truth table), five or six (64 minterms),
-// and those left to the manager. Consecutive steps of one kind form a run
-// that the walk goes through without a branch per step. Where the results
-// depend on the wood's order alone (every equation compiled, no variable
-// defined twice), the steps are regrouped level by level (a step's level
-// is one more than the highest among the steps it reads), and by kind
-// within a level, so that a circuit of a few gate sizes walks in a few
-// long runs; any order where every step comes after the steps it reads
-// gives the same slots.
-//
-// Most signals keep their value from one reaction to the next, so such a
-// program also keeps its slots between reactions and evaluates only the
-// steps that read a slot whose value changed: the loads are compared with
-// the state, and every step whose result changes marks its readers, which
-// all come later. The slots then hold what evaluating every step would
-// give, since each step's slot is a function of its operands' slots alone.
-// Where a good part of the circuit moves every reaction, following the
-// changes costs more than walking every step in order; such a program
-// walks for a while, then follows the changes again once to see whether
-// they became rare. Either way the results also stay in an array by
-// variable index, so that the caller's next array is written in a few
-// block copies: the equations' values from it, every other entry from the
-// current state.
-//
-// Three-valued evaluation of a table: every operand restricts the minterms
-// to those agreeing with its value (1: bit set, 2: both, any other value:
-// bit clear, exactly as the BDD walk reads a literal array); the result is
-// 0 when the function is 0 on every remaining minterm, 1 when it is 1 on
-// every one, 2 otherwise. On an ordered diagram (no variable twice on a
-// path) the manager's Bdd_eval_for_literal decides exactly the same, since
-// it returns 0 or 1 precisely when every completion of the free entries
-// gives that value. The tables of results of the two smallest kinds are
-// this rule worked out once, at compile time, for every value of their
-// operands.
-//
-// An equation is compiled only when its definition is such a diagram of
-// the wood's manager, with link types 1 or -1, variable indexes in range,
-// and at most six variables. Every other equation keeps the manager's
-// Bdd_eval_for_literal at run time, on the caller's array, with its
-// messages and fatal errors.
+// Compiling: b_reaction_program.cpp; walking every step: reaction_walk.cpp;
+// following the changes: reaction_changes.cpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "automaton/reaction_code.h"
 #include "bdd/bddpp.h"
 #include "wood/Bddexpression.h"
 
@@ -100,6 +61,11 @@ class b_reaction_program {
   std::size_t reactions_following_changes() const { return reactions_following_changes_; }
   // How many times the program was compiled.
   std::size_t compilations() const { return compilations_; }
+  // The machine code that walks every step (reaction_code.h), generated the
+  // first time the program walks them all; null before, where it is not
+  // generated, or on a program that is not incremental.
+  const reaction_code* code() const { return code_.get(); }
+  double code_generation_seconds() const { return code_generation_seconds_; }
 
  private:
   // Slots hold a value as the state arrays do (0, 1, 2: unknown); the
@@ -185,6 +151,13 @@ class b_reaction_program {
   bool run_changes(const int* current, long v, int* next);
   // next: the results from values_, every other entry from current.
   void copy_out(const int* current, long v, int* next) const;
+  // Walks every step in the machine code, when there is some: next as
+  // copy_out would write it, unknown_results_ counted; false without code.
+  bool run_code(const int* current, long v, int* next);
+  void generate_code();
+  // The slots and values_ from the code's bytes, for following the changes
+  // after walks in the code.
+  void catch_up_with_code();
   // The slot of the compiled step at position j.
   uint8_t evaluate(std::size_t j) const;
   // Calls visit with the slot of every operand of the step at position j.
@@ -236,6 +209,14 @@ class b_reaction_program {
   unsigned full_runs_between_samples_ = shortest_wait;
   unsigned full_runs_left_ = 0;
   std::size_t manager_steps_ = 0;
+  // The machine code's data: a byte per variable (reaction_code's values),
+  // and per variable whether an unknown result fails the reaction.
+  std::unique_ptr<reaction_code> code_;
+  bool code_tried_ = false;
+  bool slots_behind_code_ = false;  // the last walk ran in the code
+  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> failing_;
+  double code_generation_seconds_ = 0;
   unsigned long serial_ = 0;  // the wood's serial when compiled (0: never)
   std::size_t compilations_ = 0;
 };

@@ -79,6 +79,12 @@ void BM_Reaction(benchmark::State& state, const std::string& name) {
   state.counters["time_per_eq"] =
       benchmark::Counter(static_cast<double>(equations),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // The machine code of busy reactions, when generated.
+  if (program != nullptr && program->code() != nullptr) {
+    state.counters["code_kB"] = static_cast<double>(program->code()->code_size()) / 1024;
+    state.counters["code_ms"] = program->code_generation_seconds() * 1000;
+    state.counters["table_calls"] = static_cast<double>(program->code()->table_calls());
+  }
   a->use_reaction_program(true);
 }
 

@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   iverilog yosys berkeley-abc
+  # the machine code of busy reactions (header-only JIT assembler)
+  libxbyak-dev
   # GTKWave's converter (vcd2fst), which must read the waveforms quillet-run writes
   gtkwave
   # the speed benchmarks: a compiled model to compare with, their chart, peak memory

@@ -27,28 +27,46 @@ int random_value(std::mt19937& rng) {
 }
 
 // One reaction on both paths from the same current array; returns the
-// compiled path's result and leaves its next array in next.
-int react_both(circuit& c, const std::vector<int>& cur, std::vector<int>& next) {
+// compiled path's result and leaves its next array in next. Differences
+// fail the test, or are counted in differences when given.
+int react_both(circuit& c, const std::vector<int>& cur, std::vector<int>& next, int* differences = nullptr) {
   std::vector<int> in = cur, plain_next(cur.size(), -9);
   next.assign(cur.size(), -9);
   c.aut->use_reaction_program(false);
   const int plain = c.aut->evaluation_etat_suivant(in.data(), 0, plain_next.data());
   c.aut->use_reaction_program(true);
   const int fast = c.aut->evaluation_etat_suivant(in.data(), 0, next.data());
+  if (differences != nullptr) {
+    *differences += in != cur || fast != plain || next != plain_next;
+    return plain;
+  }
   EXPECT_EQ(in, cur);
   EXPECT_EQ(fast, plain);
   EXPECT_EQ(next, plain_next);
   return fast;
 }
 
-}  // namespace
-
-TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
-  std::mt19937 rng(17);
+// What a run of random circuits went through.
+struct random_run {
   int failures = 0, successes = 0;
   std::size_t narrow = 0, unary = 0, binary = 0, wide = 0, plain = 0, incremental = 0, evaluated = 0,
               equations = 0;
   std::size_t following = 0, walking = 0;  // reactions of incremental programs
+  std::size_t with_code = 0;               // incremental programs that walked in machine code
+  int differences = 0;                     // counted only when asked
+};
+
+// Random circuits run on both paths; with count_differences, differences
+// are counted rather than failing the test.
+void run_random_circuits(random_run& run, bool count_differences) {
+  std::mt19937 rng(17);
+  int& failures = run.failures;
+  int& successes = run.successes;
+  std::size_t &narrow = run.narrow, &unary = run.unary, &binary = run.binary, &wide = run.wide,
+              &plain = run.plain, &incremental = run.incremental, &evaluated = run.evaluated,
+              &equations = run.equations;
+  std::size_t &following = run.following, &walking = run.walking;
+  int* const differences = count_differences ? &run.differences : nullptr;
   for (int trial = 0; trial < 80; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % 8);
@@ -112,7 +130,7 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
           cur[static_cast<std::size_t>(c.at("in", i))] = random_value(rng);
       if (rng() % 6 == 0)  // whatever a caller may leave anywhere else
         cur[rng() % cur.size()] = random_value(rng);
-      const int result = react_both(c, cur, next);
+      const int result = react_both(c, cur, next, differences);
       if (::testing::Test::HasFailure()) return;
       if (result == 1) {
         cur = next;
@@ -130,26 +148,63 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
     plain += p->manager_count();
     if (p->incremental()) {
       ++incremental;
+      run.with_code += p->code() != nullptr;
       evaluated += p->evaluations();
       equations += p->reactions() * p->size();
       following += p->reactions_following_changes();
       walking += p->reactions() - p->reactions_following_changes();
     }
   }
-  // Every kind of step and both outcomes were exercised.
-  EXPECT_GT(successes, 300);
-  EXPECT_GT(failures, 300);
-  EXPECT_GT(narrow, 300u);
-  EXPECT_GT(unary, 50u);
-  EXPECT_GT(binary, 50u);
-  EXPECT_GT(wide, 20u);
-  EXPECT_GT(plain, 10u);
-  EXPECT_GT(incremental, 30u);
-  EXPECT_LT(evaluated, equations);  // unchanged operands were skipped
-  // Busy reactions make the program walk every step for a while, quiet ones
-  // bring it back to following the changes.
-  EXPECT_GT(following, 200u);
-  EXPECT_GT(walking, 200u);
+}
+
+}  // namespace
+
+// Both with and without the machine code of busy reactions.
+TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
+  for (const bool code : {true, false}) {
+    SCOPED_TRACE(code ? "machine code" : "no machine code");
+    reaction_code::set_enabled(code);
+    random_run r;
+    run_random_circuits(r, false);
+    reaction_code::set_enabled(true);
+    if (::testing::Test::HasFailure()) return;
+    const int failures = r.failures, successes = r.successes;
+    const std::size_t narrow = r.narrow, unary = r.unary, binary = r.binary, wide = r.wide, plain = r.plain,
+                      incremental = r.incremental, evaluated = r.evaluated, equations = r.equations,
+                      following = r.following, walking = r.walking;
+    // Every kind of step and both outcomes were exercised.
+    EXPECT_GT(successes, 300);
+    EXPECT_GT(failures, 300);
+    EXPECT_GT(narrow, 300u);
+    EXPECT_GT(unary, 50u);
+    EXPECT_GT(binary, 50u);
+    EXPECT_GT(wide, 20u);
+    EXPECT_GT(plain, 10u);
+    EXPECT_GT(incremental, 30u);
+    EXPECT_LT(evaluated, equations);  // unchanged operands were skipped
+    // Busy reactions make the program walk every step for a while, quiet ones
+    // bring it back to following the changes.
+    EXPECT_GT(following, 200u);
+    EXPECT_GT(walking, 200u);
+    // The busy programs walked in machine code where the machine has it.
+    if (!code) {
+      EXPECT_EQ(r.with_code, 0u);
+    } else if (reaction_code::enabled()) {
+      EXPECT_GT(r.with_code, 20u);
+    }
+  }
+}
+
+// One wrong operation in the generated code is caught by the comparison.
+TEST(ReactionProgram, RandomComparisonCatchesAPlantedFaultInTheCode) {
+  reaction_code::set_enabled(true);
+  if (!reaction_code::enabled()) GTEST_SKIP() << "no machine code on this machine";
+  reaction_code::plant_fault(true);
+  random_run r;
+  run_random_circuits(r, true);
+  reaction_code::plant_fault(false);
+  EXPECT_GT(r.with_code, 20u);
+  EXPECT_GT(r.differences, 0);
 }
 
 // A definition the compiled path must leave to the manager: a hand-built

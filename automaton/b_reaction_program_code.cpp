@@ -1,0 +1,126 @@
+// The reaction program's walks in machine code: the steps handed to the
+// generator by variable index, and the bytes read back into the state.
+#include <algorithm>
+#include <chrono>
+
+#include "automaton/b_reaction_program.h"
+
+namespace {
+
+constexpr uint64_t operand_0 = 0xAAAAAAAAAAAAAAAAULL, operand_1 = 0xCCCCCCCCCCCCCCCCULL;
+
+// A table of 2^k bits repeated over 64.
+uint64_t repeated(uint64_t table, unsigned bits) {
+  for (; bits < 64; bits *= 2) table |= table << bits;
+  return table;
+}
+
+}  // namespace
+
+void b_reaction_program::generate_code() {
+  code_tried_ = true;
+  if (!reaction_code::enabled()) return;
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t count = out_.size();
+  // The code reads and writes a byte per variable: the slot of a step is its
+  // variable's byte, a loaded slot its variable's. A variable both loaded and
+  // defined would need two bytes: no code then.
+  std::vector<int32_t> var_of(slots_.size(), -1);
+  std::vector<uint8_t> defined(static_cast<std::size_t>(compiled_variables_), 0);
+  for (std::size_t p = 0; p < count; ++p) {
+    var_of[p] = out_[p];
+    defined[static_cast<std::size_t>(out_[p])] = 1;
+  }
+  for (const load& l : loads_) {
+    if (defined[static_cast<std::size_t>(l.var)] != 0) return;
+    var_of[static_cast<std::size_t>(l.slot)] = l.var;
+  }
+  std::vector<reaction_code::equation> equations(count);
+  for (std::size_t p = 0; p < count; ++p) {
+    reaction_code::equation& e = equations[p];
+    std::fill(e.in, e.in + reaction_code::max_operands, -1);
+    e.out = out_[p];
+    const auto at = static_cast<std::size_t>(at_[p]);
+    switch (kind_[p]) {
+      case step_kind::unary: {
+        const unary_step& s = unary_[at];
+        e.in[0] = var_of[static_cast<std::size_t>(s.in)];
+        // The results for the operand at 0 and at 1.
+        e.table =
+            (((s.table >> 0) & 3u) == 1 ? ~operand_0 : 0) | (((s.table >> 2) & 3u) == 1 ? operand_0 : 0);
+        break;
+      }
+      case step_kind::binary: {
+        const binary_step& s = binary_[at];
+        e.in[0] = var_of[static_cast<std::size_t>(s.in[0])];
+        e.in[1] = var_of[static_cast<std::size_t>(s.in[1])];
+        e.table = 0;
+        for (unsigned a = 0; a < 2; ++a)
+          for (unsigned b = 0; b < 2; ++b)
+            if (((s.table >> (2 * (4 * a + b))) & 3u) == 1)
+              e.table |= (a ? operand_0 : ~operand_0) & (b ? operand_1 : ~operand_1);
+        break;
+      }
+      case step_kind::narrow: {
+        const narrow_step& s = narrow_[at];
+        for (int j = 0; j < 4; ++j) e.in[j] = var_of[static_cast<std::size_t>(s.in[j])];
+        e.table = repeated(s.table, 16);
+        break;
+      }
+      case step_kind::wide: {
+        const wide_step& s = wide_[at];
+        for (int j = 0; j < max_operands; ++j) e.in[j] = var_of[static_cast<std::size_t>(s.in[j])];
+        e.table = s.table;
+        break;
+      }
+      case step_kind::manager:  // not in an incremental program
+        return;
+    }
+  }
+  code_ = reaction_code::generate(equations);
+  if (code_ == nullptr) return;
+  bytes_.assign(static_cast<std::size_t>(compiled_variables_), reaction_code::zero);
+  failing_.assign(static_cast<std::size_t>(compiled_variables_), 0);
+  for (std::size_t p = 0; p < count; ++p) failing_[static_cast<std::size_t>(out_[p])] = fails_[p];
+  code_generation_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool b_reaction_program::run_code(const int* current, long v, int* next) {
+  if (!code_tried_) generate_code();
+  if (code_ == nullptr) return false;
+  uint8_t* const bytes = bytes_.data();
+  for (const load& l : loads_) bytes[l.var] = reaction_code::encode(current[l.var]);
+  code_->run(bytes);
+  const uint8_t* const failing = failing_.data();
+  std::size_t unknown = 0;
+  for (const segment& s : segments_) {
+    const auto first = static_cast<std::size_t>(s.first), end = static_cast<std::size_t>(s.end);
+    if (!s.from_equations) {
+      std::copy(current + first, current + end, next + first);
+      continue;
+    }
+    // Two loops the compiler turns into vector ones.
+    for (std::size_t k = first; k != end; ++k) next[k] = reaction_code::decode(bytes[k]);
+    unsigned count = 0;
+    for (std::size_t k = first; k != end; ++k) count += (bytes[k] == reaction_code::unknown) & failing[k];
+    unknown += count;
+  }
+  if (v > compiled_variables_)
+    std::copy(current + compiled_variables_, current + v, next + compiled_variables_);
+  unknown_results_ = unknown;
+  slots_behind_code_ = true;
+  return true;
+}
+
+void b_reaction_program::catch_up_with_code() {
+  for (std::size_t p = 0; p < out_.size(); ++p) {
+    const auto k = static_cast<std::size_t>(out_[p]);
+    const auto value = static_cast<uint8_t>(reaction_code::decode(bytes_[k]));
+    slots_[p] = value;
+    values_[k] = value;
+  }
+  for (const load& l : loads_)
+    slots_[static_cast<std::size_t>(l.slot)] =
+        static_cast<uint8_t>(reaction_code::decode(bytes_[static_cast<std::size_t>(l.var)]));
+  slots_behind_code_ = false;
+}

@@ -1,0 +1,158 @@
+// Following the changes: most signals keep their value from one reaction
+// to the next, so an incremental program keeps its slots between reactions
+// and evaluates only the steps that read a slot whose value changed. The
+// loads are compared with the state, and every step whose result changes
+// marks its readers, which all come later. The slots then hold what
+// evaluating every step would give, since each step's slot is a function of
+// its operands' slots alone. The results also stay in an array by variable
+// index (values_), so that the caller's next array is written in a few
+// block copies: the equations' values from it, every other entry from the
+// current state.
+#include <algorithm>
+
+#include "automaton/b_reaction_program.h"
+#include "automaton/reaction_values.h"
+
+using reaction_values::all_ones;
+using reaction_values::slot_value;
+
+void b_reaction_program::prepare_incremental(long v, const std::vector<char>& copy_slots) {
+  const std::size_t count = out_.size();
+  incremental_ = false;
+  fresh_ = true;
+  unknown_results_ = 0;
+  full_runs_left_ = 0;
+  full_runs_between_samples_ = shortest_wait;
+  reader_begin_.clear();
+  readers_.clear();
+  pending_.clear();
+  fails_.clear();
+  values_.clear();
+  segments_.clear();
+  code_.reset();
+  code_tried_ = slots_behind_code_ = false;
+  compiled_variables_ = std::max(v, 0L);
+  if (v < 0) return;
+  incremental_ = true;
+  // The readers of each slot, counted then placed.
+  const int32_t filler_slot = static_cast<int32_t>(slots_.size()) - 1;
+  reader_begin_.assign(slots_.size() + 1, 0);
+  for (std::size_t j = 0; j < count; ++j)
+    for_operands(j, [&](int32_t in) {
+      if (in != filler_slot) ++reader_begin_[static_cast<std::size_t>(in) + 1];
+    });
+  for (std::size_t s = 1; s < reader_begin_.size(); ++s) reader_begin_[s] += reader_begin_[s - 1];
+  readers_.assign(static_cast<std::size_t>(reader_begin_.back()), 0);
+  std::vector<int32_t> placed(reader_begin_.begin(), reader_begin_.end() - 1);
+  for (std::size_t j = 0; j < count; ++j)
+    for_operands(j, [&](int32_t in) {
+      if (in != filler_slot)
+        readers_[static_cast<std::size_t>(placed[static_cast<std::size_t>(in)]++)] = static_cast<int32_t>(j);
+    });
+  pending_.assign((count + 63) / 64, 0);
+  fails_.assign(count, 0);
+  std::vector<char> defined(static_cast<std::size_t>(compiled_variables_), 0);
+  for (std::size_t j = 0; j < count; ++j) {
+    const auto k = static_cast<std::size_t>(out_[j]);
+    defined[k] = 1;
+    fails_[j] = !(k < copy_slots.size() && copy_slots[k] != 0);
+  }
+  values_.assign(static_cast<std::size_t>(compiled_variables_), 0);
+  for (long k = 0; k < compiled_variables_; ++k) {
+    const bool from_equations = defined[static_cast<std::size_t>(k)] != 0;
+    if (segments_.empty() || segments_.back().from_equations != from_equations)
+      segments_.push_back({static_cast<int32_t>(k), static_cast<int32_t>(k), from_equations});
+    segments_.back().end = static_cast<int32_t>(k + 1);
+  }
+}
+
+template <class Visit>
+void b_reaction_program::for_operands(std::size_t j, Visit&& visit) const {
+  const auto at = static_cast<std::size_t>(at_[j]);
+  switch (kind_[j]) {
+    case step_kind::unary:
+      visit(unary_[at].in);
+      break;
+    case step_kind::binary:
+      for (const int32_t in : binary_[at].in) visit(in);
+      break;
+    case step_kind::narrow:
+      for (const int32_t in : narrow_[at].in) visit(in);
+      break;
+    case step_kind::wide:
+      for (const int32_t in : wide_[at].in) visit(in);
+      break;
+    case step_kind::manager:
+      break;
+  }
+}
+
+[[gnu::always_inline]] inline uint8_t b_reaction_program::evaluate(std::size_t j) const {
+  const uint8_t* const slot = slots_.data();
+  const auto at = static_cast<std::size_t>(at_[j]);
+  switch (kind_[j]) {
+    case step_kind::unary:
+      return unary_[at].result(slot);
+    case step_kind::binary:
+      return binary_[at].result(slot);
+    case step_kind::narrow:
+      return narrow_[at].result(slot);
+    default:  // incremental programs have no manager steps
+      return wide_[at].result(slot);
+  }
+}
+
+void b_reaction_program::mark_readers(int32_t s) {
+  const int32_t* r = readers_.data() + reader_begin_[static_cast<std::size_t>(s)];
+  const int32_t* const end = readers_.data() + reader_begin_[static_cast<std::size_t>(s) + 1];
+  for (; r != end; ++r) pending_[static_cast<std::size_t>(*r) >> 6] |= uint64_t{1} << (*r & 63);
+}
+
+bool b_reaction_program::run_changes(const int* current, long v, int* next) {
+  uint8_t* const slot = slots_.data();
+  if (fresh_) {
+    // Every step once: the slots start at the filler's value, which no
+    // result equals.
+    std::fill(pending_.begin(), pending_.end(), all_ones);
+    if (!out_.empty() && out_.size() % 64 != 0) pending_.back() = (uint64_t{1} << (out_.size() % 64)) - 1;
+    fresh_ = false;
+  }
+  for (const load& l : loads_) {
+    const uint8_t value = slot_value(current[l.var]);
+    if (value != slot[l.slot]) {
+      slot[l.slot] = value;
+      mark_readers(l.slot);
+    }
+  }
+  // Readers come later in the order than what they read: one pass over the
+  // pending bits, lowest first, sees every mark made on the way.
+  uint64_t* const pending = pending_.data();
+  const std::size_t words = pending_.size();
+  std::size_t evaluated = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    while (pending[w] != 0) {
+      const std::size_t j = w * 64 + static_cast<std::size_t>(__builtin_ctzll(pending[w]));
+      pending[w] &= pending[w] - 1;
+      ++evaluated;
+      const auto r = static_cast<uint8_t>(evaluate(j));
+      const uint8_t was = slot[j];
+      if (r == was) continue;
+      if (fails_[j] != 0) unknown_results_ = unknown_results_ + (r == 2) - (was == 2);
+      slot[j] = r;
+      values_[static_cast<std::size_t>(out_[j])] = r;
+      mark_readers(static_cast<int32_t>(j));
+    }
+  }
+  evaluations_ += evaluated;
+  copy_out(current, v, next);
+  return unknown_results_ != 0;
+}
+
+void b_reaction_program::copy_out(const int* current, long v, int* next) const {
+  for (const segment& s : segments_) {
+    const int* from = s.from_equations ? values_.data() : current;
+    std::copy(from + s.first, from + s.end, next + s.first);
+  }
+  if (v > compiled_variables_)
+    std::copy(current + compiled_variables_, current + v, next + compiled_variables_);
+}

@@ -1,0 +1,334 @@
+// The reaction's machine code: sums of prime implicants on bytes.
+#include "automaton/reaction_code.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
+
+#if defined(__x86_64__)
+#include <xbyak/xbyak.h>
+#define QUILLET_MACHINE_CODE 1
+#endif
+
+namespace {
+
+int enabled_override = -1;  // -1: the environment decides
+bool fault_planted = false;
+
+constexpr uint64_t all_ones = ~uint64_t{0};
+// Bit r set where bit j of r is set: the minterms with operand j at 1.
+constexpr uint64_t operand_mask[reaction_code::max_operands] = {0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL,
+                                                                0xF0F0F0F0F0F0F0F0ULL, 0xFF00FF00FF00FF00ULL,
+                                                                0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
+
+// A product of literals: operand j appears when bit j of care is set,
+// positive when bit j of positive is set too.
+struct cube {
+  uint8_t care;
+  uint8_t positive;
+};
+
+// How one function is emitted: the OR of cubes, complemented at the end
+// when negated; or a table call when that would be long.
+struct form {
+  std::vector<cube> cubes;
+  bool negated = false;
+  bool by_table = false;
+  uint8_t complemented_operands = 0;  // operands read as their complement
+  unsigned bytes = 0;                 // of machine code, about
+};
+
+uint64_t minterms(cube c) {
+  uint64_t m = all_ones;
+  for (int j = 0; j < reaction_code::max_operands; ++j)
+    if ((c.care >> j) & 1u) m &= ((c.positive >> j) & 1u) ? operand_mask[j] : ~operand_mask[j];
+  return m;
+}
+
+// Every prime implicant of f (a table over six operands).
+std::vector<cube> primes(uint64_t f) {
+  std::vector<cube> result;
+  if (f == 0) return result;
+  // The operands f depends on: only they appear in its primes.
+  unsigned depends = 0;
+  for (int j = 0; j < reaction_code::max_operands; ++j) {
+    const unsigned shift = 1u << j;
+    if (((f >> shift) ^ f) & ~operand_mask[j]) depends |= 1u << j;
+  }
+  // Every cube over those operands: care ⊆ depends, positive ⊆ care.
+  for (unsigned care = depends;; care = (care - 1) & depends) {
+    for (unsigned pos = care;; pos = (pos - 1) & care) {
+      const cube c{static_cast<uint8_t>(care), static_cast<uint8_t>(pos)};
+      if ((minterms(c) & ~f) == 0) {
+        bool prime = true;
+        for (int j = 0; j < reaction_code::max_operands && prime; ++j) {
+          if (!((care >> j) & 1u)) continue;
+          const cube wider{static_cast<uint8_t>(care & ~(1u << j)), static_cast<uint8_t>(pos & ~(1u << j))};
+          prime = (minterms(wider) & ~f) != 0;
+        }
+        if (prime) result.push_back(c);
+      }
+      if (pos == 0) break;
+    }
+    if (care == 0) break;
+  }
+  return result;
+}
+
+// Operations of a sum: one per literal, three to complement an operand,
+// two to complement the result.
+unsigned cost(const std::vector<cube>& cubes, bool negated, uint8_t& complemented) {
+  unsigned ops = negated ? 2 : 0;
+  complemented = 0;
+  for (const cube& c : cubes) {
+    ops += static_cast<unsigned>(__builtin_popcount(c.care));
+    complemented |= static_cast<uint8_t>(c.care & ~c.positive);
+  }
+  return ops + 3 * static_cast<unsigned>(__builtin_popcount(complemented));
+}
+
+// Straight-line code runs once per reaction, fetched anew each time: code
+// that no longer fits the second-level cache streams from further away and
+// runs slower than the interpreter's walk of compact steps (about 250 KB of
+// code for 19,000 equations ran no faster, 1.5 MB for 62,000 three times
+// slower). No code is generated beyond this size.
+constexpr std::size_t largest_code = 512 * 1024;
+
+// Sums longer than this call the table evaluation.
+constexpr unsigned longest_sum = 40;
+
+form make_form(uint64_t table) {
+  form f;
+  std::vector<cube> on = primes(table), off = primes(~table);
+  uint8_t on_complemented = 0, off_complemented = 0;
+  const unsigned on_cost = cost(on, false, on_complemented);
+  const unsigned off_cost = cost(off, true, off_complemented);
+  if (std::min(on_cost, off_cost) > longest_sum) {
+    f.by_table = true;
+  } else if (on_cost <= off_cost) {
+    f.cubes = std::move(on);
+    f.complemented_operands = on_complemented;
+  } else {
+    f.cubes = std::move(off);
+    f.negated = true;
+    f.complemented_operands = off_complemented;
+  }
+  // Seven bytes a memory operand, twelve to complement one, three to join
+  // two cubes, five to complement the result; a table call takes 30.
+  unsigned literals = 0;
+  for (const cube& c : f.cubes) literals += static_cast<unsigned>(__builtin_popcount(c.care));
+  f.bytes = f.by_table
+                ? 30
+                : 7 * literals + 12 * static_cast<unsigned>(__builtin_popcount(f.complemented_operands)) +
+                      3 * static_cast<unsigned>(f.cubes.size()) + (f.negated ? 5 : 0);
+  return f;
+}
+
+}  // namespace
+
+// The value of a table equation on bytes: the minterms kept by each
+// operand, then 1, 0 or unknown as the table is 1, 0 or both on them.
+uint8_t reaction_code::table_value(const uint8_t* bytes, const table_equation* e) {
+  uint64_t kept = all_ones;
+  for (int j = 0; j < max_operands; ++j) {
+    if (e->in[j] < 0) continue;
+    const uint8_t b = bytes[e->in[j]];
+    if (b == one) kept &= operand_mask[j];
+    if (b == zero) kept &= ~operand_mask[j];
+  }
+  const uint64_t t = e->table & kept;
+  return t == 0 ? zero : (t == kept ? one : unknown);
+}
+
+bool reaction_code::enabled() {
+#if defined(QUILLET_MACHINE_CODE)
+  if (enabled_override >= 0) return enabled_override != 0;
+  const char* off = std::getenv("QUILLET_NO_MACHINE_CODE");
+  return off == nullptr || off[0] == '\0' || (off[0] == '0' && off[1] == '\0');
+#else
+  return false;
+#endif
+}
+
+void reaction_code::set_enabled(bool on) { enabled_override = on ? 1 : 0; }
+
+void reaction_code::plant_fault(bool on) { fault_planted = on; }
+
+#if defined(QUILLET_MACHINE_CODE)
+
+class reaction_code::generator : public Xbyak::CodeGenerator {
+ public:
+  // Room grows as needed; the memory stays writable, not executable, until
+  // finish().
+  explicit generator(std::size_t room) : Xbyak::CodeGenerator(room, Xbyak::AutoGrow) {}
+
+  void prologue() {
+    push(rbx);  // also aligns the stack for the table calls
+    mov(rbx, rdi);
+  }
+  void finish() {
+    pop(rbx);
+    ret();
+    ready(PROTECT_RE);
+  }
+
+  void constant(int32_t out, uint8_t value) { mov(byte[rbx + out], value); }
+
+  void sum(const reaction_code::equation& e, const form& f) {
+    // The complemented operands, each in its register. Every register is
+    // first written whole (movzx, 32-bit moves): a byte write would merge
+    // into the register's old value and chain every equation to the one
+    // before.
+    const Xbyak::Reg8* const spare[max_operands] = {&dl, &sil, &dil, &r8b, &r9b, &r10b};
+    for (int j = 0; j < max_operands; ++j) {
+      if (!((f.complemented_operands >> j) & 1u)) continue;
+      const Xbyak::Reg8& r = *spare[j];
+      movzx(r.cvt32(), byte[rbx + e.in[j]]);
+      not_(r);
+      rol(r, 4);
+    }
+    bool first_cube = true;
+    for (const cube& c : f.cubes) {
+      const Xbyak::Reg8& acc = first_cube ? al : cl;
+      bool first_literal = true;
+      for (int j = 0; j < max_operands; ++j) {
+        if (!((c.care >> j) & 1u)) continue;
+        const bool positive = (c.positive >> j) & 1u;
+        const Xbyak::Reg8& r = *spare[j];
+        if (first_literal) {
+          if (positive) {
+            movzx(acc.cvt32(), byte[rbx + e.in[j]]);
+          } else {
+            mov(acc.cvt32(), r.cvt32());
+          }
+          first_literal = false;
+        } else if (fault_planted && !fault_done_) {
+          fault_done_ = true;
+          if (positive) {
+            or_(acc, byte[rbx + e.in[j]]);
+          } else {
+            or_(acc, r);
+          }
+        } else if (positive) {
+          and_(acc, byte[rbx + e.in[j]]);
+        } else {
+          and_(acc, r);
+        }
+      }
+      if (first_literal) mov(acc.cvt32(), uint32_t{reaction_code::one});  // the empty cube
+      if (!first_cube) or_(al, cl);
+      first_cube = false;
+    }
+    if (f.negated) {
+      not_(al);
+      rol(al, 4);
+    }
+    mov(byte[rbx + e.out], al);
+  }
+
+  void table(int32_t out, const table_equation* t) {
+    mov(rdi, rbx);
+    mov(rsi, reinterpret_cast<uint64_t>(t));
+    mov(rax, reinterpret_cast<uint64_t>(&reaction_code::table_value));
+    call(rax);
+    mov(byte[rbx + out], al);
+  }
+
+ private:
+  bool fault_done_ = false;
+};
+
+std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equation>& given) {
+  if (!enabled()) return nullptr;
+  std::unique_ptr<reaction_code> code(new reaction_code);
+  // Buffers and inverters become copies; their readers read the byte they
+  // copy (through chains of them), the operand complemented in the table
+  // where an odd number of inverters stand between.
+  int32_t highest = 0;
+  for (const equation& e : given) highest = std::max(highest, e.out);
+  std::vector<int32_t> source(static_cast<std::size_t>(highest) + 1, -1);
+  std::vector<uint8_t> inverted(source.size(), 0);
+  std::vector<equation> equations;
+  equations.reserve(given.size());
+  for (equation e : given) {
+    for (int j = 0; j < max_operands; ++j) {
+      if (e.in[j] < 0 || static_cast<std::size_t>(e.in[j]) >= source.size()) continue;
+      const auto in = static_cast<std::size_t>(e.in[j]);
+      if (source[in] < 0) continue;
+      e.in[j] = source[in];
+      if (inverted[in] != 0) {
+        const unsigned shift = 1u << j;
+        e.table = ((e.table & operand_mask[j]) >> shift) | ((e.table & ~operand_mask[j]) << shift);
+      }
+    }
+    int copied = -1;
+    for (int j = 0; j < max_operands && copied < 0; ++j)
+      if (e.in[j] >= 0 && (e.table == operand_mask[j] || e.table == ~operand_mask[j])) copied = j;
+    if (copied < 0) {
+      equations.push_back(e);
+      continue;
+    }
+    const bool negated = e.table != operand_mask[copied];
+    code->copies_.push_back({e.out, e.in[copied], negated});
+    source[static_cast<std::size_t>(e.out)] = e.in[copied];
+    inverted[static_cast<std::size_t>(e.out)] = negated ? 1 : 0;
+  }
+  // The form of each distinct function once: circuits use a few.
+  std::unordered_map<uint64_t, form> forms;
+  std::vector<const form*> form_of(equations.size());
+  std::size_t tables = 0, code_bytes = 0;
+  for (std::size_t i = 0; i < equations.size(); ++i) {
+    auto it = forms.find(equations[i].table);
+    if (it == forms.end()) it = forms.emplace(equations[i].table, make_form(equations[i].table)).first;
+    form_of[i] = &it->second;
+    tables += it->second.by_table ? 1 : 0;
+    code_bytes += it->second.bytes;
+  }
+  if (code_bytes > largest_code) return nullptr;
+  code->tables_.reserve(tables);  // their addresses go into the code
+  try {
+    code->code_ = std::make_unique<generator>(4096 + 24 * equations.size());
+    generator& g = *code->code_;
+    g.prologue();
+    for (std::size_t i = 0; i < equations.size(); ++i) {
+      const equation& e = equations[i];
+      const form& f = *form_of[i];
+      if (f.by_table) {
+        table_equation t{e.table, {}};
+        std::copy(e.in, e.in + max_operands, t.in);
+        code->tables_.push_back(t);
+        g.table(e.out, &code->tables_.back());
+      } else if (f.cubes.empty() || (f.cubes.size() == 1 && f.cubes[0].care == 0)) {
+        g.constant(e.out, (f.cubes.empty() != f.negated) ? zero : one);
+      } else {
+        g.sum(e, f);
+      }
+    }
+    g.finish();
+    code->entry_ = g.getCode<void (*)(uint8_t*)>();
+    code->code_size_ = g.getSize();
+  } catch (const Xbyak::Error&) {
+    return nullptr;
+  }
+  return code;
+}
+
+#else
+
+class reaction_code::generator {};
+
+std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equation>&) { return nullptr; }
+
+#endif
+
+reaction_code::~reaction_code() = default;
+
+void reaction_code::run(uint8_t* bytes) const {
+  entry_(bytes);
+  // complement(b), or b itself, without a branch: the nibbles swapped or
+  // not, then complemented or not.
+  for (const copy& c : copies_) {
+    const unsigned b = bytes[c.from], swap = c.negated ? 4u : 0u;
+    bytes[c.out] = static_cast<uint8_t>(((b << swap) | (b >> ((8u - swap) & 7u))) ^ (0u - swap / 4u));
+  }
+}
