@@ -20,7 +20,7 @@ b_automaton::b_automaton(b_autom_dec* declarations, int* initial, bdd assertion_
       nb_level(0),
       wood(declarations->wood),
       initial_values(new int[static_cast<std::size_t>(std::max(nb_state_vars_, 1))]()),
-      copy_slots(declarations->copy_slots),
+      may_stay_unknown(declarations->may_stay_unknown),
       assertion(assertion_),
       invariant(invariant_) {
   if (initial != nullptr) std::copy(initial, initial + nb_state_vars_, initial_values);
@@ -106,15 +106,16 @@ int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
   if (order.empty()) return 0;
   if (fast_evaluation) {
     if (program == nullptr) program = std::make_unique<b_reaction_program>();
-    if (!program->matches(*wood)) program->compile(m, wood, order, copy_slots);
+    if (!program->matches(*wood)) program->compile(m, wood, order, may_stay_unknown);
     // The program copies current into next as it stores its results.
     if (program->run(m, wood->exp_table, current, v, next)) return 0;
     advance_registers(next);
     return 1;
   }
   bool unknown = false;
-  auto is_copy = [this](long k) {
-    return static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0;
+  auto unknown_allowed = [this](long k) {
+    return static_cast<std::size_t>(k) < may_stay_unknown.size() &&
+           may_stay_unknown[static_cast<std::size_t>(k)] != 0;
   };
   Bddexpression** table = wood->exp_table;
   const std::size_t count = order.size();
@@ -130,7 +131,7 @@ int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
     const Bddexpression* e = table[k];
     const int b = m->Bdd_eval_for_literal(e->definition, next);
     next[k] = b;  // an equation is stored at its left member's index
-    if (b == 2 && !is_copy(k)) unknown = true;
+    if (b == 2 && !unknown_allowed(k)) unknown = true;
   }
   if (unknown) return 0;
   advance_registers(next);

@@ -32,7 +32,7 @@ class b_automaton {
   int nb_level;  // the wood's nb_level after sort
   Bddexpressionwood* wood;
   int* initial_values;           // owned: one per register, in register order
-  std::vector<char> copy_slots;  // the declarations' copy slots (b_autom_dec.h)
+  std::vector<char> may_stay_unknown;  // the declarations' (b_autom_dec.h)
   bdd assertion;
   bdd invariant;
 

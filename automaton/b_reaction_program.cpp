@@ -190,12 +190,12 @@ void b_reaction_program::clear() {
   runs_.clear();
   out_.clear();
   loads_.clear();
-  copy_positions_.clear();
+  may_stay_unknown_positions_.clear();
   manager_steps_ = 0;
 }
 
 void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, const std::vector<long>& order,
-                                 const std::vector<char>& copy_slots) {
+                                 const std::vector<char>& may_stay_unknown) {
   const long v = m->variables_number;
   const std::size_t count = order.size();
   clear();
@@ -221,8 +221,8 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, cons
   // the results of every equation before its own in the caller's array:
   // the wood's order is then kept as it is.
   const bool regroup = every_one_compiled && defined_once;
-  place_steps(order, equations, positions(equations, defined_at, regroup), defined_at, copy_slots);
-  prepare_incremental(regroup ? v : -1, copy_slots);
+  place_steps(order, equations, positions(equations, defined_at, regroup), defined_at, may_stay_unknown);
+  prepare_incremental(regroup ? v : -1, may_stay_unknown);
   serial_ = wood->serial();
   ++compilations_;
 }
@@ -235,7 +235,7 @@ void b_reaction_program::place_steps(const std::vector<long>& order,
                                      const std::vector<compiled_equation>& equations,
                                      const std::vector<int32_t>& at_position,
                                      const std::vector<int32_t>& defined_at,
-                                     const std::vector<char>& copy_slots) {
+                                     const std::vector<char>& may_stay_unknown) {
   const std::size_t count = order.size();
   std::vector<int32_t> position_of(count);
   for (std::size_t p = 0; p < count; ++p)
@@ -250,8 +250,9 @@ void b_reaction_program::place_steps(const std::vector<long>& order,
     const auto j = static_cast<std::size_t>(at_position[p]);
     const long k = order[j];
     out_.push_back(static_cast<int32_t>(k));
-    if (static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0)
-      copy_positions_.push_back(static_cast<int32_t>(p));
+    if (static_cast<std::size_t>(k) < may_stay_unknown.size() &&
+        may_stay_unknown[static_cast<std::size_t>(k)] != 0)
+      may_stay_unknown_positions_.push_back(static_cast<int32_t>(p));
     const compiled_equation& e = equations[j];
     // An operand whose equation came before in the order reads that
     // equation's slot; any other reads the state's value, loaded at the

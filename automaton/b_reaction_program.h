@@ -23,11 +23,11 @@ class b_reaction_program {
   static constexpr int max_operands = 6;
 
   // Compiles the equations of order, the wood's earliest_order() (indexes
-  // into its table), m being the wood's manager. copy_slots: per variable
+  // into its table), m being the wood's manager. may_stay_unknown: per variable
   // index, nonzero for an equation whose unknown result does not fail a
   // reaction.
   void compile(bddpp_manager* m, Bddexpressionwood* wood, const std::vector<long>& order,
-               const std::vector<char>& copy_slots);
+               const std::vector<char>& may_stay_unknown);
   // Whether the program was compiled from the wood as it is: the program
   // reads the wood's equations and order, both covered by its serial, and
   // nothing of the manager that can change (variable indexes are never
@@ -124,7 +124,7 @@ class b_reaction_program {
   // slot, and sizes the slots.
   void place_steps(const std::vector<long>& order, const std::vector<compiled_equation>& equations,
                    const std::vector<int32_t>& at_position, const std::vector<int32_t>& defined_at,
-                   const std::vector<char>& copy_slots);
+                   const std::vector<char>& may_stay_unknown);
   // Appends the step at the next position, its operands being slots.
   void place(const compiled_equation& e, const wide_step& slots_of_operands);
   // A run of variable indexes whose next values all come from the
@@ -139,7 +139,7 @@ class b_reaction_program {
   // reaction are unknown.
   std::size_t run_steps(bddpp_manager* m, Bddexpression* const* table, const int* state, int* next);
   // Builds the incremental reaction's data (every step is compiled).
-  void prepare_incremental(long v, const std::vector<char>& copy_slots);
+  void prepare_incremental(long v, const std::vector<char>& may_stay_unknown);
   bool run_changes(const int* current, long v, int* next);
   // next: the results from values_, every other entry from current.
   void copy_out(const int* current, long v, int* next) const;
@@ -165,7 +165,7 @@ class b_reaction_program {
   std::vector<load> loads_;
   // The positions of the equations whose unknown result does not fail a
   // reaction.
-  std::vector<int32_t> copy_positions_;
+  std::vector<int32_t> may_stay_unknown_positions_;
   std::vector<uint8_t> slots_;
 
   // The incremental reaction's data (empty when not incremental).

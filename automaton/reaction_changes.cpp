@@ -16,7 +16,7 @@
 using reaction_values::all_ones;
 using reaction_values::slot_value;
 
-void b_reaction_program::prepare_incremental(long v, const std::vector<char>& copy_slots) {
+void b_reaction_program::prepare_incremental(long v, const std::vector<char>& may_stay_unknown) {
   const std::size_t count = out_.size();
   incremental_ = false;
   fresh_ = true;
@@ -53,7 +53,7 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& co
   for (std::size_t j = 0; j < count; ++j) {
     const auto k = static_cast<std::size_t>(out_[j]);
     defined[k] = 1;
-    fails_[j] = !(k < copy_slots.size() && copy_slots[k] != 0);
+    fails_[j] = !(k < may_stay_unknown.size() && may_stay_unknown[k] != 0);
   }
   values_.assign(static_cast<std::size_t>(compiled_variables_), 0);
   for (long k = 0; k < compiled_variables_; ++k) {

@@ -21,13 +21,13 @@
 #include "app/run/line_editor.h"
 #include "app/run/session_commands.h"
 #include "app/run/signal_table.h"
-#include "app/run/simulation.h"
 #include "app/run/staged_file.h"
 #include "app/run/vector_reader.h"
 #include "app/run/shown_columns.h"
 #include "app/run/waveform.h"
 #include "app/texts.h"
 #include "automaton/b_automaton.h"
+#include "automaton/reaction_driver.h"
 #include "util/bounded_lines.h"
 #include "util/file_identity.h"
 #include "util/stop_registry.h"
@@ -130,7 +130,7 @@ class session {
   const signal_table& table_;
   std::vector<bus> buses_;
   bool buses_found_ = false;
-  simulation sim_;
+  reaction_driver sim_;
   kept_states kept_;
   std::vector<int> watched_;  // in slot order
   std::unique_ptr<waveform> recording_;
@@ -175,7 +175,7 @@ bool session::react(bool print) {
   }
   if (print || !computed) print_reaction(computed);
   if (!computed) {
-    const std::string why = kept_.kept(sim_.reactions(), sim_.picture());
+    const std::string why = kept_.kept(sim_.reactions(), sim_.after_last_reaction());
     if (!why.empty()) {
       // Once per session, on standard error: the answers keep their form.
       // The answer so far goes first, so that a terminal shows the
@@ -189,7 +189,7 @@ bool session::react(bool print) {
 }
 
 void session::print_reaction(bool computed) {
-  const int* picture = sim_.picture();
+  const int* picture = sim_.after_last_reaction();
   answer_ += "reaction " + std::to_string(sim_.reactions());
   if (!watched_.empty()) answer_ += ':';
   for (int slot : watched_) {
@@ -269,7 +269,7 @@ void session::show(const std::vector<std::string>& words) {
   const slot_span inputs = table_.layout().inputs();
   for (int slot : slots) {
     // An input shows the value the next reaction takes, set or not.
-    const int value = inputs.contains(slot) ? sim_.state()[slot] : sim_.picture()[slot];
+    const int value = inputs.contains(slot) ? sim_.state()[slot] : sim_.after_last_reaction()[slot];
     answer_ += class_word(table_.class_of(slot));
     answer_ += ' ';
     answer_ += table_.name(slot);
@@ -383,7 +383,7 @@ void session::run(const std::vector<std::string>& words) {
     const unsigned char* given = vectors.values();
     for (int i = 0; i < vectors.width(); ++i) sim_.set_input(i, given[i]);
     react(true);
-    const bool agreed = check.compare(vectors, r, sim_.picture());
+    const bool agreed = check.compare(vectors, r, sim_.after_last_reaction());
     answer_ += reports.str();
     reports.str("");
     if (!agreed && options_.stop_at_first_mismatch) {
