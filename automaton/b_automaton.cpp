@@ -96,6 +96,22 @@ void b_automaton::advance_registers(int* values) const {
             values + l.registers().first);
 }
 
+int b_automaton::react_following(int* current, int* next, const std::vector<int32_t>* state_changes,
+                                 bool* followed, bool* by_program) {
+  *followed = false;
+  *by_program = false;
+  const std::vector<long>& order = wood->earliest_order();
+  if (order.empty() || !fast_evaluation) return evaluation_etat_suivant(current, 0, next);
+  bddpp_manager* m = wood->manager;
+  if (program == nullptr) program = std::make_unique<b_reaction_program>();
+  if (!program->matches(*wood)) program->compile(m, wood, order, may_stay_unknown);
+  *by_program = true;
+  if (program->run_following(m, wood->exp_table, current, m->variables_number, next, state_changes, followed))
+    return 0;
+  if (!*followed) advance_registers(next);
+  return 1;
+}
+
 int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
   bddpp_manager* m = wood->manager;
   const long v = m->variables_number;

@@ -297,13 +297,23 @@ void b_reaction_program::place_steps(const std::vector<long>& order,
 // became rare.
 bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, const int* current, long v,
                              int* next) {
+  bool followed = false;
+  return run_following(m, table, current, v, next, nullptr, &followed);
+}
+
+bool b_reaction_program::run_following(bddpp_manager* m, Bddexpression* const* table, const int* current,
+                                       long v, int* next, const std::vector<int32_t>* state_changes,
+                                       bool* followed) {
+  *followed = false;
   evaluations_ += out_.size();
   ++reactions_;
   if (incremental_) {
     if (full_runs_left_ == 0) {
       ++reactions_following_changes_;
       const std::size_t before = evaluations_ - out_.size();
-      const bool failed = run_changes(current, v, next);
+      // The changes are kept for a caller that writes next from them.
+      record_changes_ = state_changes != nullptr && v == compiled_variables_;
+      const bool failed = run_changes(current, state_changes);
       evaluations_ -= out_.size();
       // Where a good part of the circuit moves every reaction, walking all
       // the steps in order costs less than following the changes.
@@ -313,6 +323,10 @@ bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, cons
       } else {
         full_runs_between_samples_ = shortest_wait;
       }
+      if (record_changes_)
+        *followed = true;
+      else
+        copy_out(current, v, next);
       return failed;
     }
     // Every step, the results kept by variable as the increments expect.

@@ -40,6 +40,30 @@ class b_reaction_program {
   // slot gave 2.
   bool run(bddpp_manager* m, Bddexpression* const* table, const int* current, long v, int* next);
 
+  // The same reaction for a caller that keeps next between reactions and
+  // knows what changed in current since the program's last reaction
+  // (state_changes: those variable indexes; null when unknown). When it
+  // returns with *followed set, only the changes were followed and next is
+  // left as it was: the result differs from current at most at
+  // changed_results() and at state_changes, and write_results fills next
+  // there. Otherwise next is written as run() writes it.
+  bool run_following(bddpp_manager* m, Bddexpression* const* table, const int* current, long v, int* next,
+                     const std::vector<int32_t>* state_changes, bool* followed);
+  // The variable indexes whose equation's result changed in the last
+  // reaction that followed the changes.
+  const std::vector<int32_t>& changed_results() const { return changed_results_; }
+  // next[k] for every k of slots: the equation's result, or current[k] for
+  // a variable without equation (after run_following returned followed).
+  void write_results(const int* current, int* next, const std::vector<int32_t>& slots) const;
+  // next: every result (after run_following), every other entry from
+  // current (v entries).
+  void copy_out(const int* current, long v, int* next) const;
+  // Whether variable k has an equation (incremental programs only).
+  bool defines(long k) const {
+    return k >= 0 && k < compiled_variables_ &&
+           ((defined_[static_cast<std::size_t>(k) >> 6] >> (k & 63)) & 1u);
+  }
+
   std::size_t size() const { return out_.size(); }
   // Equations with up to four operands (of them, up to one and exactly
   // two), five or six, and left to the manager's own evaluation.
@@ -140,9 +164,9 @@ class b_reaction_program {
   std::size_t run_steps(bddpp_manager* m, Bddexpression* const* table, const int* state, int* next);
   // Builds the incremental reaction's data (every step is compiled).
   void prepare_incremental(long v, const std::vector<char>& may_stay_unknown);
-  bool run_changes(const int* current, long v, int* next);
-  // next: the results from values_, every other entry from current.
-  void copy_out(const int* current, long v, int* next) const;
+  // Follows the changes from the loads that state_changes names (every
+  // load when null or fresh); the results stay in values_.
+  bool run_changes(const int* current, const std::vector<int32_t>* state_changes);
   // The slot of the compiled step at position j.
   uint8_t evaluate(std::size_t j) const;
   // Calls visit with the slot of every operand of the step at position j.
@@ -175,7 +199,12 @@ class b_reaction_program {
   // readers_[reader_begin_[s] .. reader_begin_[s + 1]).
   std::vector<int32_t> reader_begin_;
   std::vector<int32_t> readers_;
-  std::vector<uint64_t> pending_;    // bit j: position j to evaluate
+  std::vector<uint64_t> pending_;        // bit j: position j to evaluate
+  std::vector<uint64_t> pending_words_;  // bit w: pending_[w] may be nonzero
+  std::vector<load> loads_by_var_;       // loads_ by increasing variable
+  std::vector<uint64_t> defined_;        // bit k: variable k has an equation
+  std::vector<int32_t> changed_results_;
+  bool record_changes_ = false;
   std::vector<uint8_t> fails_;       // per position: an unknown result fails the reaction
   std::size_t unknown_results_ = 0;  // positions with fails_ set whose slot is unknown
   std::vector<int> values_;          // per variable index: its equation's value

@@ -2,8 +2,11 @@
 // after a reaction that succeeded. The window's loop, the batch run and the
 // session drive their circuit through it. Every write into the state goes
 // through the driver (set_input, inputs_for_writing, init), so that it
-// knows what changed between two reactions.
+// knows what changed between two reactions: where the compiled program
+// follows the changes, a reaction then writes only the entries in which
+// the two arrays differ, and costs what the changes reach.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,4 +55,40 @@ class reaction_driver {
   const int* after_;
   const int* before_;
   std::int64_t reactions_ = 0;
+
+  // A list of state entries, or every entry (all).
+  struct entries {
+    std::vector<int32_t> list;
+    bool all = true;
+    void set_all() {
+      all = true;
+      list.clear();
+    }
+    void set_none() {
+      all = false;
+      list.clear();
+    }
+  };
+  // Entries of current written since the last reaction (and the registers
+  // it advanced).
+  entries written_;
+  // Entries where next may differ from current.
+  entries apart_;
+  // Entries where the results of the reactions failed since current was
+  // made may differ from it.
+  entries since_made_;
+  // The compiled program's reactions after the driver's last one, -1 when
+  // that one did not run it: the program's loads then hold current.
+  std::int64_t program_reactions_ = -1;
+  // Whether no register is defined by an equation, for the compilation
+  // numbered registers_checked_for_.
+  bool registers_free_ = false;
+  std::size_t registers_checked_for_ = 0;
+  std::vector<int32_t> changes_;  // the last reaction's, reused
+
+  // After a reaction that followed the changes: next written where it
+  // differs, the registers advanced when computed (advanced: those that
+  // moved). Returns whether changes_ holds every entry where next and
+  // current may differ.
+  bool write_followed(bool computed, entries& advanced);
 };
