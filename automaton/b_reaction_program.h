@@ -46,7 +46,8 @@ class b_reaction_program {
   // returns with *followed set, only the changes were followed and next is
   // left as it was: the result differs from current at most at
   // changed_results() and at state_changes, and write_results fills next
-  // there. Otherwise next is written as run() writes it.
+  // there. Otherwise (state_changes null, every step walked, or too many
+  // changes to list) next is written as run() writes it.
   bool run_following(bddpp_manager* m, Bddexpression* const* table, const int* current, long v, int* next,
                      const std::vector<int32_t>* state_changes, bool* followed);
   // The variable indexes whose equation's result changed in the last
@@ -167,6 +168,8 @@ class b_reaction_program {
   // Follows the changes from the loads that state_changes names (every
   // load when null or fresh); the results stay in values_.
   bool run_changes(const int* current, const std::vector<int32_t>* state_changes);
+  // Adds k to changed_results_, or stops recording when the list grows long.
+  void record_change(int32_t k);
   // The slot of the compiled step at position j.
   uint8_t evaluate(std::size_t j) const;
   // Calls visit with the slot of every operand of the step at position j.

@@ -122,6 +122,20 @@ void b_reaction_program::mark_readers(int32_t s) {
   }
 }
 
+void b_reaction_program::record_change(int32_t k) {
+  // Past a sixteenth of the variables a list costs more than a whole copy
+  // of the results, and memory besides: the caller gets the copy instead.
+  constexpr std::size_t always_listed = 4096;
+  if (changed_results_.size() >=
+      std::max(static_cast<std::size_t>(compiled_variables_) / 16, always_listed)) {
+    record_changes_ = false;
+    changed_results_.clear();
+    changed_results_.shrink_to_fit();
+    return;
+  }
+  changed_results_.push_back(k);
+}
+
 bool b_reaction_program::run_changes(const int* current, const std::vector<int32_t>* state_changes) {
   uint8_t* const slot = slots_.data();
   changed_results_.clear();
@@ -174,7 +188,7 @@ bool b_reaction_program::run_changes(const int* current, const std::vector<int32
         if (fails_[j] != 0) unknown_results_ = unknown_results_ + (r == 2) - (was == 2);
         slot[j] = r;
         values_[static_cast<std::size_t>(out_[j])] = r;
-        if (record_changes_) changed_results_.push_back(out_[j]);
+        if (record_changes_) record_change(out_[j]);
         mark_readers(static_cast<int32_t>(j));
       }
     }

@@ -116,7 +116,7 @@ bool reaction_driver::react() {
   before_ = current_;
   program_reactions_ =
       by_program ? static_cast<std::int64_t>(automaton_.reaction_program()->reactions()) : -1;
-  if (changes_known) {
+  if (changes_known && changes_.size() * 8 < first_.size() + 4096) {
     apart_.all = false;
     apart_.list = changes_;
   } else {
@@ -128,7 +128,7 @@ bool reaction_driver::react() {
     written_ = std::move(advanced);
   } else {
     // current stays; the results that differ from it stay apart.
-    if (changes_known && changes_.size() < first_.size()) {
+    if (changes_known && changes_.size() * 8 < first_.size() + 4096) {
       since_made_.all = false;
       since_made_.list = changes_;
     } else {
