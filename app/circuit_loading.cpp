@@ -1,9 +1,12 @@
 #include "app/circuit_loading.h"
 
 #include <iostream>
+#include <list>
+#include <utility>
 
 #include <FL/forms.H>
 
+#include "app/checked_load.h"
 #include "app/circuit_checks.h"
 #include "app/reaction_loop.h"
 #include "automaton/b_automaton.h"
@@ -12,34 +15,41 @@
 #include "ui/formspp.h"
 #include "util/fatal.h"
 
+namespace {
+
+// The window program's answers: message boxes, the loop report alone.
+class message_box_reporter : public load_reporter {
+ public:
+  explicit message_box_reporter(circuit_session& s) : s_(s) {}
+  void refused(const blif_read_result& read) override { fl_show_Smessages(read.failure); }
+  // Without a display the checks still run and report (their windows'
+  // texts go to standard error); only the simulator itself cannot.
+  void dated() override {
+    windows = display_available();
+    if (windows) fl_initialize(&s_.argc, s_.argv, nullptr, nullptr, 0);
+  }
+  void loop_reported(const blif_circuit&, const std::list<long>&) override {}
+  void undefined(const blif_circuit&, const std::string& text, const std::list<std::string>&) override {
+    fl_show_Sbigmessages(text, 80);
+  }
+
+  bool windows = false;
+
+ private:
+  circuit_session& s_;
+};
+
+}  // namespace
+
 void load_circuit_and_run(circuit_session s) {
+  message_box_reporter reporter(s);
   // The circuit lives until the program ends.
-  const blif_read_result circuit_read = read_blif(s.blif_file_name, *s.blif_stream, *s.trace_log);
-  if (circuit_read.status != 0) {
-    fl_show_Smessages(circuit_read.failure);
-    fatal_exit(1);
-  }
-  b_automaton* automaton = circuit_read.circuit.automaton;
-
-  print_constant_outputs(automaton);
-  auto* loop_list = new std::list<long>(automaton->sort());
-  // Without a display the checks still run and report (their windows' texts
-  // go to standard error); only the simulator itself cannot.
-  const bool windows = display_available();
-  if (windows) fl_initialize(&s.argc, s.argv, nullptr, nullptr, 0);
-
-  if (!loop_list->empty()) {
-    write_loop_report(std::cerr, automaton->wood_associee(), *loop_list);
-    fatal_exit(1);
-  }
-
-  auto* undefined = new std::list<std::string>(automaton->identify_undef_variables());
-  if (!undefined->empty()) fl_show_Sbigmessages(undefined_signals_text(*undefined), 80);
-  if (!windows) {
+  checked_load load = load_checked_circuit({s.blif_file_name, *s.blif_stream, *s.trace_log}, reporter);
+  if (!reporter.windows) {
     std::cerr << no_display_text << std::endl;
     fatal_exit(1);
   }
-
-  run_reaction_loop(reaction_loop_args{automaton, s.reaction_log_flag, s.reaction_log, s.reaction_log_name,
-                                       s.client, s.trace_log, loop_list, undefined});
+  run_reaction_loop(reaction_loop_args{load.circuit.automaton, s.reaction_log_flag, s.reaction_log,
+                                       s.reaction_log_name, s.client, s.trace_log, new std::list<long>(),
+                                       new std::list<std::string>(std::move(load.undefined))});
 }

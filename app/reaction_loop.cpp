@@ -14,6 +14,7 @@
 #include <FL/forms.H>
 
 #include "automaton/b_automaton.h"
+#include "automaton/reaction_driver.h"
 #include "automaton/state_layout.h"
 #include "ioshare/IOshare.h"
 #include "ui/formspp.h"
@@ -58,12 +59,10 @@ void run_reaction_loop(reaction_loop_args args) {
   const int nO = layout.outputs().count;
   const int nS = layout.registers().count;
   const int nL = layout.locals().count;
-  const int N = layout.size();
   const int IN = layout.inputs().first;
   const int OUT = layout.outputs().first;
   const int LOC = layout.locals().first;
-  int* current = new int[static_cast<std::size_t>(std::max(N, 1))];
-  int* next = new int[static_cast<std::size_t>(std::max(N, 1))];
+  reaction_driver driver(*automaton);
 
   const int H = window_height(std::max({nI, nO, nS, nL}));
   auto* window = new Fl_Window(1120, H);
@@ -82,7 +81,6 @@ void run_reaction_loop(reaction_loop_args args) {
   for (int i = 0; i < nO; ++i) outputs->add(automaton->nom_output(i));
   for (int i = 0; i < nL; ++i) locals->add(automaton->nom_local(i));
 
-  automaton->etat_init(current);
   int init = 0;
   int quit = 0;
   IOsharemem_client* client = args.client;
@@ -93,13 +91,15 @@ void run_reaction_loop(reaction_loop_args args) {
   for (int i = 0; i < nO; ++i) output_names.push_back(automaton->nom_output(i));
 
   while (true) {
-    outputs->eval(current + OUT);
-    locals->eval(current + LOC);
-    registers->eval(current);
+    // The window shows the state the next reaction starts from.
+    const int* shown = driver.state();
+    outputs->eval(shown + OUT);
+    locals->eval(shown + LOC);
+    registers->eval(shown);
 
-    bool due = false;
+    bool inputs_given = false;
     if (client != nullptr) {
-      for (int i = 0; i < nO; ++i) client->setreset_output(automaton->nom_output(i), current[OUT + i]);
+      for (int i = 0; i < nO; ++i) client->setreset_output(automaton->nom_output(i), shown[OUT + i]);
       client->outputs_refresh();
       const int received = client->receive();
       if (received == -1) {
@@ -109,14 +109,14 @@ void run_reaction_loop(reaction_loop_args args) {
         // Every read of the block comes before the request's lines: a block
         // cut under the simulator ends the program there, and the reaction
         // log then ends with a whole reaction.
-        for (int i = 0; i < nI; ++i) current[IN + i] = client->input_is_set(automaton->nom_input(i));
+        for (int i = 0; i < nI; ++i) driver.set_input(i, client->input_is_set(automaton->nom_input(i)));
         if (args.reaction_log_flag) {
-          write_request_block(log, input_names, current + IN);
+          write_request_block(log, input_names, driver.state() + IN);
           log_watch.check();
         }
-        input_panel->eval(&quit, current + IN);
+        input_panel->eval(&quit, driver.state() + IN);
         init = 0;
-        due = true;
+        inputs_given = true;
       } else {
         // Between requests the window is otherwise left alone; a close
         // through the window manager must still end the program promptly.
@@ -124,18 +124,15 @@ void run_reaction_loop(reaction_loop_args args) {
         if (!window->visible()) quit = 1;
       }
     } else {
-      input_panel->check(&init, &quit, current + IN);
-      if (init == 1) automaton->etat_init(current);
-      due = true;
+      input_panel->check(&init, &quit, driver.inputs_for_writing());
+      if (init == 1) driver.init();
+      inputs_given = true;
     }
 
-    if (due || init != 0 || quit != 0) {
-      if (automaton->evaluation_etat_suivant(current, 0, next) != 0) {
-        if (args.reaction_log_flag) {
-          write_result_block(log, output_names, next + OUT);
-          log_watch.check();
-        }
-        std::swap(current, next);
+    if (inputs_given || init != 0 || quit != 0) {
+      if (driver.react() && args.reaction_log_flag) {
+        write_result_block(log, output_names, driver.state() + OUT);
+        log_watch.check();
       }
     }
     if (quit != 0) break;

@@ -169,7 +169,7 @@ b_autom_dec::b_autom_dec(std::list<std::string>& registers, std::list<std::strin
 
   const std::vector<slot> slots = slots_in_layout_order(*this);
   wood = new_wood(slots.size());
-  copy_slots = create_variables(wood, slots, find_homes(*this, slots));
+  may_stay_unknown = create_variables(wood, slots, find_homes(*this, slots));
 }
 
 b_autom_dec::~b_autom_dec() {

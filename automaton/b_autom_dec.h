@@ -79,9 +79,10 @@ class b_autom_dec {
   int nb_outputs;
   int nb_locals;
   Bddexpressionwood* wood;  // owned, with its manager
-  // Per variable index: 1 for a slot whose variable copies its name's home
-  // variable (an identity equation), 0 otherwise.
-  std::vector<char> copy_slots;
+  // Per variable index: 1 for an equation whose unknown result does not fail
+  // a reaction (the identity equation of a slot that copies its name's home
+  // variable), 0 otherwise.
+  std::vector<char> may_stay_unknown;
 
   b_autom_dec(std::list<std::string>& registers, std::list<std::string>& next_states,
               std::set<std::string>& inputs, std::set<std::string>& outputs, std::set<std::string>& locals);

@@ -20,7 +20,7 @@ b_automaton::b_automaton(b_autom_dec* declarations, int* initial, bdd assertion_
       nb_level(0),
       wood(declarations->wood),
       initial_values(new int[static_cast<std::size_t>(std::max(nb_state_vars_, 1))]()),
-      copy_slots(declarations->copy_slots),
+      may_stay_unknown(declarations->may_stay_unknown),
       assertion(assertion_),
       invariant(invariant_) {
   if (initial != nullptr) std::copy(initial, initial + nb_state_vars_, initial_values);
@@ -96,6 +96,22 @@ void b_automaton::advance_registers(int* values) const {
             values + l.registers().first);
 }
 
+int b_automaton::react_following(int* current, int* next, const std::vector<int32_t>* state_changes,
+                                 bool* followed, bool* by_program) {
+  *followed = false;
+  *by_program = false;
+  const std::vector<long>& order = wood->earliest_order();
+  if (order.empty() || !fast_evaluation) return evaluation_etat_suivant(current, 0, next);
+  bddpp_manager* m = wood->manager;
+  if (program == nullptr) program = std::make_unique<b_reaction_program>();
+  if (!program->matches(*wood)) program->compile(m, wood, order, may_stay_unknown);
+  *by_program = true;
+  if (program->run_following(m, wood->exp_table, current, m->variables_number, next, state_changes, followed))
+    return 0;
+  if (!*followed) advance_registers(next);
+  return 1;
+}
+
 int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
   bddpp_manager* m = wood->manager;
   const long v = m->variables_number;
@@ -106,15 +122,16 @@ int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
   if (order.empty()) return 0;
   if (fast_evaluation) {
     if (program == nullptr) program = std::make_unique<b_reaction_program>();
-    if (!program->matches(*wood)) program->compile(m, wood, order, copy_slots);
+    if (!program->matches(*wood)) program->compile(m, wood, order, may_stay_unknown);
     // The program copies current into next as it stores its results.
     if (program->run(m, wood->exp_table, current, v, next)) return 0;
     advance_registers(next);
     return 1;
   }
   bool unknown = false;
-  auto is_copy = [this](long k) {
-    return static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0;
+  auto unknown_allowed = [this](long k) {
+    return static_cast<std::size_t>(k) < may_stay_unknown.size() &&
+           may_stay_unknown[static_cast<std::size_t>(k)] != 0;
   };
   Bddexpression** table = wood->exp_table;
   const std::size_t count = order.size();
@@ -130,7 +147,7 @@ int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
     const Bddexpression* e = table[k];
     const int b = m->Bdd_eval_for_literal(e->definition, next);
     next[k] = b;  // an equation is stored at its left member's index
-    if (b == 2 && !is_copy(k)) unknown = true;
+    if (b == 2 && !unknown_allowed(k)) unknown = true;
   }
   if (unknown) return 0;
   advance_registers(next);

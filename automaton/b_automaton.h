@@ -5,6 +5,7 @@
 // declarations, b_autom_dec.h, say which name has which slot).
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -31,8 +32,8 @@ class b_automaton {
   int nb_locals_;
   int nb_level;  // the wood's nb_level after sort
   Bddexpressionwood* wood;
-  int* initial_values;           // owned: one per register, in register order
-  std::vector<char> copy_slots;  // the declarations' copy slots (b_autom_dec.h)
+  int* initial_values;                 // owned: one per register, in register order
+  std::vector<char> may_stay_unknown;  // the declarations' (b_autom_dec.h)
   bdd assertion;
   bdd invariant;
 
@@ -67,6 +68,14 @@ class b_automaton {
   // One reaction from current into next (both V ints); 1 on success, 0 when
   // some equation stays unknown (registers then not advanced).
   int evaluation_etat_suivant(int* current, int flag, int* next);
+  // The same for the reaction driver, which keeps next between reactions:
+  // state_changes lists the entries of current changed since the program's
+  // last reaction (null when unknown). When *followed is set, the compiled
+  // program followed the changes and left next and the registers to the
+  // caller (b_reaction_program::run_following); by_program says whether
+  // the compiled program ran.
+  int react_following(int* current, int* next, const std::vector<int32_t>* state_changes, bool* followed,
+                      bool* by_program);
 
   // The reaction runs the equations compiled into truth tables (see
   // b_reaction_program.h), rebuilt whenever the wood's serial changes

@@ -190,12 +190,12 @@ void b_reaction_program::clear() {
   runs_.clear();
   out_.clear();
   loads_.clear();
-  copy_positions_.clear();
+  may_stay_unknown_positions_.clear();
   manager_steps_ = 0;
 }
 
 void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, const std::vector<long>& order,
-                                 const std::vector<char>& copy_slots) {
+                                 const std::vector<char>& may_stay_unknown) {
   const long v = m->variables_number;
   const std::size_t count = order.size();
   clear();
@@ -221,8 +221,8 @@ void b_reaction_program::compile(bddpp_manager* m, Bddexpressionwood* wood, cons
   // the results of every equation before its own in the caller's array:
   // the wood's order is then kept as it is.
   const bool regroup = every_one_compiled && defined_once;
-  place_steps(order, equations, positions(equations, defined_at, regroup), defined_at, copy_slots);
-  prepare_incremental(regroup ? v : -1, copy_slots);
+  place_steps(order, equations, positions(equations, defined_at, regroup), defined_at, may_stay_unknown);
+  prepare_incremental(regroup ? v : -1, may_stay_unknown);
   serial_ = wood->serial();
   ++compilations_;
 }
@@ -235,7 +235,7 @@ void b_reaction_program::place_steps(const std::vector<long>& order,
                                      const std::vector<compiled_equation>& equations,
                                      const std::vector<int32_t>& at_position,
                                      const std::vector<int32_t>& defined_at,
-                                     const std::vector<char>& copy_slots) {
+                                     const std::vector<char>& may_stay_unknown) {
   const std::size_t count = order.size();
   std::vector<int32_t> position_of(count);
   for (std::size_t p = 0; p < count; ++p)
@@ -250,8 +250,9 @@ void b_reaction_program::place_steps(const std::vector<long>& order,
     const auto j = static_cast<std::size_t>(at_position[p]);
     const long k = order[j];
     out_.push_back(static_cast<int32_t>(k));
-    if (static_cast<std::size_t>(k) < copy_slots.size() && copy_slots[static_cast<std::size_t>(k)] != 0)
-      copy_positions_.push_back(static_cast<int32_t>(p));
+    if (static_cast<std::size_t>(k) < may_stay_unknown.size() &&
+        may_stay_unknown[static_cast<std::size_t>(k)] != 0)
+      may_stay_unknown_positions_.push_back(static_cast<int32_t>(p));
     const compiled_equation& e = equations[j];
     // An operand whose equation came before in the order reads that
     // equation's slot; any other reads the state's value, loaded at the
@@ -296,6 +297,14 @@ void b_reaction_program::place_steps(const std::vector<long>& order,
 // became rare.
 bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, const int* current, long v,
                              int* next) {
+  bool followed = false;
+  return run_following(m, table, current, v, next, nullptr, &followed);
+}
+
+bool b_reaction_program::run_following(bddpp_manager* m, Bddexpression* const* table, const int* current,
+                                       long v, int* next, const std::vector<int32_t>* state_changes,
+                                       bool* followed) {
+  *followed = false;
   evaluations_ += out_.size();
   ++reactions_;
   if (incremental_) {
@@ -303,7 +312,9 @@ bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, cons
       if (slots_behind_code_) catch_up_with_code();
       ++reactions_following_changes_;
       const std::size_t before = evaluations_ - out_.size();
-      const bool failed = run_changes(current, v, next);
+      // The changes are kept for a caller that writes next from them.
+      record_changes_ = state_changes != nullptr && v == compiled_variables_;
+      const bool failed = run_changes(current, state_changes);
       evaluations_ -= out_.size();
       // Where a good part of the circuit moves every reaction, walking all
       // the steps in order costs less than following the changes.
@@ -313,6 +324,10 @@ bool b_reaction_program::run(bddpp_manager* m, Bddexpression* const* table, cons
       } else {
         full_runs_between_samples_ = shortest_wait;
       }
+      if (record_changes_)
+        *followed = true;
+      else
+        copy_out(current, v, next);
       return failed;
     }
     // Every step, the results kept by variable as the increments expect.

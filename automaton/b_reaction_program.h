@@ -26,11 +26,11 @@ class b_reaction_program {
   static constexpr int max_operands = 6;
 
   // Compiles the equations of order, the wood's earliest_order() (indexes
-  // into its table), m being the wood's manager. copy_slots: per variable
+  // into its table), m being the wood's manager. may_stay_unknown: per variable
   // index, nonzero for an equation whose unknown result does not fail a
   // reaction.
   void compile(bddpp_manager* m, Bddexpressionwood* wood, const std::vector<long>& order,
-               const std::vector<char>& copy_slots);
+               const std::vector<char>& may_stay_unknown);
   // Whether the program was compiled from the wood as it is: the program
   // reads the wood's equations and order, both covered by its serial, and
   // nothing of the manager that can change (variable indexes are never
@@ -42,6 +42,31 @@ class b_reaction_program {
   // left member's index. Returns true when some equation that is not a copy
   // slot gave 2.
   bool run(bddpp_manager* m, Bddexpression* const* table, const int* current, long v, int* next);
+
+  // The same reaction for a caller that keeps next between reactions and
+  // knows what changed in current since the program's last reaction
+  // (state_changes: those variable indexes; null when unknown). When it
+  // returns with *followed set, only the changes were followed and next is
+  // left as it was: the result differs from current at most at
+  // changed_results() and at state_changes, and write_results fills next
+  // there. Otherwise (state_changes null, every step walked, or too many
+  // changes to list) next is written as run() writes it.
+  bool run_following(bddpp_manager* m, Bddexpression* const* table, const int* current, long v, int* next,
+                     const std::vector<int32_t>* state_changes, bool* followed);
+  // The variable indexes whose equation's result changed in the last
+  // reaction that followed the changes.
+  const std::vector<int32_t>& changed_results() const { return changed_results_; }
+  // next[k] for every k of slots: the equation's result, or current[k] for
+  // a variable without equation (after run_following returned followed).
+  void write_results(const int* current, int* next, const std::vector<int32_t>& slots) const;
+  // next: every result (after run_following), every other entry from
+  // current (v entries).
+  void copy_out(const int* current, long v, int* next) const;
+  // Whether variable k has an equation (incremental programs only).
+  bool defines(long k) const {
+    return k >= 0 && k < compiled_variables_ &&
+           ((defined_[static_cast<std::size_t>(k) >> 6] >> (k & 63)) & 1u);
+  }
 
   std::size_t size() const { return out_.size(); }
   // Equations with up to four operands (of them, up to one and exactly
@@ -132,7 +157,7 @@ class b_reaction_program {
   // slot, and sizes the slots.
   void place_steps(const std::vector<long>& order, const std::vector<compiled_equation>& equations,
                    const std::vector<int32_t>& at_position, const std::vector<int32_t>& defined_at,
-                   const std::vector<char>& copy_slots);
+                   const std::vector<char>& may_stay_unknown);
   // Appends the step at the next position, its operands being slots.
   void place(const compiled_equation& e, const wide_step& slots_of_operands);
   // A run of variable indexes whose next values all come from the
@@ -147,10 +172,12 @@ class b_reaction_program {
   // reaction are unknown.
   std::size_t run_steps(bddpp_manager* m, Bddexpression* const* table, const int* state, int* next);
   // Builds the incremental reaction's data (every step is compiled).
-  void prepare_incremental(long v, const std::vector<char>& copy_slots);
-  bool run_changes(const int* current, long v, int* next);
-  // next: the results from values_, every other entry from current.
-  void copy_out(const int* current, long v, int* next) const;
+  void prepare_incremental(long v, const std::vector<char>& may_stay_unknown);
+  // Follows the changes from the loads that state_changes names (every
+  // load when null or fresh); the results stay in values_.
+  bool run_changes(const int* current, const std::vector<int32_t>* state_changes);
+  // Adds k to changed_results_, or stops recording when the list grows long.
+  void record_change(int32_t k);
   // Walks every step in the machine code, when there is some: next as
   // copy_out would write it, unknown_results_ counted; false without code.
   bool run_code(const int* current, long v, int* next);
@@ -180,7 +207,7 @@ class b_reaction_program {
   std::vector<load> loads_;
   // The positions of the equations whose unknown result does not fail a
   // reaction.
-  std::vector<int32_t> copy_positions_;
+  std::vector<int32_t> may_stay_unknown_positions_;
   std::vector<uint8_t> slots_;
 
   // The incremental reaction's data (empty when not incremental).
@@ -190,7 +217,12 @@ class b_reaction_program {
   // readers_[reader_begin_[s] .. reader_begin_[s + 1]).
   std::vector<int32_t> reader_begin_;
   std::vector<int32_t> readers_;
-  std::vector<uint64_t> pending_;    // bit j: position j to evaluate
+  std::vector<uint64_t> pending_;        // bit j: position j to evaluate
+  std::vector<uint64_t> pending_words_;  // bit w: pending_[w] may be nonzero
+  std::vector<load> loads_by_var_;       // loads_ by increasing variable
+  std::vector<uint64_t> defined_;        // bit k: variable k has an equation
+  std::vector<int32_t> changed_results_;
+  bool record_changes_ = false;
   std::vector<uint8_t> fails_;       // per position: an unknown result fails the reaction
   std::size_t unknown_results_ = 0;  // positions with fails_ set whose slot is unknown
   std::vector<int> values_;          // per variable index: its equation's value

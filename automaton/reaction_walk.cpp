@@ -45,10 +45,10 @@ std::size_t b_reaction_program::run_steps(bddpp_manager* m, Bddexpression* const
         break;
     }
   }
-  // An unknown result fails the reaction, unless in a copy slot. Counted
+  // An unknown result fails the reaction, unless its equation may stay unknown. Counted
   // apart from the walk, in a loop the compiler makes a vector one.
   std::size_t unknown = 0;
   for (std::size_t p = 0; p != out_.size(); ++p) unknown += slot[p] == 2;
-  for (const int32_t p : copy_positions_) unknown -= slot[static_cast<std::size_t>(p)] == 2;
+  for (const int32_t p : may_stay_unknown_positions_) unknown -= slot[static_cast<std::size_t>(p)] == 2;
   return unknown;
 }

@@ -9,14 +9,14 @@
 unknown_cause find_unknown_cause(b_automaton& automaton, const int* values) {
   Bddexpressionwood* wood = automaton.wood_associee();
   const state_layout l = automaton.layout();
-  const std::vector<char>& copies = automaton.copy_slots;
-  auto is_copy = [&](long k) {
-    return static_cast<std::size_t>(k) < copies.size() && copies[static_cast<std::size_t>(k)] != 0;
+  const std::vector<char>& tolerant = automaton.may_stay_unknown;
+  auto unknown_allowed = [&](long k) {
+    return static_cast<std::size_t>(k) < tolerant.size() && tolerant[static_cast<std::size_t>(k)] != 0;
   };
 
   unknown_cause cause;
   for (long k : wood->earliest_order()) {
-    if (values[k] == 2 && !is_copy(k)) {
+    if (values[k] == 2 && !unknown_allowed(k)) {
       cause.blocked = k;
       break;
     }

@@ -109,6 +109,10 @@ class Bddexpressionwood {
   void late_propagation(long index, long date);
   // Variable indices involved in loops, increasing; empty without a loop.
   std::list<long> loop_detection();
+  // Of the variables loop_detection gives, those that lie on a cycle of the
+  // dependencies among them (not those that only read one): a strongly
+  // connected component of more than one variable, or one that reads itself.
+  std::vector<long> on_cycles(const std::list<long>& loop);
   // Every equation index by increasing early date, ties by index.
   std::list<long> earliest_sort() const;
   // Every equation index by decreasing late date, ties by index.

@@ -7,7 +7,7 @@
 #include <list>
 #include <streambuf>
 
-#include "app/circuit_checks.h"
+#include "app/checked_load.h"
 #include "app/run/batched_log.h"
 #include "app/run/import_hint.h"
 #include "app/run/located_errors.h"
@@ -54,23 +54,26 @@ class discarding_buffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// The checks after reading, in the window program's order: constant
-// outputs, the loop (fatal), the undefined signals; each report followed by
+// The window program's texts on standard error, each report followed by
 // the lines that locate it in the file.
-void check_circuit(const std::string& file, const blif_circuit& read) {
-  b_automaton* automaton = read.automaton;
-  print_constant_outputs(automaton);
-  const std::list<long> loop = automaton->sort();
-  if (!loop.empty()) {
-    write_loop_report(std::cerr, automaton->wood_associee(), loop);
-    std::cerr << located_loop(file, automaton, read.lines, loop) << std::flush;
-    fatal_exit(1);
+class located_reporter : public load_reporter {
+ public:
+  explicit located_reporter(const std::string& file) : file_(file) {}
+  void refused(const blif_read_result& read) override {
+    std::cerr << read.failure << located_refusal(file_, read.refusal) << import_hint(file_, read.refusal)
+              << std::flush;
   }
-  const std::list<std::string> undefined = automaton->identify_undef_variables();
-  if (!undefined.empty())
-    std::cerr << undefined_signals_text(undefined)
-              << located_undefined(file, automaton, read.lines, undefined) << std::flush;
-}
+  void loop_reported(const blif_circuit& circuit, const std::list<long>& loop) override {
+    std::cerr << located_loop(file_, circuit.automaton, circuit.lines, loop) << std::flush;
+  }
+  void undefined(const blif_circuit& circuit, const std::string& text,
+                 const std::list<std::string>& names) override {
+    std::cerr << text << located_undefined(file_, circuit.automaton, circuit.lines, names) << std::flush;
+  }
+
+ private:
+  const std::string& file_;
+};
 
 }  // namespace
 
@@ -94,22 +97,19 @@ checked_circuit read_checked_circuit(const run_options& options) {
     fatal_exit(1);
   }
   std::ostream& trace = trace_log != nullptr ? *trace_log : discarded;
-  blif_read_result read = read_blif(file_name, *blif_stream, trace, trace_log != nullptr ? 1 : 0,
-                                    print_located_refusals(file_name), options.quiet ? nullptr : &std::cerr);
-  if (read.status != 0) {
-    std::cerr << read.failure << located_refusal(file_name, read.refusal) << import_hint(file_name, read.refusal)
-              << std::flush;
-    fatal_exit(1);
-  }
-  check_circuit(file_name, read.circuit);
+  located_reporter reporter(file_name);
+  checked_load load =
+      load_checked_circuit({file_name, *blif_stream, trace, trace_log != nullptr ? 1 : 0,
+                            print_located_refusals(file_name), options.quiet ? nullptr : &std::cerr},
+                           reporter);
+  blif_circuit& read = load.circuit;
   if (trace_log != nullptr && !trace_log->close())
     run_failure("cannot write " + options.trace_file + ": " + std::strerror(trace_log->error()));
 
   checked_circuit circuit;
-  circuit.automaton = read.circuit.automaton;
-  circuit.model = read.circuit.model.empty() ? base_name(supress_filename_extension(options.circuit))
-                                             : read.circuit.model;
+  circuit.automaton = read.automaton;
+  circuit.model = read.model.empty() ? base_name(supress_filename_extension(options.circuit)) : read.model;
   circuit.file = file_name;
-  circuit.lines = std::move(read.circuit.lines);
+  circuit.lines = std::move(read.lines);
   return circuit;
 }

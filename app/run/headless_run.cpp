@@ -19,12 +19,12 @@
 #include "app/run/session.h"
 #include "app/run/shown_columns.h"
 #include "app/run/signal_table.h"
-#include "app/run/simulation.h"
 #include "app/run/staged_file.h"
 #include "app/run/vector_reader.h"
 #include "app/run/waveform.h"
 #include "app/texts.h"
 #include "automaton/b_automaton.h"
+#include "automaton/reaction_driver.h"
 #include "util/file_identity.h"
 #include "util/reaction_log.h"
 #include "util/value_text.h"
@@ -189,7 +189,7 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
   std::vector<std::string> output_names;
   for (int i = 0; i < l.outputs().count; ++i) output_names.push_back(automaton.outputs[i]);
 
-  simulation sim(automaton);
+  reaction_driver sim(automaton);
   kept_states kept(circuit);
   random_inputs random(options.seed);
   std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.inputs().count, 1)));
@@ -214,7 +214,7 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     }
     for (int i = 0; i < l.inputs().count; ++i) sim.set_input(i, given[i]);
     const bool computed = sim.react();
-    const int* picture = sim.picture();
+    const int* picture = sim.after_last_reaction();
 
     line.clear();
     for (std::size_t c = 0; c < columns.size(); ++c) {

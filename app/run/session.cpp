@@ -22,7 +22,6 @@
 #include "app/run/line_editor.h"
 #include "app/run/session_commands.h"
 #include "app/run/signal_table.h"
-#include "app/run/simulation.h"
 #include "app/run/staged_file.h"
 #include "app/run/shown_columns.h"
 #include "app/run/value_notation.h"
@@ -30,6 +29,7 @@
 #include "app/run/waveform.h"
 #include "app/texts.h"
 #include "automaton/b_automaton.h"
+#include "automaton/reaction_driver.h"
 #include "util/bounded_lines.h"
 #include "util/file_identity.h"
 #include "util/stop_registry.h"
@@ -143,7 +143,7 @@ class session {
   const checked_circuit& circuit_;
   const signal_table& table_;
   std::vector<bus> buses_;
-  simulation sim_;
+  reaction_driver sim_;
   kept_states kept_;
   std::vector<shown_column> watched_;  // in the order they were asked for
   std::vector<int> bus_bits_;
@@ -207,7 +207,7 @@ bool session::react(bool print) {
   }
   if (print || !computed) print_reaction(computed);
   if (!computed) {
-    const std::string why = kept_.kept(sim_.reactions(), sim_.picture());
+    const std::string why = kept_.kept(sim_.reactions(), sim_.after_last_reaction());
     if (!why.empty()) {
       // Once per session, on standard error: the answers keep their form.
       // The answer so far goes first, so that a terminal shows the
@@ -221,7 +221,7 @@ bool session::react(bool print) {
 }
 
 void session::print_reaction(bool computed) {
-  const int* picture = sim_.picture();
+  const int* picture = sim_.after_last_reaction();
   answer_ += "reaction " + std::to_string(sim_.reactions());
   if (!watched_.empty()) answer_ += ':';
   for (const shown_column& column : watched_) {
@@ -317,7 +317,7 @@ void session::show(const std::vector<std::string>& words) {
     for (int slot : column.slots)
       if (slot >= 0)
         values[static_cast<std::size_t>(slot)] =
-            inputs.contains(slot) ? sim_.state()[slot] : sim_.picture()[slot];
+            inputs.contains(slot) ? sim_.state()[slot] : sim_.after_last_reaction()[slot];
     answer_ += class_word(class_of(column));
     answer_ += ' ';
     answer_ += column.name;
@@ -491,7 +491,7 @@ void session::run(const std::vector<std::string>& words) {
       for (int i = 0; i < vectors.width(); ++i) sim_.set_input(i, given[i]);
     }
     react(true);
-    const bool agreed = check.compare(vectors, r, sim_.picture());
+    const bool agreed = check.compare(vectors, r, sim_.after_last_reaction());
     answer_ += reports.str();
     reports.str("");
     if (!agreed && options_.stop_at_first_mismatch) {

@@ -1,6 +1,6 @@
 // The interactive session of quillet-run: commands read one per line
 // (from a terminal with editing, or from a script or pipe), answered on
-// standard output, over the same simulation as the batch run. The commands
+// standard output, over the same reaction driver as the batch run. The commands
 // are listed in session_commands.h.
 #pragma once
 

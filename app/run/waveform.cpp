@@ -4,8 +4,8 @@
 #include <set>
 
 #include "app/run/signal_table.h"
-#include "app/run/simulation.h"
 #include "automaton/b_automaton.h"
+#include "automaton/reaction_driver.h"
 
 namespace {
 
@@ -56,15 +56,15 @@ void waveform::begin(const b_automaton& a, const std::string& model, const std::
   sample_.resize(wires_.size());
 }
 
-void waveform::record(const simulation& s) {
+void waveform::record(const reaction_driver& s) {
   for (std::size_t w = 0; w < wires_.size(); ++w) {
     const wire& bit = wires_[w];
-    sample_[w] = bit.slot < 0 ? 2 : bit.is_register ? s.before()[bit.slot] : s.picture()[bit.slot];
+    sample_[w] = bit.slot < 0 ? 2 : bit.is_register ? s.before_last_reaction()[bit.slot] : s.after_last_reaction()[bit.slot];
   }
   vcd_.step(s.reactions(), sample_.data());
 }
 
-std::string waveform::finish(const simulation& s) {
+std::string waveform::finish(const reaction_driver& s) {
   // The registers the recording ended in: the state the next reaction
   // would start from.
   for (std::size_t w = 0; w < wires_.size(); ++w)

@@ -14,7 +14,7 @@
 #include "app/run/vcd_writer.h"
 
 class b_automaton;
-class simulation;
+class reaction_driver;
 
 class waveform {
  public:
@@ -26,12 +26,12 @@ class waveform {
   // to the automaton's signals, their group being the class (signal_class).
   void begin(const b_automaton& automaton, const std::string& model, const std::string& clock,
              const std::string& version, const std::vector<bus>& buses = {});
-  // Records the reaction the simulation has just computed.
-  void record(const simulation& s);
+  // Records the reaction the driver has just computed.
+  void record(const reaction_driver& s);
   // A last step, at the time of the next reaction, with the registers the
   // recording ended in, then the file is made complete; "" or the reason it
   // could not be.
-  std::string finish(const simulation& s);
+  std::string finish(const reaction_driver& s);
   void abandon() { file_.abandon(); }
   // The first failed write, as "cannot write PATH: reason", or "".
   std::string error() const { return file_.error() != 0 ? file_.error_text() : std::string(); }

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "automaton/b_reaction_program.h"
+#include "automaton/reaction_driver.h"
 #include "tests/automaton/automaton_fixture.h"
 
 namespace {
@@ -46,6 +47,57 @@ int react_both(circuit& c, const std::vector<int>& cur, std::vector<int>& next, 
   return fast;
 }
 
+// A random circuit of the kinds the comparisons run (every other trial
+// without equations wider than six operands, so that it runs
+// incrementally), declared and its equations given, not yet built.
+void random_circuit(std::mt19937& rng, int trial, circuit& c) {
+  const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % 8);
+  const int no = 1 + static_cast<int>(rng() % 4), nl = static_cast<int>(rng() % 12);
+  std::vector<std::string> defined, readable;
+  for (int i = 0; i < ni; ++i) c.inputs.insert("i" + std::to_string(i));
+  for (int i = 0; i < no; ++i) c.outputs.insert("o" + std::to_string(i));
+  for (int i = 0; i < nl; ++i) c.locals.insert("l" + std::to_string(i));
+  for (int i = 0; i < n; ++i) {
+    // Now and then a latch loads an input, an output or a register: a
+    // name in several classes, whose extra slots are copies.
+    std::string next = "n" + std::to_string(i);
+    const unsigned shared = rng() % 8;
+    if (shared == 0) next = "i" + std::to_string(rng() % static_cast<unsigned>(ni));
+    if (shared == 1) next = "o" + std::to_string(rng() % static_cast<unsigned>(no));
+    if (shared == 2 && i > 0) next = "r" + std::to_string(rng() % static_cast<unsigned>(i));
+    c.latch(next, "r" + std::to_string(i), static_cast<int>(rng() % 3 == 0 ? 2 : rng() % 2));
+    if (next[0] == 'n') defined.push_back(next);
+    readable.push_back("r" + std::to_string(i));
+  }
+  for (int i = 0; i < no; ++i) defined.push_back("o" + std::to_string(i));
+  for (int i = 0; i < nl; ++i) defined.push_back("l" + std::to_string(i));
+  for (int i = 0; i < ni; ++i) readable.push_back("i" + std::to_string(i));
+  c.declare();
+  std::shuffle(defined.begin(), defined.end(), rng);
+  // Up to 8 operands: the widest stay with the manager. Every other
+  // circuit has none of them and runs incrementally.
+  const std::size_t widest = trial % 2 == 0 ? 9 : 7;
+  for (const std::string& s : defined) {
+    if (rng() % 10 != 0) {  // some signals stay without equation
+      std::vector<std::string> cols;
+      const std::size_t k = rng() % widest;
+      for (std::size_t i = 0; i < k; ++i) {
+        const std::string& o = readable[rng() % readable.size()];
+        if (std::find(cols.begin(), cols.end(), o) == cols.end()) cols.push_back(o);
+      }
+      std::vector<std::string> rows;
+      const std::size_t nrows = cols.empty() ? rng() % 2 : 1 + rng() % 5;
+      for (std::size_t r = 0; r < nrows; ++r) {
+        std::string row;
+        for (std::size_t i = 0; i < cols.size(); ++i) row += "01-"[rng() % 3];
+        rows.push_back(row + " 1");
+      }
+      c.names(cols, s, rows);
+    }
+    readable.push_back(s);
+  }
+}
+
 // What a run of random circuits went through.
 struct random_run {
   int failures = 0, successes = 0;
@@ -69,53 +121,10 @@ void run_random_circuits(random_run& run, bool count_differences) {
   int* const differences = count_differences ? &run.differences : nullptr;
   for (int trial = 0; trial < 80; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % 8);
-    const int no = 1 + static_cast<int>(rng() % 4), nl = static_cast<int>(rng() % 12);
     circuit c;
-    std::vector<std::string> defined, readable;
-    for (int i = 0; i < ni; ++i) c.inputs.insert("i" + std::to_string(i));
-    for (int i = 0; i < no; ++i) c.outputs.insert("o" + std::to_string(i));
-    for (int i = 0; i < nl; ++i) c.locals.insert("l" + std::to_string(i));
-    for (int i = 0; i < n; ++i) {
-      // Now and then a latch loads an input, an output or a register: a
-      // name in several classes, whose extra slots are copies.
-      std::string next = "n" + std::to_string(i);
-      const unsigned shared = rng() % 8;
-      if (shared == 0) next = "i" + std::to_string(rng() % static_cast<unsigned>(ni));
-      if (shared == 1) next = "o" + std::to_string(rng() % static_cast<unsigned>(no));
-      if (shared == 2 && i > 0) next = "r" + std::to_string(rng() % static_cast<unsigned>(i));
-      c.latch(next, "r" + std::to_string(i), static_cast<int>(rng() % 3 == 0 ? 2 : rng() % 2));
-      if (next[0] == 'n') defined.push_back(next);
-      readable.push_back("r" + std::to_string(i));
-    }
-    for (int i = 0; i < no; ++i) defined.push_back("o" + std::to_string(i));
-    for (int i = 0; i < nl; ++i) defined.push_back("l" + std::to_string(i));
-    for (int i = 0; i < ni; ++i) readable.push_back("i" + std::to_string(i));
-    c.declare();
-    std::shuffle(defined.begin(), defined.end(), rng);
-    // Up to 8 operands: the widest stay with the manager. Every other
-    // circuit has none of them and runs incrementally.
-    const std::size_t widest = trial % 2 == 0 ? 9 : 7;
-    for (const std::string& s : defined) {
-      if (rng() % 10 != 0) {  // some signals stay without equation
-        std::vector<std::string> cols;
-        const std::size_t k = rng() % widest;
-        for (std::size_t i = 0; i < k; ++i) {
-          const std::string& o = readable[rng() % readable.size()];
-          if (std::find(cols.begin(), cols.end(), o) == cols.end()) cols.push_back(o);
-        }
-        std::vector<std::string> rows;
-        const std::size_t nrows = cols.empty() ? rng() % 2 : 1 + rng() % 5;
-        for (std::size_t r = 0; r < nrows; ++r) {
-          std::string row;
-          for (std::size_t i = 0; i < cols.size(); ++i) row += "01-"[rng() % 3];
-          rows.push_back(row + " 1");
-        }
-        c.names(cols, s, rows);
-      }
-      readable.push_back(s);
-    }
+    random_circuit(rng, trial, c);
     ASSERT_TRUE(c.build().empty());
+    const int ni = c.aut->nb_inputs();
 
     const long v = c.V();
     std::vector<int> cur(static_cast<std::size_t>(v)), next;
@@ -205,6 +214,90 @@ TEST(ReactionProgram, RandomComparisonCatchesAPlantedFaultInTheCode) {
   reaction_code::plant_fault(false);
   EXPECT_GT(r.with_code, 20u);
   EXPECT_GT(r.differences, 0);
+}
+
+// A definition the compiled path must leave to the manager: a hand-built
+// node that tests its variable twice on a path (where the manager's walk
+// answers 2 although the function is true).
+// The reaction driver against the plain evaluation of separate arrays: the
+// driver writes only where its two arrays differ and advances only the
+// registers whose next value moved, so every array it shows is compared
+// whole, through inputs set one by one or in place, resets keeping the
+// inputs or not, failed reactions and equations replaced between
+// reactions.
+TEST(ReactionProgram, DriverAgreesWithThePlainEvaluation) {
+  std::mt19937 rng(23);
+  int failures = 0, successes = 0;
+  std::size_t following = 0;
+  for (int trial = 0; trial < 80; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    circuit c;
+    random_circuit(rng, trial, c);
+    ASSERT_TRUE(c.build().empty());
+    const int ni = c.aut->nb_inputs();
+    const std::size_t v = static_cast<std::size_t>(c.V());
+    reaction_driver driver(*c.aut);
+    std::vector<int> cur(v), next(v), inputs(static_cast<std::size_t>(ni));
+    c.aut->etat_init(cur.data());
+    auto plain = [&](std::vector<int>& from, std::vector<int>& to) {
+      c.aut->use_reaction_program(false);
+      const int result = c.aut->evaluation_etat_suivant(from.data(), 0, to.data());
+      c.aut->use_reaction_program(true);
+      return result;
+    };
+    for (int cycle = 0; cycle < 60; ++cycle) {
+      SCOPED_TRACE("cycle " + std::to_string(cycle));
+      const unsigned event = rng() % 20;
+      if (event == 0 || event == 1) {
+        const bool keep = event == 1;
+        for (int i = 0; i < ni; ++i)
+          inputs[static_cast<std::size_t>(i)] = cur[static_cast<std::size_t>(c.at("in", i))];
+        c.aut->etat_init(cur.data());
+        if (keep)
+          for (int i = 0; i < ni; ++i)
+            cur[static_cast<std::size_t>(c.at("in", i))] = inputs[static_cast<std::size_t>(i)];
+        driver.init(keep);
+      }
+      if (event == 2 && !c.locals.empty()) {  // an equation replaced
+        const std::string& out = *c.locals.begin();
+        bddpp_manager& m = c.m();
+        new Bddexpression(out, c.dec->wood_associee(), m.Bdd_var_by_name(out),
+                          m.Bdd_not(m.Bdd_var_by_name(*c.inputs.begin())), 0, 0);
+        c.dec->wood_associee()->nb_level = 0;
+        c.aut->sort();
+      }
+      // Now all inputs change, now only one, now none; in place or one by one.
+      const unsigned changes = rng() % 4;
+      int* in_place = rng() % 3 == 0 ? driver.inputs_for_writing() : nullptr;
+      for (int i = 0; i < ni; ++i) {
+        if (!(changes == 0 || (changes == 1 && i == static_cast<int>(rng() % static_cast<unsigned>(ni)))))
+          continue;
+        const int value = random_value(rng);
+        cur[static_cast<std::size_t>(c.at("in", i))] = value;
+        if (in_place != nullptr)
+          in_place[i] = value;
+        else
+          driver.set_input(i, value);
+      }
+      const int result = plain(cur, next);
+      const bool computed = driver.react();
+      ASSERT_EQ(computed, result == 1);
+      ASSERT_EQ(std::vector<int>(driver.after_last_reaction(), driver.after_last_reaction() + v), next);
+      ASSERT_EQ(std::vector<int>(driver.before_last_reaction(), driver.before_last_reaction() + v), cur);
+      if (result == 1) {
+        cur = next;
+        ++successes;
+      } else {
+        ++failures;
+      }
+      ASSERT_EQ(std::vector<int>(driver.state(), driver.state() + v), cur);
+    }
+    if (c.aut->reaction_program() != nullptr)
+      following += c.aut->reaction_program()->reactions_following_changes();
+  }
+  EXPECT_GT(successes, 500);
+  EXPECT_GT(failures, 500);
+  EXPECT_GT(following, 500u);
 }
 
 // A definition the compiled path must leave to the manager: a hand-built

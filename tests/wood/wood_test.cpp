@@ -386,3 +386,31 @@ TEST(WoodReports, SetNotationAndEquationLine) {
   line << *x;
   EXPECT_EQ(without_addresses(line.str()), "(ADDR) <x> [type:1]x = a * !b  weight: 1 usertype: 1");
 }
+
+// Of the variables loop detection lists, those on a cycle: two equations
+// reading each other, or one reading itself, not those that only read a
+// cycle.
+TEST(WoodDates, OnCyclesLeavesOutTheLoopsReaders) {
+  {
+    wood_fixture f;
+    for (const char* n : {"a", "x", "y", "r", "t"}) f.var(n);
+    f.eq("x", f.AND(f.v("a"), f.v("y")));
+    f.eq("y", f.NOT(f.v("x")));
+    f.eq("r", f.v("x"));
+    f.eq("t", f.OR(f.v("r"), f.v("a")));
+    const std::list<long> loop = f.w.loop_detection();
+    EXPECT_EQ(loop.size(), 4u);
+    std::vector<long> found = f.w.on_cycles(loop);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<long>{f.index("x"), f.index("y")}));
+  }
+  {
+    wood_fixture f;
+    for (const char* n : {"a", "s"}) f.var(n);
+    f.eq("s", f.OR(f.v("s"), f.v("a")));
+    const std::list<long> loop = f.w.loop_detection();
+    EXPECT_EQ(f.w.on_cycles(loop), (std::vector<long>{f.index("s")}));
+  }
+  wood_fixture empty;
+  EXPECT_TRUE(empty.w.on_cycles({}).empty());
+}
