@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "bdd/bdd_tables.h"
+
 namespace {
 
 constexpr uint64_t all_ones = ~uint64_t{0};
@@ -47,18 +49,6 @@ inline unsigned result_value(T table, T kept) {
   return static_cast<unsigned>(t != 0) << static_cast<unsigned>(t != kept);
 }
 
-// The variable index of n as the manager's evaluation reads it, or -1 where
-// that evaluation would reject the node (no node, another manager, a
-// variable out of range).
-long checked_index(const bddpp_manager* m, const bdd_node* n) {
-  if (n == nullptr || n->manager != m) return -1;
-  if (n->var_id < 0 || n->var_id >= m->variables_number) return -1;
-  const auto id = static_cast<std::size_t>(n->var_id);
-  if (id >= m->index_of_id.size()) return -1;
-  const long i = m->index_of_id[id];
-  return (i >= 0 && i < m->variables_number) ? i : -1;
-}
-
 }  // namespace
 
 bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step& w, unsigned& operands) {
@@ -80,12 +70,12 @@ bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step
       continue;
     seen[seen_count++] = n;
     if (seen_count > max_nodes) return false;
-    const long i = checked_index(m, n);
+    const long i = bdd_checked_index(m, n);
     if (i < 0) return false;
     if (n->else_link_type != 1 && n->else_link_type != -1) return false;
     for (const bdd_node* c : {n->then_node, n->else_node}) {
       if (c == one) continue;
-      if (checked_index(m, c) <= i) return false;
+      if (bdd_checked_index(m, c) <= i) return false;
       stack[depth++] = c;
     }
     const auto support_end = support_cells.begin() + static_cast<std::ptrdiff_t>(support_count);
@@ -107,7 +97,7 @@ bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step
     const bdd_node* n = f.node;
     int link = f.link_type;
     while (n != one) {
-      const long i = checked_index(m, n);
+      const long i = bdd_checked_index(m, n);
       const auto j = static_cast<unsigned>(std::lower_bound(first, last, i) - first);
       if ((r >> j) & 1u) {
         n = n->then_node;
