@@ -23,9 +23,9 @@
 #include "app/run/staged_file.h"
 #include "app/run/vector_reader.h"
 #include "app/run/waveform.h"
-#include "app/texts.h"
 #include "automaton/b_automaton.h"
 #include "util/file_identity.h"
+#include "util/program_text.h"
 #include "util/reaction_log.h"
 #include "util/value_text.h"
 
