@@ -418,6 +418,7 @@ class word_sorter {
           // grammar's to refuse.
           if (on_names_line) refuse_cut("local");
         }
+        refuse_hidden_directive("the word", " in a .names block");
         return true;
       }
       case IN_LATCH:
@@ -438,6 +439,7 @@ class word_sorter {
     declare(REGISTER, "register");
     names_.register_list.push_back(word_);
     if (!words_.extract(word_)) return false;
+    refuse_hidden_directive("the initial value", " of a .latch line");
     state_ = IN_NAMES;
     return true;
   }

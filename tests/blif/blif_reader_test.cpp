@@ -413,6 +413,15 @@ TEST(BlifReaderDeathTest, DirectivesHiddenInWordsThePreparsePassesOver) {
       {"$.model m\n.inputs a\n.outputs y\n.names a y\n1 1\n.end\n",
        "PARSING ERROR: [^ ]*\\.blif, line 1: the word \\$\\.model before \\.model holds \"\\.model\", which is "
        "read as a directive !\n"},
+      // Past the first line of a block, where the preparse reads rows, and
+      // in a .latch line's initial value.
+      {".model m\n.inputs a\n.outputs y\n.names a y\n1 1\n.names\x01 a z\n1 1\n.end\n",
+       "PARSING ERROR: [^ ]*\\.blif, line 6: the word \\.names\\\\x01 in a \\.names block holds \"\\.names\", "
+       "which is read as a directive !\n"},
+      {".model m\n.inputs a\n.outputs y\n.names a y\n1.names a z\n.end\n",
+       "line 5: the word 1\\.names in a \\.names block holds \"\\.names\""},
+      {".model m\n.inputs a\n.outputs y\n.latch a r 0.names r y\n1 1\n.end\n",
+       "line 4: the initial value 0\\.names of a \\.latch line holds \"\\.names\""},
   };
   for (const hidden_case& c : cases) {
     SCOPED_TRACE(c.text);
