@@ -339,7 +339,7 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
   command_line arguments(static_cast<int>(words.size()), argv.data(), "", long_options.data(), true);
   for (command_line::item item = arguments.next(); item.what != command_line::item::end;
        item = arguments.next()) {
-    const std::string error = reader.take(item);
+    std::string error = reader.take(item);
     if (!error.empty()) return error;
   }
   return reader.finish();
@@ -347,8 +347,11 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
 
 std::string run_version_text() { return std::string("quillet-run ") + quillet_version + "\n"; }
 
-std::string run_help_text() {
-  return R"(quillet-run: runs a BLIF circuit without a window, one synchronous reaction
+namespace {
+
+// The help's text above and below the option lines; the session's
+// commands come in the middle of the lower part.
+const char* const run_help_opening = R"(quillet-run: runs a BLIF circuit without a window, one synchronous reaction
 per input vector, from the circuit's initial registers.
 
 usage:
@@ -378,7 +381,8 @@ line) is followed by "FILE: note: ..." naming quillet-import, which
 converts such files.
 
 options:
-)" + options_help(run_option_table, 18) + R"(
+)";
+const char* const run_help_closing = R"(
 standard output: one line per reaction with the output values in output
 order (the outputs sorted by name), separated by blanks: 0, 1, or x for
 unknown (quillet-peer prints 2 there; see --unknown-as-2). With --show,
@@ -457,8 +461,8 @@ for the watched signals; a reaction that cannot be computed keeps the state
 and its line ends with " # unknown: state kept" (explained on standard
 error the first time, see "state kept"). A bad command, name or
 value is answered with a line "error: ..." and changes nothing.
-)" + session_commands_text() +
-         R"(
+)";
+const char* const run_help_after_session_commands = R"(
 files: no output may be an input or another output, however it is
 spelled (refused before anything is written); standard input, standard
 output and standard error count when they are files, and a session's
@@ -478,4 +482,10 @@ run went through but some reaction differed from its expected values (in
 a session: some reaction of a "run FILE"), 4 when a batch run had
 reactions and every one kept its state (whatever the expected values).
 )";
+
+}  // namespace
+
+std::string run_help_text() {
+  return run_help_opening + options_help(run_option_table, 18) + run_help_closing + session_commands_text() +
+         run_help_after_session_commands;
 }

@@ -248,7 +248,7 @@ std::string vector_input::open(const std::string& path, int width, int expected_
     regular = false;
     return "";
   }
-  const std::string refused = check_vector_lines(*in, name, width, expected_width, count, names);
+  std::string refused = check_vector_lines(*in, name, width, expected_width, count, names);
   if (!refused.empty()) return refused;
   in->clear();
   in->seekg(start);
