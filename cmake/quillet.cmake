@@ -109,8 +109,13 @@ if(QUILLET_WITHOUT_BENCH_CIRCUITS)
     "  - the benchmark circuits in the Icarus differential test and in import_abc_roundtrip;\n"
     "  - the benchmarks on real circuits in bench/.")
 elseif(NOT IS_DIRECTORY "${QUILLET_SHARED_BENCH_DIR}")
+  if(QUILLET_SHARED_BENCH_DIR)
+    set(_bench_looked ${QUILLET_SHARED_BENCH_DIR})
+  else()
+    set(_bench_looked ${PROJECT_SOURCE_DIR}/../shared/bench/blif)
+  endif()
   message(FATAL_ERROR "The benchmark circuits were not found (looked in "
-    "${PROJECT_SOURCE_DIR}/../shared/bench/blif). Set QUILLET_SHARED_BENCH_DIR to their folder, "
+    "${_bench_looked}). Set QUILLET_SHARED_BENCH_DIR to their folder, "
     "or configure with -DQUILLET_WITHOUT_BENCH_CIRCUITS=ON to build and test without them.")
 else()
   message(STATUS "Benchmark circuits: ${QUILLET_SHARED_BENCH_DIR}")
