@@ -1,6 +1,7 @@
 // quillet: the entry point. Reads the command line, derives the file names,
 // opens the circuit and its logs, then hands over to circuit loading, which
-// runs the simulator and never returns.
+// runs the simulator and never returns. Every refusal ends through
+// fatal_exit, the one way the program stops on an error.
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "ui/display.h"
 #include "ui/message_windows.h"
 #include "util/Stringpp.h"
+#include "util/fatal.h"
 #include "util/file_identity.h"
 #include "util/stop_registry.h"
 
@@ -23,7 +25,7 @@ namespace {
 
 [[noreturn]] void parameter_error() {
   fl_show_Smessages("parameter error in quillet!\n" + usage_text());
-  std::exit(1);
+  fatal_exit(1);
 }
 
 // Opening a log truncates it: one that is the circuit, however spelled (a
@@ -37,7 +39,7 @@ void refuse_logs_that_are_the_circuit(const std::string& circuit, const std::str
   if (clash.empty()) return;
   std::cerr << clash << std::endl;
   if (display_available()) fl_show_Smessages(clash);
-  std::exit(1);
+  fatal_exit(1);
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
       const std::string text = first == "-h" ? help_text() : version_text();
       if (display_available()) fl_show_Smessages(text);
       std::cerr << text << std::endl;
-      std::exit(0);
+      return 0;
     }
     const std::string base = supress_filename_extension(first);
     blif_file_name = base + ".blif";
@@ -86,12 +88,12 @@ int main(int argc, char** argv) {
   } else {
     if (!display_available()) {
       std::cerr << no_display_text << std::endl;
-      std::exit(1);
+      fatal_exit(1);
     }
     const char* chosen = fl_show_file_selector("load blif file", "", "*.blif", "");
     if (chosen == nullptr) {
       fl_show_Smessages("file not selected : abortion ...");
-      std::exit(1);
+      fatal_exit(1);
     }
     blif_file_name = chosen;
     trace_log_name = blif_file_name + ".log";
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
   auto* trace_log = new std::ofstream(trace_log_name, std::ios::out | std::ios::trunc);
   if (!*blif_stream) {
     fl_show_Smessages("file " + blif_file_name + " not found!\n");
-    std::exit(1);
+    fatal_exit(1);
   }
 
   load_circuit_and_run(circuit_session{argc, argv, blif_file_name, blif_stream, trace_log, reaction_log_flag,

@@ -52,6 +52,7 @@ class reaction_log_watch {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-size): to be split when one driver owns the state arrays.
 void run_reaction_loop(reaction_loop_args args) {
   b_automaton* automaton = args.automaton;
   const state_layout layout = automaton->layout();

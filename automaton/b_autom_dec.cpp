@@ -60,14 +60,14 @@ std::vector<slot> slots_in_layout_order(const b_autom_dec& d) {
 // the cover, as the checks of constant outputs expect), otherwise its first
 // slot.
 home_slots find_homes(const b_autom_dec& d, const std::vector<slot>& slots) {
-  const state_layout l = d.layout();
+  const state_layout state_slots = d.layout();
   const auto n = static_cast<std::size_t>(d.nb_state_vars);
-  const auto first_input = static_cast<std::size_t>(l.inputs().first);
-  const auto first_output = static_cast<std::size_t>(l.outputs().first);
+  const auto first_input = static_cast<std::size_t>(state_slots.inputs().first);
+  const auto first_output = static_cast<std::size_t>(state_slots.outputs().first);
   // Each distinct name gets a number in order of first slot; home[number]
   // starts as that first slot. The locals come last and are distinct from
   // one another: only the names of the other classes enter the index.
-  const auto first_local = static_cast<std::size_t>(l.locals().first);
+  const auto first_local = static_cast<std::size_t>(state_slots.locals().first);
   name_index numbers;
   std::vector<const std::string*> name_of_number;
   std::vector<std::size_t> home;

@@ -31,8 +31,8 @@ b_automaton::~b_automaton() { delete[] initial_values; }
 
 void b_automaton::keep_outputs_registers_equations() {
   Bddexpression** table = wood->Exp_table();
-  const state_layout l = layout();
-  for (const slot_span span : {l.next_registers(), l.outputs()})
+  const state_layout state_slots = layout();
+  for (const slot_span span : {state_slots.next_registers(), state_slots.outputs()})
     for (int k = span.first; k < span.end(); ++k)
       if (table[k] != nullptr) table[k]->setUserType(1);
 }
@@ -72,13 +72,13 @@ std::list<long> b_automaton::sort() {
 std::list<std::string> b_automaton::identify_undef_variables() {
   std::list<std::string> undefined;
   bddpp_manager* m = wood->manager;
-  const state_layout l = layout();
+  const state_layout state_slots = layout();
   const long v = m->variables_number;
   auto check = [&](long i) {
     if (wood->exp_by_bdd(m->Bdd_var_by_index(i)) == nullptr) undefined.push_back(m->Name_var_by_index(i));
   };
-  for (long i = l.next_registers().first; i < l.next_registers().end(); ++i) check(i);
-  for (long i = l.outputs().first; i < v; ++i) check(i);
+  for (long i = state_slots.next_registers().first; i < state_slots.next_registers().end(); ++i) check(i);
+  for (long i = state_slots.outputs().first; i < v; ++i) check(i);
   return undefined;
 }
 
@@ -91,9 +91,9 @@ int b_automaton::etat_init(int* values) {
 }
 
 void b_automaton::advance_registers(int* values) const {
-  const state_layout l = layout();
-  std::copy(values + l.next_registers().first, values + l.next_registers().end(),
-            values + l.registers().first);
+  const state_layout state_slots = layout();
+  std::copy(values + state_slots.next_registers().first, values + state_slots.next_registers().end(),
+            values + state_slots.registers().first);
 }
 
 int b_automaton::react_following(int* current, int* next, const std::vector<int32_t>* state_changes,
@@ -112,7 +112,7 @@ int b_automaton::react_following(int* current, int* next, const std::vector<int3
   return 1;
 }
 
-int b_automaton::evaluation_etat_suivant(int* current, int flag, int* next) {
+int b_automaton::evaluation_etat_suivant(int* current, int /*flag*/, int* next) {
   bddpp_manager* m = wood->manager;
   const long v = m->variables_number;
   // The order never changes once the wood is dated: it is kept by the wood

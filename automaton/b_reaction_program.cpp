@@ -8,26 +8,11 @@
 #include <array>
 
 #include "automaton/reaction_values.h"
+#include "bdd/bdd_tables.h"
 
 using reaction_values::filler_value;
 using reaction_values::keeps;
 using reaction_values::result_value;
-
-namespace {
-
-// The variable index of n as the manager's evaluation reads it, or -1 where
-// that evaluation would reject the node (no node, another manager, a
-// variable out of range).
-long checked_index(const bddpp_manager* m, const bdd_node* n) {
-  if (n == nullptr || n->manager != m) return -1;
-  if (n->var_id < 0 || n->var_id >= m->variables_number) return -1;
-  const auto id = static_cast<std::size_t>(n->var_id);
-  if (id >= m->index_of_id.size()) return -1;
-  const long i = m->index_of_id[id];
-  return (i >= 0 && i < m->variables_number) ? i : -1;
-}
-
-}  // namespace
 
 // An equation is compiled only when its definition is an ordered diagram
 // (no variable twice on a path) of the wood's manager, with link types 1 or
@@ -53,12 +38,12 @@ bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step
       continue;
     seen[seen_count++] = n;
     if (seen_count > max_nodes) return false;
-    const long i = checked_index(m, n);
+    const long i = bdd_checked_index(m, n);
     if (i < 0) return false;
     if (n->else_link_type != 1 && n->else_link_type != -1) return false;
     for (const bdd_node* c : {n->then_node, n->else_node}) {
       if (c == one) continue;
-      if (checked_index(m, c) <= i) return false;
+      if (bdd_checked_index(m, c) <= i) return false;
       stack[depth++] = c;
     }
     const auto support_end = support_cells.begin() + static_cast<std::ptrdiff_t>(support_count);
@@ -80,7 +65,7 @@ bool b_reaction_program::compile_table(bddpp_manager* m, const bdd& f, wide_step
     const bdd_node* n = f.node;
     int link = f.link_type;
     while (n != one) {
-      const long i = checked_index(m, n);
+      const long i = bdd_checked_index(m, n);
       const auto j = static_cast<unsigned>(std::lower_bound(first, last, i) - first);
       if ((r >> j) & 1u) {
         n = n->then_node;

@@ -8,7 +8,7 @@
 
 unknown_cause find_unknown_cause(b_automaton& automaton, const int* values) {
   Bddexpressionwood* wood = automaton.wood_associee();
-  const state_layout l = automaton.layout();
+  const state_layout state_slots = automaton.layout();
   const std::vector<char>& tolerant = automaton.may_stay_unknown;
   auto unknown_allowed = [&](long k) {
     return static_cast<std::size_t>(k) < tolerant.size() && tolerant[static_cast<std::size_t>(k)] != 0;
@@ -27,13 +27,13 @@ unknown_cause find_unknown_cause(b_automaton& automaton, const int* values) {
   // loop), so the walk ends; the bound only guards against a state array
   // that does not come from a failed reaction.
   long at = cause.blocked;
-  for (long steps = 0; steps <= l.size(); ++steps) {
+  for (long steps = 0; steps <= state_slots.size(); ++steps) {
     Bddexpression* e = wood->exp_by_index(at);
     if (e == nullptr) {
-      if (l.inputs().contains(at)) {
+      if (state_slots.inputs().contains(at)) {
         cause.source_kind = unknown_cause::kind::input;
-      } else if (l.registers().contains(at)) {
-        const long next = l.next_registers()[static_cast<int>(at)];
+      } else if (state_slots.registers().contains(at)) {
+        const long next = state_slots.next_registers()[static_cast<int>(at)];
         if (cause.through_register < 0 && wood->exp_by_index(next) == nullptr) {
           cause.through_register = at;
           at = next;

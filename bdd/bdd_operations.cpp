@@ -10,7 +10,8 @@
 using std::endl;
 
 namespace {
-const void* addr(const void* p) { return p; }
+// A node printed by its address.
+const void* node_address(const void* p) { return p; }
 bool is_variable_node(const bdd_node* n) {
   return n->then_node != nullptr && n->then_node == n->else_node && n->then_node->then_node == nullptr;
 }
@@ -57,7 +58,7 @@ namespace {
 [[noreturn]] void null_operand(bool is_or, const bdd_node* x, const bdd_node* y) {
   std::cerr << "ERROR: call bddpp_manager::" << (is_or ? "Bdd_or" : "Bdd_and") << "() with null reference"
             << endl;
-  if (!is_or) std::cerr << "Bdd_and(" << addr(x) << "," << addr(y) << ")" << endl;
+  if (!is_or) std::cerr << "Bdd_and(" << node_address(x) << "," << node_address(y) << ")" << endl;
   fatal_exit(1);
 }
 

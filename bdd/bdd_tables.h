@@ -174,6 +174,18 @@ auto bddpp_manager::with_memo(Walk walk) {
   return walk(*memo_);
 }
 
+// The variable index of n as m's evaluation reads it, or -1 where that
+// evaluation would not read one: no node, a node of another manager, a
+// variable out of m's range. For code that walks m's nodes on its own.
+inline long bdd_checked_index(const bddpp_manager* m, const bdd_node* n) {
+  if (n == nullptr || n->manager != m) return -1;
+  if (n->var_id < 0 || n->var_id >= m->variables_number) return -1;
+  const auto id = static_cast<std::size_t>(n->var_id);
+  if (id >= m->index_of_id.size()) return -1;
+  const long i = m->index_of_id[id];
+  return (i >= 0 && i < m->variables_number) ? i : -1;
+}
+
 // Index of a node: -3 without a node or a manager, the var_id when it is
 // negative (-1 for the constant), else index_of_id of the var_id.
 inline long bdd_node_index(const bdd_node* n) {

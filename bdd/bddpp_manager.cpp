@@ -192,6 +192,6 @@ void bddpp_manager::Map_integrate(bdd_node* n) {
 std::size_t bddpp_manager::memory_bytes() const {
   const std::size_t names = names_map.bytes() + names_.bytes();
   return arena_->bytes() + nodes_map->bytes() + supports_->bytes() + computed_->bytes() + memo_->bytes() +
-         names + var_names.capacity() * sizeof(std::string_view) + var_nodes.capacity() * sizeof(bdd_node*) +
+         names + var_names.capacity() * sizeof(std::string_view) + var_nodes.capacity() * sizeof(bdd_node*) +  // NOLINT(bugprone-sizeof-expression): pointers
          (index_of_id.capacity() + id_of_index.capacity()) * sizeof(long);
 }

@@ -61,7 +61,7 @@ class class_blif_parser {
     std::vector<source_location> rows;   // the first value of each row
     source_location latch_next;
     source_location latch_register;
-  } at;
+  } places;
 
   // Makes this reader the active one (pblif_parser).
   class_blif_parser();

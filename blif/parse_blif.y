@@ -38,9 +38,9 @@ void trace(int a, int b, const char* msg) {
 // message naming its signal, pointing at the row at fault.
 [[noreturn]] void refuse_cover(const class_equation_blif& equation, class_equation_blif::cover_fault fault) {
   std::cerr << equation.fault_text(fault) << std::endl;
-  const std::vector<source_location>& rows = pblif_parser->at.rows;
+  const std::vector<source_location>& rows = pblif_parser->places.rows;
   pblif_parser->refusals.push_back(
-      {fault.row < rows.size() ? rows[fault.row] : source_location{pblif_parser->at.block_line, 0},
+      {fault.row < rows.size() ? rows[fault.row] : source_location{pblif_parser->places.block_line, 0},
        equation.fault_place_text(fault)});
   pblif_parser->give_up();
 }
@@ -56,10 +56,10 @@ void convert_block(std::list<std::string>& names, std::list<std::list<int>>& row
   if (fault.kind != class_equation_blif::cover_fault::none) refuse_cover(equation, fault);
   std::vector<long> indices;
   equation.bddexpression_convert(pblif_parser->declarations->wood_associee(), &indices);
-  class_blif_parser::grammar_places& at = pblif_parser->at;
+  const class_blif_parser::grammar_places& places = pblif_parser->places;
   for (std::size_t i = 0; i + 1 < indices.size(); ++i)
-    pblif_parser->lines.used(indices[i], i < at.names.size() ? at.names[i].line : at.block_line);
-  if (!indices.empty()) pblif_parser->lines.defined(indices.back(), at.block_line);
+    pblif_parser->lines.used(indices[i], i < places.names.size() ? places.names[i].line : places.block_line);
+  if (!indices.empty()) pblif_parser->lines.defined(indices.back(), places.block_line);
 }
 
 // Notes the lines where the names of the list in hand are used (outputs,
@@ -67,8 +67,9 @@ void convert_block(std::list<std::string>& names, std::list<std::list<int>>& row
 void note_uses(const std::list<std::string>& names) {
   std::size_t i = 0;
   for (const std::string& name : names) {
-    const std::vector<source_location>& at = pblif_parser->at.names;
-    if (i < at.size()) pblif_parser->lines.used(pblif_parser->declarations->ident_associe(name), at[i].line);
+    const std::vector<source_location>& name_places = pblif_parser->places.names;
+    if (i < name_places.size())
+      pblif_parser->lines.used(pblif_parser->declarations->ident_associe(name), name_places[i].line);
     ++i;
   }
 }
@@ -82,7 +83,7 @@ void record_latch(const std::string& register_name, const std::string& value) {
   if (i < 0 || i >= declarations->nb_state_vars) {
     std::cerr << "error in blif definition about " << register_name
               << " latch: not a declared register" << std::endl;
-    pblif_parser->refusals.push_back({pblif_parser->at.latch_register,
+    pblif_parser->refusals.push_back({pblif_parser->places.latch_register,
                                       register_name + " is not a register here: the word pass read this "
                                                       ".latch line otherwise"});
     pblif_parser->give_up();
@@ -93,7 +94,7 @@ void record_latch(const std::string& register_name, const std::string& value) {
 // A .latch line uses its next-state name.
 void note_latch_use(const std::string& next_state_name) {
   pblif_parser->lines.used(pblif_parser->declarations->ident_associe(next_state_name),
-                           pblif_parser->at.latch_next.line);
+                           pblif_parser->places.latch_next.line);
 }
 
 void build_automaton() {
@@ -162,10 +163,10 @@ output_declarations
 ident_list
   : ident                       { trace(5, 1, "creation liste ident");
                                   $$ = new std::list<std::string>{std::move(*$1)}; delete $1;
-                                  pblif_parser->at.names.assign(1, pblif_parser->at.token); }
+                                  pblif_parser->places.names.assign(1, pblif_parser->places.token); }
   | ident_list ident            { trace(5, 2, "ajout ident liste");
                                   $1->push_back(std::move(*$2)); delete $2; $$ = $1;
-                                  pblif_parser->at.names.push_back(pblif_parser->at.token); }
+                                  pblif_parser->places.names.push_back(pblif_parser->places.token); }
   ;
 
 ident
@@ -200,18 +201,18 @@ equation_bool
 
 declaration_bool
   : TOKEN_names ident_list      { trace(11, 1, "def declaration bool"); $$ = $2;
-                                  pblif_parser->at.block_line = pblif_parser->at.names_line;
-                                  pblif_parser->at.rows.clear(); }
+                                  pblif_parser->places.block_line = pblif_parser->places.names_line;
+                                  pblif_parser->places.rows.clear(); }
   ;
 
 next_var
   : ident                       { trace(12, 1, "def var suivante"); $$ = $1;
-                                  pblif_parser->at.latch_next = pblif_parser->at.token; }
+                                  pblif_parser->places.latch_next = pblif_parser->places.token; }
   ;
 
 actual_var
   : ident                       { trace(13, 1, "def var actuelle"); $$ = $1;
-                                  pblif_parser->at.latch_register = pblif_parser->at.token; }
+                                  pblif_parser->places.latch_register = pblif_parser->places.token; }
   ;
 
 initial_value
@@ -232,7 +233,7 @@ prod
 
 value_list
   : value                       { trace(17, 1, " liste de var a 1 element"); $$ = new std::list<int>{$1};
-                                  pblif_parser->at.rows.push_back(pblif_parser->at.token); }
+                                  pblif_parser->places.rows.push_back(pblif_parser->places.token); }
   | value_list value            { trace(17, 2, " add var liste"); $1->push_back($2); $$ = $1; }
   ;
 
@@ -250,9 +251,9 @@ nom_circuit
 
 int bliflex(BLIFSTYPE* /*value*/) {
   const int token = pblif_parser->lexer->yylex();
-  class_blif_parser::grammar_places& at = pblif_parser->at;
-  at.token = token == TOKEN_EOF ? blif_scanner_position() : blif_scanner_match_start();
-  if (token == TOKEN_names) at.names_line = at.token.line;
+  class_blif_parser::grammar_places& places = pblif_parser->places;
+  places.token = token == TOKEN_EOF ? blif_scanner_position() : blif_scanner_match_start();
+  if (token == TOKEN_names) places.names_line = places.token.line;
   return token;
 }
 
@@ -293,5 +294,5 @@ std::string in_words(std::string message) {
 
 void bliferror(const char* msg) {
   std::cerr << msg << std::endl;
-  pblif_parser->refusals.push_back({pblif_parser->at.token, in_words(msg)});
+  pblif_parser->refusals.push_back({pblif_parser->places.token, in_words(msg)});
 }

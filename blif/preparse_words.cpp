@@ -217,6 +217,27 @@ std::size_t scanner_cut(const std::string& word) {
   return std::string::npos;
 }
 
+// The first directive the scanner reads inside word, where the preparse
+// sees one word: a keyword needs no delimiter after it, and a dot ends a
+// name. A word that is the directive itself is left to the grammar.
+struct hidden_directive {
+  const char* directive = nullptr;
+  std::size_t at = 0;
+};
+
+hidden_directive find_hidden_directive(const std::string& word) {
+  static const char* const directives[] = {".model", ".inputs", ".outputs", ".latch", ".names", ".end"};
+  hidden_directive first;
+  // The scanner reads nothing after a '#'.
+  const std::size_t end = std::min(word.find('#'), word.size());
+  for (const char* d : directives) {
+    if (word == d) continue;
+    const std::size_t at = word.find(d);
+    if (at < end && (first.directive == nullptr || at < first.at)) first = {d, at};
+  }
+  return first;
+}
+
 // The character of text at `at` for a message: itself when printable, a
 // whole UTF-8 sequence as it stands, any other byte as \xNN.
 std::string shown_character(const std::string& text, std::size_t at) {
@@ -372,7 +393,10 @@ class word_sorter {
   bool take_content() {
     switch (state_) {
       case BEFORE_MODEL:
+        refuse_hidden_directive("the word", " before .model");
+        return true;
       case IN_MODEL:
+        refuse_hidden_directive("model name", "");
         return true;
       case IN_INPUTS:
         declare(INPUT, "input");
@@ -394,6 +418,7 @@ class word_sorter {
           // grammar's to refuse.
           if (on_names_line) refuse_cut("local");
         }
+        refuse_hidden_directive("the word", " in a .names block");
         return true;
       }
       case IN_LATCH:
@@ -414,6 +439,7 @@ class word_sorter {
     declare(REGISTER, "register");
     names_.register_list.push_back(word_);
     if (!words_.extract(word_)) return false;
+    refuse_hidden_directive("the initial value", " of a .latch line");
     state_ = IN_NAMES;
     return true;
   }
@@ -438,6 +464,21 @@ class word_sorter {
                             "', which names may not hold (letters, digits, @ and _, not a digit first)";
     names_.refusal = "line " + std::to_string(words_.line()) + ": " + names_.refusal_reason;
     names_.refusal_at = {as_int(words_.line()), words_.column() + static_cast<int>(at)};
+  }
+
+  // Refuses the current word, one the preparse passes over, when the
+  // scanner reads a directive inside it: the two would then disagree on
+  // where the declarations and blocks are (a ".names" inside a model name
+  // opens a block whose names the preparse never saw). The first refusal
+  // stands.
+  void refuse_hidden_directive(const char* what, const char* where) {
+    if (!names_.refusal.empty() || words_.in_comment()) return;
+    const hidden_directive found = find_hidden_directive(word_);
+    if (found.directive == nullptr) return;
+    names_.refusal_reason = std::string(what) + " " + shown_name(word_) + where + " holds \"" + found.directive +
+                            "\", which is read as a directive";
+    names_.refusal = "line " + std::to_string(words_.line()) + ": " + names_.refusal_reason;
+    names_.refusal_at = {as_int(words_.line()), words_.column() + static_cast<int>(found.at)};
   }
 
   // Where a name first takes a class that it may not share (the later

@@ -6,7 +6,7 @@
 # rather than the expressions bent around it.
 function(quillet_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
-                         -Wnon-virtual-dtor -Wno-unused-parameter -Werror
+                         -Wnon-virtual-dtor -Werror
                          $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 endfunction()
 
@@ -89,16 +89,34 @@ function(quillet_e2e_test name script)
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;QUILLET_SOURCE=${PROJECT_SOURCE_DIR};QUILLET_BIN=${PROJECT_BINARY_DIR}/app")
 endfunction()
 
-# The shared benchmark circuits live beside the project (../shared/bench),
-# never inside it; QUILLET_SHARED_BENCH_DIR points elsewhere. Tests that need
-# them run what they can without when the folder is missing.
+# The shared benchmark circuits live beside the project (../shared/bench/blif),
+# never inside it; QUILLET_SHARED_BENCH_DIR points elsewhere. Without them
+# the configuration stops, unless QUILLET_WITHOUT_BENCH_CIRCUITS says that
+# fewer tests are wanted: a clone without the folder never runs fewer tests
+# unnoticed.
+option(QUILLET_WITHOUT_BENCH_CIRCUITS "Build and test without the shared benchmark circuits" OFF)
 set(QUILLET_SHARED_BENCH_DIR "" CACHE PATH "Folder of the shared benchmark .blif circuits")
 if(NOT QUILLET_SHARED_BENCH_DIR AND IS_DIRECTORY ${PROJECT_SOURCE_DIR}/../shared/bench/blif)
   get_filename_component(QUILLET_SHARED_BENCH_DIR ${PROJECT_SOURCE_DIR}/../shared/bench/blif ABSOLUTE)
 endif()
-if(QUILLET_SHARED_BENCH_DIR)
-  message(STATUS "Benchmark circuits: ${QUILLET_SHARED_BENCH_DIR}")
+if(QUILLET_WITHOUT_BENCH_CIRCUITS)
+  # A folder that does not exist: the tests that read the circuits find none.
+  set(QUILLET_SHARED_BENCH_DIR ${PROJECT_BINARY_DIR}/no-benchmark-circuits)
+  message(WARNING "Configured without the benchmark circuits (QUILLET_WITHOUT_BENCH_CIRCUITS). Skipped:\n"
+    "  - the whole-file reader tests of the benchmark circuits (blif_files_tests on the examples only,\n"
+    "    blif_big_files_tests empty);\n"
+    "  - the automaton tests on real circuits (automaton_circuits_tests);\n"
+    "  - the benchmark circuits in the Icarus differential test and in import_abc_roundtrip;\n"
+    "  - the benchmarks on real circuits in bench/.")
+elseif(NOT IS_DIRECTORY "${QUILLET_SHARED_BENCH_DIR}")
+  if(QUILLET_SHARED_BENCH_DIR)
+    set(_bench_looked ${QUILLET_SHARED_BENCH_DIR})
+  else()
+    set(_bench_looked ${PROJECT_SOURCE_DIR}/../shared/bench/blif)
+  endif()
+  message(FATAL_ERROR "The benchmark circuits were not found (looked in "
+    "${_bench_looked}). Set QUILLET_SHARED_BENCH_DIR to their folder, "
+    "or configure with -DQUILLET_WITHOUT_BENCH_CIRCUITS=ON to build and test without them.")
 else()
-  set(QUILLET_SHARED_BENCH_DIR ${PROJECT_SOURCE_DIR}/../shared/bench/blif)
-  message(STATUS "Benchmark circuits not found; whole-file tests use the examples only")
+  message(STATUS "Benchmark circuits: ${QUILLET_SHARED_BENCH_DIR}")
 endif()

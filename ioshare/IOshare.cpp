@@ -135,40 +135,50 @@ IOsharemem_client::IOsharemem_client(int mem_ident) : IOsharemem_client(mem_iden
 
 IOsharemem_client::IOsharemem_client(int /*mem_ident*/, const char* posix_block_name)
     : name_(posix_block_name) {
-  const std::string& name = name_;
-  const std::string remove_hint = "remove it (rm " + ioshare::block_path(name) +
-                                  ") and start the peer again; it creates the block for you alone";
-  mapping = shm_open(posix_block_name, O_RDWR, 0);
-  long error = mapping < 0 ? errno : 0;
+  map_view(open_and_check());
+  install_bus_handler();
+  validate_layout();
+  guarded(block, name_, mapping, [&] { ioshare::output_clock(block).store(0, std::memory_order_seq_cst); });
+  last_input_clock = 0;
+  input_values.assign(static_cast<std::size_t>(nb_inputs), 0);
+}
+
+int IOsharemem_client::open_and_check() {
+  mapping = shm_open(name_.c_str(), O_RDWR, 0);
+  if (mapping < 0) return errno;
   struct stat info {};
-  if (error == 0 && fstat(mapping, &info) != 0) error = errno;
-  if (error == 0) {
-    // Whoever may write the block drives the simulator and reads its outputs.
-    if (info.st_uid != geteuid())
-      refuse("shared block " + name + " belongs to user " + std::to_string(info.st_uid) +
-                 ", not to this user (" + std::to_string(geteuid()) + ")",
-             "its owner or root may " + remove_hint);
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-      refuse(
-          "shared block " + name + " may be written by other users (mode " + octal_mode(info.st_mode) + ")",
-          remove_hint);
-    // Mapping past the end of a short object would fault on the first access.
-    if (static_cast<std::size_t>(info.st_size) < ioshare::block_size)
-      refuse("shared block " + name + " holds " + std::to_string(info.st_size) + " bytes, fewer than the " +
-                 std::to_string(ioshare::block_size) + " of its layout",
-             "");
-    // Before anything is written: a second simulator would answer the peer's
-    // requests in turn with the first.
-    if (!ioshare::take_claim(mapping, ioshare::claimant::simulator)) {
-      const int claim_error = errno;
-      if (ioshare::claim_taken_by_another(claim_error))
-        refuse("another simulator already serves the shared block " + name,
-               "a peer drives one simulator: end the other one first");
-      refuse("cannot claim shared block " + name + ": " + std::strerror(claim_error), "");
-    }
-    device_ = info.st_dev;
-    inode_ = info.st_ino;
+  if (fstat(mapping, &info) != 0) return errno;
+  const std::string remove_hint = "remove it (rm " + ioshare::block_path(name_) +
+                                  ") and start the peer again; it creates the block for you alone";
+  // Whoever may write the block drives the simulator and reads its outputs.
+  if (info.st_uid != geteuid())
+    refuse("shared block " + name_ + " belongs to user " + std::to_string(info.st_uid) +
+               ", not to this user (" + std::to_string(geteuid()) + ")",
+           "its owner or root may " + remove_hint);
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    refuse("shared block " + name_ + " may be written by other users (mode " + octal_mode(info.st_mode) + ")",
+           remove_hint);
+  // Mapping past the end of a short object would fault on the first access.
+  if (static_cast<std::size_t>(info.st_size) < ioshare::block_size)
+    refuse("shared block " + name_ + " holds " + std::to_string(info.st_size) + " bytes, fewer than the " +
+               std::to_string(ioshare::block_size) + " of its layout",
+           "");
+  // Before anything is written: a second simulator would answer the peer's
+  // requests in turn with the first.
+  if (!ioshare::take_claim(mapping, ioshare::claimant::simulator)) {
+    const int claim_error = errno;
+    if (ioshare::claim_taken_by_another(claim_error))
+      refuse("another simulator already serves the shared block " + name_,
+             "a peer drives one simulator: end the other one first");
+    refuse("cannot claim shared block " + name_ + ": " + std::strerror(claim_error), "");
   }
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  return 0;
+}
+
+void IOsharemem_client::map_view(int open_error) {
+  int error = open_error;
   void* view = MAP_FAILED;
   if (error == 0) {
     view = mmap(nullptr, ioshare::block_size, PROT_READ | PROT_WRITE, MAP_SHARED, mapping, 0);
@@ -180,16 +190,17 @@ IOsharemem_client::IOsharemem_client(int /*mem_ident*/, const char* posix_block_
            " Probablement serveur de mémoire partagée non lancé ?");
   }
   block = static_cast<unsigned char*>(view);
-  install_bus_handler();
+}
 
+void IOsharemem_client::validate_layout() {
   int ni = 0, no = 0;
-  guarded(block, name, mapping, [&] {
+  guarded(block, name_, mapping, [&] {
     ni = ioshare::word_at(block, ioshare::nb_inputs_offset).load(std::memory_order_relaxed);
     no = ioshare::word_at(block, ioshare::nb_outputs_offset).load(std::memory_order_relaxed);
   });
   const auto check_count = [&](int count, const char* what) {
     if (count < 0 || count > ioshare::name_slots)
-      refuse("shared block " + name + " declares " + std::to_string(count) + " " + what + ", from 0 to " +
+      refuse("shared block " + name_ + " declares " + std::to_string(count) + " " + what + ", from 0 to " +
                  std::to_string(ioshare::name_slots) + " allowed",
              "");
   };
@@ -197,23 +208,19 @@ IOsharemem_client::IOsharemem_client(int /*mem_ident*/, const char* posix_block_
   check_count(no, "outputs");
   const auto check_names = [&](int count, char* (*slot)(unsigned char*, int), const char* what) {
     int unterminated = -1;
-    guarded(block, name, mapping, [&] {
+    guarded(block, name_, mapping, [&] {
       for (int i = 0; i < count && unterminated < 0; ++i)
         if (!slot_terminated(slot(block, i))) unterminated = i;
     });
     if (unterminated >= 0)
-      refuse("shared block " + name + ": " + what + " name " + std::to_string(unterminated) +
+      refuse("shared block " + name_ + ": " + what + " name " + std::to_string(unterminated) +
                  " has no NUL byte within its " + std::to_string(ioshare::name_slot_size) + " bytes",
              "");
   };
   check_names(ni, ioshare::input_name, "input");
   check_names(no, ioshare::output_name, "output");
-
-  guarded(block, name, mapping, [&] { ioshare::output_clock(block).store(0, std::memory_order_seq_cst); });
   nb_inputs = ni;
   nb_outputs = no;
-  last_input_clock = 0;
-  input_values.assign(static_cast<std::size_t>(nb_inputs), 0);
 }
 
 IOsharemem_client::~IOsharemem_client() {

@@ -49,6 +49,15 @@ class IOsharemem_client {
   int last_input_clock = 0;
 
  private:
+  // The steps of the connection, in order. Opens the object and checks who
+  // owns it, who may write it, its size and the simulator's claim; the
+  // system's error of the open (0 when it opened).
+  int open_and_check();
+  // Maps the block; a failed open or map is refused.
+  void map_view(int open_error);
+  // Checks the declared counts and names against the layout.
+  void validate_layout();
+
   // On a turn with nothing new: false (after the report) when the name no
   // longer refers to this block; a block cut shorter ends the program.
   bool block_still_ours();

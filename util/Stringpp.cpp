@@ -39,7 +39,8 @@ std::string my_before(std::string s, int n) {
 }
 
 std::string next_record(const std::string& s, char sep, std::string& rest) {
-  const std::string work = s;
+  // A copy: s may be rest itself.
+  std::string work = s;  // NOLINT(performance-unnecessary-copy-initialization)
   const std::size_t k = work.find(sep);
   if (k == std::string::npos) {
     rest.clear();

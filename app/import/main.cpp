@@ -20,13 +20,14 @@
 #include "blif/import/name_map.h"
 #include "util/command_line.h"
 #include "util/file_identity.h"
+#include "util/option_table.h"
 #include "util/program_text.h"
 #include "util/replaced_file.h"
 #include "util/stop_registry.h"
 
 namespace {
 
-const char* const usage =
+const char* const usage_opening =
     "usage: quillet-import [IN.blif] [-o OUT.blif] [--map MAP|--no-map] [--init 0|1] [--top NAME]\n"
     "       quillet-import DESIGN.v [MORE.v|.sv ...] [--top NAME] [--define NAME[=VALUE]]\n"
     "                      [--param NAME=VALUE] [--yosys-script FILE] [--keep-netlist FILE] [-o ...]\n"
@@ -35,20 +36,7 @@ const char* const usage =
     "  (standard output when absent or -).\n"
     "  No output may be an input or another output, however it is spelled\n"
     "  (standard output and a MAP of - are one): refused before anything is\n"
-    "  written. A file replaced keeps its mode, owner and group.\n"
-    "  -o OUT.blif           the file written\n"
-    "  --map MAP             the name map (default with -o: OUT.map beside OUT.blif)\n"
-    "  --no-map              writes no name map\n"
-    "  --init 0|1            the initial value of registers that have none (default 0)\n"
-    "  --top NAME            the model or module to import (default: the first model;\n"
-    "                        for Verilog, the module no other instantiates, or of\n"
-    "                        several, the one with the most instances below it)\n"
-    "  --define NAME[=VALUE] a Verilog macro (yosys -D)\n"
-    "  --param NAME=VALUE    a parameter of the top module\n"
-    "  --yosys-script FILE   a yosys script run on the Verilog instead of ours\n"
-    "  --keep-netlist FILE   keeps the BLIF yosys wrote\n"
-    "  --help                shows this text\n"
-    "  --version             shows the program's name and version\n";
+    "  written. A file replaced keeps its mode, owner and group.\n";
 
 enum option_code {
   map_option = 256,
@@ -63,19 +51,24 @@ enum option_code {
   version_option
 };
 
-const option long_options[] = {
-    {"map", required_argument, nullptr, map_option},
-    {"no-map", no_argument, nullptr, no_map_option},
-    {"init", required_argument, nullptr, init_option},
-    {"top", required_argument, nullptr, top_option},
-    {"define", required_argument, nullptr, define_option},
-    {"param", required_argument, nullptr, param_option},
-    {"yosys-script", required_argument, nullptr, script_option},
-    {"keep-netlist", required_argument, nullptr, keep_option},
-    {"help", no_argument, nullptr, help_option},
-    {"version", no_argument, nullptr, version_option},
-    {nullptr, 0, nullptr, 0},
+// The options as the usage lists them; getopt_long's table comes from it.
+const described_option import_option_table[] = {
+    {nullptr, no_argument, 'o', "-o OUT.blif", "the file written"},
+    {"map", required_argument, map_option, "--map MAP", "the name map (default with -o: OUT.map beside OUT.blif)"},
+    {"no-map", no_argument, no_map_option, "--no-map", "writes no name map"},
+    {"init", required_argument, init_option, "--init 0|1", "the initial value of registers that have none (default 0)"},
+    {"top", required_argument, top_option, "--top NAME",
+     "the model or module to import (default: the first model;\nfor Verilog, the module no other instantiates, or of\n"
+     "several, the one with the most instances below it)"},
+    {"define", required_argument, define_option, "--define NAME[=VALUE]", "a Verilog macro (yosys -D)"},
+    {"param", required_argument, param_option, "--param NAME=VALUE", "a parameter of the top module"},
+    {"yosys-script", required_argument, script_option, "--yosys-script FILE", "a yosys script run on the Verilog instead of ours"},
+    {"keep-netlist", required_argument, keep_option, "--keep-netlist FILE", "keeps the BLIF yosys wrote"},
+    {"help", no_argument, help_option, "--help", "shows this text"},
+    {"version", no_argument, version_option, "--version", "shows the program's name and version"},
 };
+
+std::string usage_text() { return usage_opening + options_help(import_option_table, 24); }
 
 struct import_command {
   std::string in = "-";
@@ -100,7 +93,8 @@ std::string map_beside(const std::string& out) {
 
 // "" or why the command line is refused.
 std::string read_command(int argc, char** argv, import_command& command) {
-  command_line line(argc, argv, "o", long_options, true);
+  static const std::vector<option> long_options = getopt_table(import_option_table);
+  command_line line(argc, argv, "o", long_options.data(), true);
   std::vector<std::string> ins;
   bool output_next = false;  // "-o": the next operand is the output
   for (command_line::item item = line.next(); item.what != command_line::item::end; item = line.next()) {
@@ -272,7 +266,7 @@ int main(int argc, char** argv) {
   const std::string error = read_command(argc, argv, command);
   if (command.help || command.version)
     return answer_requested_text(std::cout,
-        command.help ? std::string(usage) : std::string("quillet-import ") + quillet_version + "\n",
+        command.help ? usage_text() : std::string("quillet-import ") + quillet_version + "\n",
         "quillet-import: cannot write standard output");
   if (!error.empty()) {
     std::cerr << "quillet-import: " << error << "\n(quillet-import --help shows the usage)" << std::endl;

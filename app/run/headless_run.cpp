@@ -22,10 +22,10 @@
 #include "app/run/staged_file.h"
 #include "app/run/vector_reader.h"
 #include "app/run/waveform.h"
-#include "app/texts.h"
 #include "automaton/b_automaton.h"
 #include "automaton/reaction_driver.h"
 #include "util/file_identity.h"
+#include "util/program_text.h"
 #include "util/reaction_log.h"
 #include "util/value_text.h"
 
@@ -135,6 +135,7 @@ struct run_outputs {
 // The reactions of a batch run, one output line each. Returns the exit
 // status: 0, all_kept_status when every reaction kept its state, or
 // mismatch_status when some reaction differed from its expected values.
+// NOLINTNEXTLINE(readability-function-size): to be split when one driver owns the state arrays.
 int run_reactions(const run_options& options, const checked_circuit& circuit, const signal_table& table,
                   run_outputs& files) {
   b_automaton& automaton = *circuit.automaton;

@@ -35,7 +35,7 @@ char** complete_word(const char* text, int start, int /*end*/) {
     rl_attempted_completion_over = 0;
     return nullptr;
   }
-  rl_completion_append_character = c.word_ends ? ' ' : '\0';
+  rl_completion_append_character = c.word_ends ? int{' '} : 0;
   std::string shared = c.candidates.front();
   for (const auto& candidate : c.candidates) {
     std::size_t n = 0;

@@ -4,6 +4,7 @@
 
 #include "app/run/session_commands.h"
 #include "util/command_line.h"
+#include "util/option_table.h"
 #include "util/program_text.h"
 
 namespace {
@@ -46,25 +47,108 @@ enum option_code {
   hold_option
 };
 
-const option long_options[] = {
-    {"list-signals", optional_argument, nullptr, list_signals},
-    {"show", required_argument, nullptr, show},
-    {"header", no_argument, nullptr, header},
-    {"radix", required_argument, nullptr, radix_option},
-    {"no-buses", no_argument, nullptr, no_buses},
-    {"quiet", no_argument, nullptr, quiet},
-    {"stop-at-first-mismatch", no_argument, nullptr, stop_at_first_mismatch},
-    {"interactive", no_argument, nullptr, interactive},
-    {"vectors", required_argument, nullptr, vectors},
-    {"random", required_argument, nullptr, random},
-    {"seed", required_argument, nullptr, seed},
-    {"vcd", required_argument, nullptr, vcd},
-    {"chrono", required_argument, nullptr, chrono},
-    {"trace", required_argument, nullptr, trace},
-    {"unknown-as-2", no_argument, nullptr, unknown_as_2},
-    {"set", required_argument, nullptr, set_option},
-    {"hold", required_argument, nullptr, hold_option},
-    {nullptr, 0, nullptr, 0},
+// The options as the help lists them; getopt_long's table comes from it.
+// --help, -h and --version are found before the others are read (they win
+// wherever they stand), so they have no entry for getopt_long.
+const described_option run_option_table[] = {
+    {"vectors", required_argument, vectors, "--vectors FILE",
+     "input vectors, one reaction per line (- or no option at\n"
+     "all: standard input), in quillet-peer's format: one value,\n"
+     "0 or 1, per circuit input, in the circuit's input order\n"
+     "(the inputs sorted by name, byte by byte, as --list-signals\n"
+     "prints them); blanks are ignored, '#' starts a comment,\n"
+     "lines without values are skipped, and for a circuit\n"
+     "without inputs a line holding \"-\" requests a reaction.\n"
+     "A line may end with the values it expects after a '|':\n"
+     "\"0110 | 1-0\", one per printed column (0, 1, x for\n"
+     "unknown, - for any value); see \"expected values\" below.\n"
+     "A file whose first line is \"@ NAME ...\" names its\n"
+     "columns instead: see \"named vector files\" below.\n"
+     "The whole file is checked before the first reaction; a\n"
+     "bad line is reported with the file name and line number,\n"
+     "and nothing is run."},
+    {"random", required_argument, random, "--random N",
+     "N reactions with pseudo-random inputs, the same for the\n"
+     "same seed on every machine."},
+    {"seed", required_argument, seed, "--seed S",
+     "the seed of --random (an unsigned number; default 1)."},
+    {"set", required_argument, set_option, "--set NAME=VALUE",
+     "fixes an input, or a bus of inputs, for the whole run,\n"
+     "over what the vectors give; with --random the others get\n"
+     "the values they would get without it. VALUE is written\n"
+     "as in named vector files (0, 1, x; for a bus 0x5a,\n"
+     "0b01011010, 90 or x). Repeatable, once per name."},
+    {"hold", required_argument, hold_option, "--hold NAME=VALUE:N",
+     "the same for the first N reactions only; then the input\n"
+     "goes back to --random or to the vectors (a reset held\n"
+     "for 3 reactions: --hold rst=1:3)."},
+    {"show", required_argument, show, "--show PATTERNS",
+     "prints the signals and buses whose names match the\n"
+     "comma-separated shell patterns ('*', '?', '[...]'), of\n"
+     "any class, in place of the outputs: the patterns in the\n"
+     "order given, the matches of one pattern in index order\n"
+     "(registers, next-state names, inputs, outputs, locals),\n"
+     "each signal once. A pattern that matches nothing is an\n"
+     "error. See \"buses\" below."},
+    {"header", no_argument, header, "--header",
+     "prints first a comment line, \"# NAME NAME ...\", naming\n"
+     "the printed columns: a bus as q[7:0]; a name that an\n"
+     "earlier class (inputs, outputs, registers, next-state\n"
+     "names, locals) has too gets its class first: o:, r:,\n"
+     "n: or l: (the output q0 and the register r:q0)."},
+    {"radix", required_argument, radix_option, "--radix hex|bin|dec",
+     "how a bus is printed (default hex): hex one digit per\n"
+     "four bits ('x' for a digit with any unknown bit), bin\n"
+     "one character per bit, dec the unsigned number ('x'\n"
+     "when any bit is unknown); in a session too."},
+    {"no-buses", no_argument, no_buses, "--no-buses",
+     "no grouping: every bit is a signal of its own (in a\n"
+     "session too)."},
+    {"stop-at-first-mismatch", no_argument, stop_at_first_mismatch, "--stop-at-first-mismatch",
+     "ends the run after the first reaction that differs from\n"
+     "its expected values."},
+    {"vcd", required_argument, vcd, "--vcd FILE",
+     "writes a Value Change Dump: one scope named after the\n"
+     "circuit's .model, a clock wire, then one wire per input,\n"
+     "output, register and local. Reaction N is at N ns\n"
+     "(timescale 100ps: time 10N), showing its inputs, the\n"
+     "registers it started from, and the outputs and locals\n"
+     "it computed (x where unknown); the clock rises at N ns\n"
+     "and falls at N ns + 500 ps, so the registers change on\n"
+     "its rising edge. A last time step, with the clock's\n"
+     "next rise, shows the final registers. The clock is\n"
+     "named clk, or when a signal recorded has that name,\n"
+     "clk followed by as many _ as make a new name.\n"
+     "Each bus of those classes is one more wire, \"q [7:0]\",\n"
+     "its bits kept too."},
+    {"chrono", required_argument, chrono, "--chrono FILE",
+     "writes the reaction log, in the format of quillet\n"
+     "-chrono: a RESULT block per successful reaction."},
+    {"trace", required_argument, trace, "--trace FILE",
+     "writes the reader's trace log, as quillet writes it\n"
+     "beside the circuit (without --trace there is none)."},
+    {"quiet", no_argument, quiet, "--quiet",
+     "leaves out the reader's progress lines (\"preparsing\n"
+     "file ...\", \"parsing terminated ...\") on standard error;\n"
+     "warnings and errors are still written."},
+    {"list-signals", optional_argument, list_signals, "--list-signals [PATTERN]",
+     "prints the signals, one \"input|output|register|local NAME\"\n"
+     "line each (inputs, outputs, registers, locals), only those\n"
+     "matching PATTERN when one is given, and ends."},
+    {"interactive", no_argument, interactive, "--interactive",
+     "a session of commands read from standard input, one per\n"
+     "line (see \"session\" below); --show chooses the signals\n"
+     "watched at the start (the outputs otherwise), --vcd\n"
+     "records from the start, --stop-at-first-mismatch ends\n"
+     "each \"run FILE\" at its first mismatch."},
+    {"unknown-as-2", no_argument, unknown_as_2, "--unknown-as-2",
+     "writes unknown as 2 in the reaction lines, as earlier\n"
+     "versions did and as quillet-peer does, for scripts\n"
+     "written for that form (not with --interactive)."},
+    {nullptr, no_argument, 0, "--help, -h",
+     "this text."},
+    {nullptr, no_argument, 0, "--version",
+     "the program's name and version."},
 };
 
 // The options as they come, then the checks that need all of them.
@@ -252,10 +336,11 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
   argv.push_back(nullptr);
 
   run_option_reader reader(options);
-  command_line arguments(static_cast<int>(words.size()), argv.data(), "", long_options, true);
+  static const std::vector<option> long_options = getopt_table(run_option_table);
+  command_line arguments(static_cast<int>(words.size()), argv.data(), "", long_options.data(), true);
   for (command_line::item item = arguments.next(); item.what != command_line::item::end;
        item = arguments.next()) {
-    const std::string error = reader.take(item);
+    std::string error = reader.take(item);
     if (!error.empty()) return error;
   }
   return reader.finish();
@@ -263,8 +348,11 @@ std::string parse_run_options(const std::vector<std::string>& args, run_options&
 
 std::string run_version_text() { return std::string("quillet-run ") + quillet_version + "\n"; }
 
-std::string run_help_text() {
-  return R"(quillet-run: runs a BLIF circuit without a window, one synchronous reaction
+namespace {
+
+// The help's text above and below the option lines; the session's
+// commands come in the middle of the lower part.
+const char* const run_help_opening = R"(quillet-run: runs a BLIF circuit without a window, one synchronous reaction
 per input vector, from the circuit's initial registers.
 
 usage:
@@ -295,91 +383,8 @@ line) is followed by "FILE: note: ..." naming quillet-import, which
 converts such files.
 
 options:
-  --vectors FILE  input vectors, one reaction per line (- or no option at
-                  all: standard input), in quillet-peer's format: one value,
-                  0 or 1, per circuit input, in the circuit's input order
-                  (the inputs sorted by name, byte by byte, as --list-signals
-                  prints them); blanks are ignored, '#' starts a comment,
-                  lines without values are skipped, and for a circuit
-                  without inputs a line holding "-" requests a reaction.
-                  A line may end with the values it expects after a '|':
-                  "0110 | 1-0", one per printed column (0, 1, x for
-                  unknown, - for any value); see "expected values" below.
-                  A file whose first line is "@ NAME ..." names its
-                  columns instead: see "named vector files" below.
-                  The whole file is checked before the first reaction; a
-                  bad line is reported with the file name and line number,
-                  and nothing is run.
-  --random N      N reactions with pseudo-random inputs, the same for the
-                  same seed on every machine.
-  --seed S        the seed of --random (an unsigned number; default 1).
-  --set NAME=VALUE
-                  fixes an input, or a bus of inputs, for the whole run,
-                  over what the vectors give; with --random the others get
-                  the values they would get without it. VALUE is written
-                  as in named vector files (0, 1, x; for a bus 0x5a,
-                  0b01011010, 90 or x). Repeatable, once per name.
-  --hold NAME=VALUE:N
-                  the same for the first N reactions only; then the input
-                  goes back to --random or to the vectors (a reset held
-                  for 3 reactions: --hold rst=1:3).
-  --show PATTERNS prints the signals and buses whose names match the
-                  comma-separated shell patterns ('*', '?', '[...]'), of
-                  any class, in place of the outputs: the patterns in the
-                  order given, the matches of one pattern in index order
-                  (registers, next-state names, inputs, outputs, locals),
-                  each signal once. A pattern that matches nothing is an
-                  error. See "buses" below.
-  --header        prints first a comment line, "# NAME NAME ...", naming
-                  the printed columns: a bus as q[7:0]; a name that an
-                  earlier class (inputs, outputs, registers, next-state
-                  names, locals) has too gets its class first: o:, r:,
-                  n: or l: (the output q0 and the register r:q0).
-  --radix hex|bin|dec
-                  how a bus is printed (default hex): hex one digit per
-                  four bits ('x' for a digit with any unknown bit), bin
-                  one character per bit, dec the unsigned number ('x'
-                  when any bit is unknown); in a session too.
-  --no-buses      no grouping: every bit is a signal of its own (in a
-                  session too).
-  --stop-at-first-mismatch
-                  ends the run after the first reaction that differs from
-                  its expected values.
-  --vcd FILE      writes a Value Change Dump: one scope named after the
-                  circuit's .model, a clock wire, then one wire per input,
-                  output, register and local. Reaction N is at N ns
-                  (timescale 100ps: time 10N), showing its inputs, the
-                  registers it started from, and the outputs and locals
-                  it computed (x where unknown); the clock rises at N ns
-                  and falls at N ns + 500 ps, so the registers change on
-                  its rising edge. A last time step, with the clock's
-                  next rise, shows the final registers. The clock is
-                  named clk, or when a signal recorded has that name,
-                  clk followed by as many _ as make a new name.
-                  Each bus of those classes is one more wire, "q [7:0]",
-                  its bits kept too.
-  --chrono FILE   writes the reaction log, in the format of quillet
-                  -chrono: a RESULT block per successful reaction.
-  --trace FILE    writes the reader's trace log, as quillet writes it
-                  beside the circuit (without --trace there is none).
-  --quiet         leaves out the reader's progress lines ("preparsing
-                  file ...", "parsing terminated ...") on standard error;
-                  warnings and errors are still written.
-  --list-signals [PATTERN]
-                  prints the signals, one "input|output|register|local NAME"
-                  line each (inputs, outputs, registers, locals), only those
-                  matching PATTERN when one is given, and ends.
-  --interactive   a session of commands read from standard input, one per
-                  line (see "session" below); --show chooses the signals
-                  watched at the start (the outputs otherwise), --vcd
-                  records from the start, --stop-at-first-mismatch ends
-                  each "run FILE" at its first mismatch.
-  --unknown-as-2  writes unknown as 2 in the reaction lines, as earlier
-                  versions did and as quillet-peer does, for scripts
-                  written for that form (not with --interactive).
-  --help, -h      this text.
-  --version       the program's name and version.
-
+)";
+const char* const run_help_closing = R"(
 standard output: one line per reaction with the output values in output
 order (the outputs sorted by name), separated by blanks: 0, 1, or x for
 unknown (quillet-peer prints 2 there; see --unknown-as-2). With --show,
@@ -464,8 +469,8 @@ for the watched signals; a reaction that cannot be computed keeps the state
 and its line ends with " # unknown: state kept" (explained on standard
 error the first time, see "state kept"). A bad command, name or
 value is answered with a line "error: ..." and changes nothing.
-)" + session_commands_text() +
-         R"(
+)";
+const char* const run_help_after_session_commands = R"(
 files: no output may be an input or another output, however it is
 spelled (refused before anything is written); standard input, standard
 output and standard error count when they are files, and a session's
@@ -485,4 +490,10 @@ run went through but some reaction differed from its expected values (in
 a session: some reaction of a "run FILE"), 4 when a batch run had
 reactions and every one kept its state (whatever the expected values).
 )";
+
+}  // namespace
+
+std::string run_help_text() {
+  return run_help_opening + options_help(run_option_table, 18) + run_help_closing + session_commands_text() +
+         run_help_after_session_commands;
 }

@@ -27,11 +27,11 @@
 #include "app/run/value_notation.h"
 #include "app/run/vector_reader.h"
 #include "app/run/waveform.h"
-#include "app/texts.h"
 #include "automaton/b_automaton.h"
 #include "automaton/reaction_driver.h"
 #include "util/bounded_lines.h"
 #include "util/file_identity.h"
+#include "util/program_text.h"
 #include "util/stop_registry.h"
 #include "util/value_text.h"
 

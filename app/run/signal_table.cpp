@@ -1,6 +1,7 @@
 #include "app/run/signal_table.h"
 
 #include "automaton/b_automaton.h"
+#include "util/split_list.h"
 
 const char* class_word(signal_class c) {
   switch (c) {
@@ -98,16 +99,5 @@ const sorted_names& signal_table::by_name() const {
 }
 
 std::vector<std::string> split_patterns(const std::string& list) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : list) {
-    if (c == ',') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part.push_back(c);
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
+  return split_list(list, ',', empty_items::dropped);
 }

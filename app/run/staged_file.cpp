@@ -101,7 +101,7 @@ std::string staged_file::error_text() const {
 std::string staged_file::commit() {
   if (!out_.is_open()) return "cannot write " + path_ + ": not open";
   if (!out_.close()) {
-    const std::string error = error_text();
+    std::string error = error_text();
     abandon();
     return error;
   }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/run/value_notation.h"
+#include "util/shown_byte.h"
 #include "util/vector_line.h"
 
 std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out,
@@ -18,10 +19,7 @@ std::string parse_vector_line(std::string_view line, int width, std::vector<unsi
   const vector_line checked = check_vector_line(line, width, out);
   is_vector = checked.found == vector_line::vector;
   if (checked.found == vector_line::bad_byte) {
-    const char c = checked.byte;
-    std::string shown = (c >= 0x21 && c <= 0x7e) ? std::string("'") + c + "'"
-                                                 : "byte " + std::to_string(static_cast<unsigned char>(c));
-    return shown + " at column " + std::to_string(checked.index + 1) + " is not a value 0 or 1" +
+    return shown_byte(checked.byte, byte_notation::quoted_or_number) + " at column " + std::to_string(checked.index + 1) + " is not a value 0 or 1" +
            (width == 0 ? " (the circuit has no inputs: \"-\" requests a reaction)" : "");
   }
   if (checked.found == vector_line::wrong_count) {
@@ -58,10 +56,7 @@ std::string vector_source::take_expected(std::string_view text) {
     } else if (c == '-') {
       value = any_value;
     } else {
-      const std::string shown = (c >= 0x21 && c <= 0x7e)
-                                    ? std::string("'") + c + "'"
-                                    : "byte " + std::to_string(static_cast<unsigned char>(c));
-      return shown + " after '|' is not an expected value 0, 1, x or -";
+      return shown_byte(c, byte_notation::quoted_or_number) + " after '|' is not an expected value 0, 1, x or -";
     }
     ++count;
     if (count <= expected_width_) expected_.push_back(value);
@@ -253,7 +248,7 @@ std::string vector_input::open(const std::string& path, int width, int expected_
     regular = false;
     return "";
   }
-  const std::string refused = check_vector_lines(*in, name, width, expected_width, count, names);
+  std::string refused = check_vector_lines(*in, name, width, expected_width, count, names);
   if (!refused.empty()) return refused;
   in->clear();
   in->seekg(start);

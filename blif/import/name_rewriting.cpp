@@ -23,7 +23,7 @@ name_rewriting::name_rewriting(const std::vector<std::string>& names, const std:
 }
 
 std::string name_rewriting::fresh(const std::string& wanted) {
-  const std::string base = name_characters_only(wanted);
+  std::string base = name_characters_only(wanted);
   if (used_.insert(base).second) return base;
   unsigned long& k = last_number_[base];
   std::string candidate;

@@ -393,6 +393,45 @@ TEST(BlifReaderDeathTest, NamesTheScannerCutsDifferently) {
   EXPECT_EQ(read_blif_text(".model m\n.inputs a\n.outputs y\n.names a y\n1 1\n$abc$n5\n.end\n").status, 1);
 }
 
+// A word the preparse passes over (the model's name, a word before .model)
+// in which the scanner reads a directive: the scanner would open a block or
+// a declaration the preparse never saw. Refused where the directive starts;
+// a name the scanner merely cuts there stays as before (the grammar reads
+// its last part or refuses it).
+TEST(BlifReaderDeathTest, DirectivesHiddenInWordsThePreparsePassesOver) {
+  struct hidden_case {
+    const char* text;
+    const char* error;  // the whole error stream, a regular expression
+  };
+  const hidden_case cases[] = {
+      {".model utfz.names$% III y\n1 1\n.end\n",
+       "^preparsing file \\.\\.\\.\nPARSING ERROR: [^ ]*\\.blif, line 1: model name utfz\\.names\\$% holds "
+       "\"\\.names\", which is read as a directive !\npreparsing of blif file failed ! aborting \\.\\.\\.\n$"},
+      {".model a.inputs b\n.outputs y\n.names b y\n1 1\n.end\n",
+       "PARSING ERROR: [^ ]*\\.blif, line 1: model name a\\.inputs holds \"\\.inputs\", which is read as a "
+       "directive !\n"},
+      {"$.model m\n.inputs a\n.outputs y\n.names a y\n1 1\n.end\n",
+       "PARSING ERROR: [^ ]*\\.blif, line 1: the word \\$\\.model before \\.model holds \"\\.model\", which is "
+       "read as a directive !\n"},
+      // Past the first line of a block, where the preparse reads rows, and
+      // in a .latch line's initial value.
+      {".model m\n.inputs a\n.outputs y\n.names a y\n1 1\n.names\x01 a z\n1 1\n.end\n",
+       "PARSING ERROR: [^ ]*\\.blif, line 6: the word \\.names\\\\x01 in a \\.names block holds \"\\.names\", "
+       "which is read as a directive !\n"},
+      {".model m\n.inputs a\n.outputs y\n.names a y\n1.names a z\n.end\n",
+       "line 5: the word 1\\.names in a \\.names block holds \"\\.names\""},
+      {".model m\n.inputs a\n.outputs y\n.latch a r 0.names r y\n1 1\n.end\n",
+       "line 4: the initial value 0\\.names of a \\.latch line holds \"\\.names\""},
+  };
+  for (const hidden_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EXIT(read_blif_text(c.text, 1, false), ::testing::ExitedWithCode(1), c.error);
+  }
+  EXPECT_EQ(read_blif_text(".model 74ls00\n.inputs a\n.outputs y\n.names a y\n1 1\n.end\n").status, 0);
+  EXPECT_EQ(read_blif_text(".model m#x.names a y\n.inputs a\n.outputs y\n.names a y\n1 1\n.end\n").status, 0);
+  EXPECT_EQ(read_blif_text(".model a.b\n.inputs a\n.outputs y\n.names a y\n1 1\n.end\n").status, 1);
+}
+
 // The register check of the grammar stays for a register that the
 // scanner meets in another place than the preparse (here the preparse
 // takes "#" as the register; the scanner skips the comment).

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "blif/blifFlexLexer.h"
+#include "blif/name_characters.h"
 #include "parse_blif.hh"
 
 namespace {
@@ -205,6 +206,18 @@ TEST(BlifScannerDeathTest, BadInputStreamEndsWithStatusTwo) {
   blifFlexLexer lexer(&in, &out);
   lexer.yyrestart(&in);
   EXPECT_EXIT(lexer.yylex(), ::testing::ExitedWithCode(2), "input in flex scanner failed");
+}
+
+// The scanner's identifier rule and the character classes the preparse and
+// the importer use (name_characters.h) agree on every byte: a byte starts a
+// name alone, and continues one after a letter, exactly when they say so.
+TEST(BlifScanner, IdentifierRuleAgreesWithNameCharacters) {
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const char c = static_cast<char>(b);
+    EXPECT_EQ(scan(std::string(1, c)).tokens == std::string("id:") + c, starts_name(static_cast<unsigned char>(b)));
+    EXPECT_EQ(scan(std::string("a") + c).tokens == std::string("id:a") + c, in_name(static_cast<unsigned char>(b)));
+  }
 }
 
 }  // namespace

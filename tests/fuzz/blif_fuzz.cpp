@@ -35,6 +35,10 @@ std::ostringstream& diagnostics() {
   return text;
 }
 
+// A read that the code itself found inconsistent: a fault when the read
+// still succeeds (a refusal that follows one is the answer the input gets).
+bool internal_error() { return diagnostics().str().find("INTERNAL ERROR") != std::string::npos; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -56,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     blif_read_result read = read_blif(name, blif_stream, trace);
     if (read.status != 0 && read.status != 1) std::abort();
     if (read.status == 0 && read.circuit.automaton == nullptr) std::abort();
+    if (read.status == 0 && internal_error()) std::abort();
     release_circuit(read.circuit);
   } catch (const program_exit& e) {
     // The read released what it had built before the exit left it.

@@ -16,7 +16,7 @@
 #include "blif/import/name_rewriting.h"
 #include "blif/import/netlist_reader.h"
 #include "blif/name_characters.h"
-#include "tests/import/plain_flatten.h"
+#include "tests/blif/import/plain_flatten.h"
 
 namespace {
 
