@@ -72,6 +72,12 @@ build_and_test() {
   return 1
 }
 
+# Runs scripts/tidy.sh on the normal tree.
+tidy() {
+  [[ "$configured" == *" build "* ]] || { why="cmake could not configure build"; return 1; }
+  ./scripts/tidy.sh build || { why="clang-tidy found problems (above)"; return 1; }
+}
+
 # Runs one fuzz target for its time; a crash leaves its input in build-fuzz/.
 fuzz() {
   local target=$1 seconds=$2 dict=$3; shift 3
@@ -94,6 +100,10 @@ fuzz() {
 # Release is the benchmarks' and the package's build type: the tests run on
 # what the optimiser makes of the code, and its warnings stay errors.
 stage "normal tests" build_and_test build -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON
+
+# The habits the build checks beyond its warnings: clang-tidy's short list
+# on the product's sources, with the compile commands of the tree above.
+stage "clang-tidy" tidy
 
 # One sanitizer tree serves the tests and the fuzz targets: the libraries
 # are the same, only the targets' own sources take the fuzzer's flags.

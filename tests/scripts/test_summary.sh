@@ -12,6 +12,9 @@ mkdir -p "$WORK/tree/scripts" "$WORK/bin"
 cp "$SOURCE/scripts/test.sh" "$WORK/tree/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$WORK/tree/scripts/install-deps.sh"
 chmod +x "$WORK/tree/scripts/install-deps.sh"
+printf '#!/bin/sh\ncase " $FAIL " in *" tidy "*) echo "warning: [bugprone-x]"; exit 1 ;; esac\n' \
+  >"$WORK/tree/scripts/tidy.sh"
+chmod +x "$WORK/tree/scripts/tidy.sh"
 cat >"$WORK/bin/cmake" <<'SH'
 #!/usr/bin/env bash
 # cmake -S . -B DIR ... makes DIR; cmake --build DIR [--target T] makes the fuzzer.
@@ -42,6 +45,9 @@ chmod +x "$WORK/bin/cmake" "$WORK/bin/ctest"
 
 normal_ok="normal tests: passed"
 normal_bad="normal tests: failed (tests failed in build: e2e_linked run_program_test.Counter)"
+tidy_ok="clang-tidy: passed"
+tidy_bad="clang-tidy: failed (clang-tidy found problems (above))"
+tidy_unbuilt="clang-tidy: failed (cmake could not configure build)"
 sanitizer_ok="sanitizer tests: passed"
 sanitizer_tests_bad="sanitizer tests: failed (tests failed in build-fuzz: e2e_linked run_program_test.Counter)"
 sanitizer_build_bad="sanitizer tests: failed (the build in build-fuzz failed)"
@@ -58,16 +64,17 @@ while read -r target seconds _; do
   fuzz_count=$((fuzz_count + 1))
 done < <(sed -n '/^fuzz_targets=(/,/^)/{s/^ *"\(.*\)"$/\1/p}' "$SOURCE/scripts/test.sh")
 [ "$fuzz_count" -gt 0 ] || fail "no fuzz target found in scripts/test.sh"
-stages=$((fuzz_count + 2))
+stages=$((fuzz_count + 3))
 
 # FAIL | exit status | the closing lines
 cases=(
-  "|0|$normal_ok;$sanitizer_ok;$fuzz_ok;stages: $stages passed, 0 failed"
-  "tests:build|1|$normal_bad;$sanitizer_ok;$fuzz_ok;stages: $((stages - 1)) passed, 1 failed"
-  "fuzz|1|$normal_ok;$sanitizer_ok;$fuzz_bad;stages: 2 passed, $fuzz_count failed"
-  "tests:build-fuzz|1|$normal_ok;$sanitizer_tests_bad;$fuzz_ok;stages: $((stages - 1)) passed, 1 failed"
-  "build:build-fuzz|1|$normal_ok;$sanitizer_build_bad;$fuzz_unbuilt;stages: 1 passed, $((fuzz_count + 1)) failed"
-  "tests:build fuzz tests:build-fuzz|1|$normal_bad;$sanitizer_tests_bad;$fuzz_bad;stages: 0 passed, $stages failed"
+  "|0|$normal_ok;$tidy_ok;$sanitizer_ok;$fuzz_ok;stages: $stages passed, 0 failed"
+  "tests:build|1|$normal_bad;$tidy_ok;$sanitizer_ok;$fuzz_ok;stages: $((stages - 1)) passed, 1 failed"
+  "tidy|1|$normal_ok;$tidy_bad;$sanitizer_ok;$fuzz_ok;stages: $((stages - 1)) passed, 1 failed"
+  "fuzz|1|$normal_ok;$tidy_ok;$sanitizer_ok;$fuzz_bad;stages: 3 passed, $fuzz_count failed"
+  "tests:build-fuzz|1|$normal_ok;$tidy_ok;$sanitizer_tests_bad;$fuzz_ok;stages: $((stages - 1)) passed, 1 failed"
+  "build:build-fuzz|1|$normal_ok;$tidy_ok;$sanitizer_build_bad;$fuzz_unbuilt;stages: 2 passed, $((fuzz_count + 1)) failed"
+  "tests:build tidy fuzz tests:build-fuzz|1|$normal_bad;$tidy_bad;$sanitizer_tests_bad;$fuzz_bad;stages: 0 passed, $stages failed"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r failing want closing <<<"$c"
