@@ -412,8 +412,9 @@ that is an input is that input), in any order, each input at most once.
 Each following line gives one value per column, separated by blanks: 0, 1
 or x (2 too) for an input; for a bus 0x5a, 0b01011010 (hex and binary
 digits may be x, and _ separates digits), a decimal number, or x for every
-bit unknown. A value narrower than its bus is widened with 0; a wider one is
-refused. After a '|', one expected value per printed column in the same
+bit unknown. A value narrower than its bus is widened with 0 (with x when
+its leftmost digit is x, as Verilog does: 0xx is every bit unknown); a
+wider one is refused. After a '|', one expected value per printed column in the same
 notations, a bus as one value, or - for any value. Inputs the file does
 not name are 0, unless --set or --hold gives them. '#' starts a comment and
 blank lines are skipped. A refused line is reported as "FILE:LINE:COLUMN:
