@@ -318,7 +318,9 @@ options:
                   over what the vectors give; with --random the others get
                   the values they would get without it. VALUE is written
                   as in named vector files (0, 1, x; for a bus 0x5a,
-                  0b01011010, 90 or x). Repeatable, once per name.
+                  0b01011010, 90 or x). Repeatable, once per name; a
+                  bit given twice (d_4_ and its bus d) takes the value
+                  of the later option while it holds.
   --hold NAME=VALUE:N
                   the same for the first N reactions only; then the input
                   goes back to --random or to the vectors (a reset held
