@@ -1,6 +1,7 @@
 #include "app/run/buses.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -42,7 +43,7 @@ std::vector<std::string_view> words_of(std::string_view line) {
   return words;
 }
 
-// "base[hi:lo]"; false unless hi >= lo.
+// "base[hi:lo]", or "base[lo:hi]" for a vector declared [0:7].
 bool read_range(std::string_view word, std::string& base, long& high, long& low) {
   const std::size_t open = word.rfind('[');
   const std::size_t colon = word.rfind(':');
@@ -50,7 +51,7 @@ bool read_range(std::string_view word, std::string& base, long& high, long& low)
       colon < open)
     return false;
   if (!read_index(word.substr(open + 1, colon - open - 1), high) ||
-      !read_index(word.substr(colon + 1, word.size() - colon - 2), low) || high < low)
+      !read_index(word.substr(colon + 1, word.size() - colon - 2), low))
     return false;
   base = std::string(word.substr(0, open));
   return true;
@@ -77,7 +78,7 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
       bad_lines.push_back(std::to_string(line_number) + ": a .bus line needs BASE[HI:LO]");
       continue;
     }
-    const auto width = static_cast<std::size_t>(shape.high - shape.low + 1);
+    const auto width = static_cast<std::size_t>(std::abs(shape.high - shape.low) + 1);
     if (words.size() != width + 2) {
       bad_lines.push_back(std::to_string(line_number) + ": " + std::to_string(words.size() - 2) + " bits named where " +
                           std::string(words[1]) + " has " + std::to_string(width));

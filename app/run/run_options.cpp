@@ -395,7 +395,8 @@ buses: the signals that were the bits base[i] of one vector in the
 original design, of one class, are also a bus named base, shown as one
 value, most significant bit first. They come from the name map beside the
 circuit (CIRCUIT.map, as quillet-import writes it: its ".bus base[hi:lo]
-bit..." lines, "-" for a bit the circuit lacks), or, without a map, from
+bit..." lines, "-" for a bit the circuit lacks, base[0:7] for a vector
+declared so, its bit 0 the most significant), or, without a map, from
 names base_i_ (i decimal, without leading zeros; two bits at least, from
 the lowest index to the highest, unless the gaps outnumber the bits). A
 missing bit (a "-" of the map, a gap in the indices) is always unknown. A

@@ -20,6 +20,9 @@ struct subset_text {
   std::vector<std::pair<std::string, std::string>> renamed;  // (new, old)
   std::vector<std::string> made;                             // names the file did not have
   std::vector<std::string> warnings;
+  // Vectors declared from low to high ([0:7]): their lowest index is their
+  // most significant bit. Filled by whoever knows the declarations.
+  std::vector<std::string> ascending;
 };
 
 // Throws import_error naming file and line for what it refuses.
