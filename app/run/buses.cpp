@@ -80,7 +80,8 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
     }
     const auto width = static_cast<std::size_t>(std::abs(shape.high - shape.low) + 1);
     if (words.size() != width + 2) {
-      bad_lines.push_back(std::to_string(line_number) + ": " + std::to_string(words.size() - 2) + " bits named where " +
+      bad_lines.push_back(std::to_string(line_number) + ": " + std::to_string(words.size() - 2) +
+                          (words.size() == 3 ? " bit named where " : " bits named where ") +
                           std::string(words[1]) + " has " + std::to_string(width));
       continue;
     }
