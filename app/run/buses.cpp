@@ -112,6 +112,18 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
   return buses;
 }
 
+std::string clock_from_map(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::vector<std::string_view> words = words_of(text.substr(start, end - start));
+    start = end + 1;
+    if (words.size() == 2 && words[0] == ".clock") return std::string(words[1]);
+  }
+  return "";
+}
+
 std::vector<bus> buses_from_names(const bus_signals& signals) {
   struct bits {
     int first_slot;

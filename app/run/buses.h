@@ -49,6 +49,10 @@ std::vector<bus> buses_from_map(std::string_view map_text, const bus_signals& si
 // bits, unless the gaps outnumber the bits (then the names are no bus).
 std::vector<bus> buses_from_names(const bus_signals& signals);
 
+// The name of a map's ".clock NAME" line, the design's clock; "" when
+// there is none.
+std::string clock_from_map(std::string_view map_text);
+
 enum class radix { hex, bin, dec };
 
 // "hex", "bin" or "dec"; false for anything else.

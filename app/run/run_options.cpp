@@ -356,8 +356,9 @@ options:
                   and falls at N ns + 500 ps, so the registers change on
                   its rising edge. A last time step, with the clock's
                   next rise, shows the final registers. The clock is
-                  named clk, or when a signal recorded has that name,
-                  clk followed by as many _ as make a new name.
+                  named as the design's clock in the name map (its
+                  ".clock NAME" line), else clk; when a signal recorded
+                  has that name, as many _ follow as make a new name.
                   Each bus of those classes is one more wire, "q [7:0]",
                   its bits kept too.
   --chrono FILE   writes the reaction log, in the format of quillet

@@ -7,6 +7,7 @@
 //                                 bus, "-" for a bit the circuit lacks;
 //                                 BASE[LO:HI] for a vector declared [0:7],
 //                                 whose most significant bit is BASE[LO]
+//   .clock NAME                   the clock the importer took out
 // Names kept as they were have no line.
 #pragma once
 

@@ -23,6 +23,7 @@ struct subset_text {
   // Vectors declared from low to high ([0:7]): their lowest index is their
   // most significant bit. Filled by whoever knows the declarations.
   std::vector<std::string> ascending;
+  std::string clock;  // the clock taken out, as the source named it; empty for none
 };
 
 // Throws import_error naming file and line for what it refuses.
