@@ -212,8 +212,10 @@ class run_option_reader {
         return "--hold " + text + ": N must be a number of reactions (0 or more)";
       setting.reactions = static_cast<std::int64_t>(n);
     }
+    // A --set and a --hold of one name are the usual reset: held, then set.
     for (const input_setting& earlier : options_.settings)
-      if (earlier.name == setting.name) return setting.name + " is given to --set or --hold twice";
+      if (earlier.name == setting.name && (earlier.reactions < 0) == (setting.reactions < 0))
+        return setting.name + " is given to " + option + " twice";
     options_.settings.push_back(setting);
     return "";
   }
@@ -320,11 +322,12 @@ options:
                   as in named vector files (0, 1, x; for a bus 0x5a,
                   0b01011010, 90 or x). Repeatable, once per name; a
                   bit given twice (d_4_ and its bus d) takes the value
-                  of the later option while it holds.
+                  of the later option.
   --hold NAME=VALUE:N
-                  the same for the first N reactions only; then the input
-                  goes back to --random or to the vectors (a reset held
-                  for 3 reactions: --hold rst=1:3).
+                  the same for the first N reactions only, over --set;
+                  then the input goes back to --set, --random or the
+                  vectors (a reset held for 3 reactions, then released:
+                  --hold rst=1:3 --set rst=0).
   --show PATTERNS prints the signals and buses whose names match the
                   comma-separated shell patterns ('*', '?', '[...]'), of
                   any class, in place of the outputs: the patterns in the

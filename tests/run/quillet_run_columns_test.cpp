@@ -240,6 +240,14 @@ TEST_F(QuilletRunBuses, SetAndHoldFixInputsWhileRandomDrawsTheOthers) {
                  "d_4_=0"})
                 .out,
             "0 00 00\n0 0b 0b\n");
+  // A reset held, then released: the hold over the set, in either order.
+  for (const auto& order : {std::vector<std::string>{"--hold", "e_0_=1:2", "--set", "e_0_=0"},
+                            std::vector<std::string>{"--set", "e_0_=0", "--hold", "e_0_=1:2"}}) {
+    std::vector<std::string> args = {"b.blif", "--quiet", "--random", "4", "--show", "e_0_"};
+    args.insert(args.end(), order.begin(), order.end());
+    EXPECT_EQ(run(args).out, "1\n1 # unknown: state kept\n0 # unknown: state kept\n0\n")
+        << testing::PrintToString(order);
+  }
   // A bit given twice takes the later option's value.
   EXPECT_EQ(run({"b.blif", "--quiet", "--vectors", "n.txt", "--show", "d", "--set", "d_4_=0", "--set", "d=0x1f"})
                 .out,
