@@ -414,8 +414,9 @@ stay reachable by their own names (--show 'q_*'). The default columns
 given bit by bit, a bus's bits high first, its missing bits left out.
 
 named vector files: a vector file whose first line is "@ NAME NAME ..."
-names its columns: inputs or buses of inputs (base or base[hi:lo]; a name
-that is an input is that input), in any order, each input at most once.
+(after comment and blank lines, if any) names its columns: inputs or
+buses of inputs (base or base[hi:lo]; a name that is an input is that
+input), in any order, each input at most once.
 Each following line gives one value per column, separated by blanks: 0, 1
 or x (2 too) for an input; for a bus 0x5a, 0b01011010 (hex and binary
 digits may be x, and _ separates digits), a decimal number, or x for every
