@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -226,7 +227,11 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
       }
       bus_bits.clear();
       for (int slot : column.slots) bus_bits.push_back(slot >= 0 ? picture[slot] : 2);
+      const std::size_t at = line.size();
       line += bus_value(bus_bits.data(), static_cast<int>(bus_bits.size()), options.bus_radix);
+      // One character a bit takes the old digit too; in hex and dec 2 is a digit.
+      if (unknown == unknown_notation::two && options.bus_radix == radix::bin)
+        std::replace(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), 'x', '2');
     }
     if (!computed) line += columns.empty() ? "# unknown: state kept" : " # unknown: state kept";
     line.push_back('\n');

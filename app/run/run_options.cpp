@@ -382,7 +382,9 @@ options:
                   each "run FILE" at its first mismatch.
   --unknown-as-2  writes unknown as 2 in the reaction lines, as earlier
                   versions did and as quillet-peer does, for scripts
-                  written for that form (not with --interactive).
+                  written for that form (not with --interactive); a
+                  bus too in --radix bin, while hex and dec keep x, 2
+                  being a digit there.
   --help, -h      this text.
   --version       the program's name and version.
 

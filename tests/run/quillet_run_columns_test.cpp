@@ -182,6 +182,9 @@ TEST_F(QuilletRunBuses, ShownAsOneValueInTheRadixAsked) {
       // name shows both.
       {{"--show", "y,q_4_,e*"}, "# y[5:0] r:q_4_ q_4_ e_0_\n1x 1 0 0\nxx 1 1 0" + kept},
       {{"--show", "y", "--radix", "bin"}, "# y[5:0]\n0100x1\nx011x1" + kept},
+      // The old digit for unknown where a character is a bit.
+      {{"--show", "y", "--radix", "bin", "--unknown-as-2"}, "# y[5:0]\n010021\n201121" + kept},
+      {{"--show", "y", "--unknown-as-2"}, "# y[5:0]\n1x\nxx" + kept},
       {{"--show", "y,q", "--radix", "dec"}, "# y[5:0] r:q[4:0] q[4:0]\nx 19 0\nx 19 19" + kept},
       // A pattern on the base shows the bus, once; a bit already shown in
       // it is not shown again, and a bit asked first stays.
