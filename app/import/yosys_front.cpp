@@ -284,8 +284,9 @@ std::string check_yosys_request(const yosys_request& request) {
   return "";
 }
 
-std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list,
-                         const std::string& register_names, const std::string& wires) {
+std::string yosys_script(const yosys_request& request, const std::string& netlist,
+                         const std::string& async_list, const std::string& register_names,
+                         const std::string& wires) {
   std::string s = "hierarchy -check " + (request.top.empty() ? std::string("-auto-top") : "-top " + request.top);
   for (const auto& [name, value] : request.params) s += " -chparam " + name + " " + value;
   // Flat first, so that the registers are named by their place in the

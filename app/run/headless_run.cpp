@@ -185,8 +185,8 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     out << header;
   }
   if (waveform_on)
-    files.vcd.begin(automaton, circuit.model, waveform_clock(options), std::string("quillet-run ") + quillet_version,
-                    buses);
+    files.vcd.begin(automaton, circuit.model, waveform_clock(options),
+                    std::string("quillet-run ") + quillet_version, buses);
   std::vector<std::string> output_names;
   for (int i = 0; i < l.outputs().count; ++i) output_names.push_back(automaton.outputs[i]);
 

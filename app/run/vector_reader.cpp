@@ -191,7 +191,8 @@ bool vector_source::next() {
       // comment: a file may open with a comment on what it tests.
       const std::size_t first = line_.find_first_not_of(" \t\r");
       if (names_ != nullptr && first != std::string::npos && line_[first] == '@') {
-        if (named_ || content_seen_) return refuse_at(first, "'@' names the columns once, before the first vector");
+        if (named_ || content_seen_)
+          return refuse_at(first, "'@' names the columns once, before the first vector");
         content_seen_ = true;
         if (!take_names(line_, first)) return false;
         continue;

@@ -42,7 +42,8 @@ std::string name_map_text(const subset_text& circuit) {
     const long high = bits.rbegin()->first, low = bits.begin()->first;
     if (std::size_t(high - low) > 16 * bits.size()) continue;  // a few bits of a huge range: no bus worth a line
     // Most significant bit first, as the design declares it: q[0:7] from 0.
-    const bool ascending = std::find(circuit.ascending.begin(), circuit.ascending.end(), base) != circuit.ascending.end();
+    const bool ascending =
+        std::find(circuit.ascending.begin(), circuit.ascending.end(), base) != circuit.ascending.end();
     const long first = ascending ? low : high, last = ascending ? high : low, step = ascending ? 1 : -1;
     out += ".bus " + base + "[" + std::to_string(first) + ":" + std::to_string(last) + "]";
     for (long i = first; i != last + step; i += step) {

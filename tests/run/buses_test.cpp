@@ -89,7 +89,8 @@ TEST(Buses, FromMap) {
       // A bus of no bit of the circuit is none.
       {".bus z[1:0] - gone\n", "", {}},
       // Lines that cannot be read are skipped and reported.
-      {".bus q[0:01] q_0_ q_1_\n.bus q\n.bus q[1:0] q_1_\n.bus w[0:0] w", "3:w[0:0]=4",
+      {".bus q[0:01] q_0_ q_1_\n.bus q\n.bus q[1:0] q_1_\n.bus w[0:0] w",
+       "3:w[0:0]=4",
        {"1: a .bus line needs BASE[HI:LO]", "2: a .bus line needs BASE[HI:LO]",
         "3: 1 bit named where q[1:0] has 2"}},
   };

@@ -252,9 +252,10 @@ TEST_F(QuilletRunBuses, SetAndHoldFixInputsWhileRandomDrawsTheOthers) {
         << testing::PrintToString(order);
   }
   // A bit given twice takes the later option's value.
-  EXPECT_EQ(run({"b.blif", "--quiet", "--vectors", "n.txt", "--show", "d", "--set", "d_4_=0", "--set", "d=0x1f"})
-                .out,
-            "1f 1f # unknown: state kept\n1f 1f # unknown: state kept\n");
+  EXPECT_EQ(
+      run({"b.blif", "--quiet", "--vectors", "n.txt", "--show", "d", "--set", "d_4_=0", "--set", "d=0x1f"})
+          .out,
+      "1f 1f # unknown: state kept\n1f 1f # unknown: state kept\n");
   struct refused_case {
     std::string setting, err;
   };
