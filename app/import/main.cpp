@@ -249,6 +249,7 @@ bool import_verilog(const import_command& command, subset_text& result) {
     std::cerr << "quillet-import: out of memory while reading " << name << std::endl;
     return false;
   }
+  result.ascending = netlist.ascending;
   const std::vector<std::string>& changed = netlist.made_synchronous;
   if (!changed.empty())
     result.warnings.insert(result.warnings.begin(),

@@ -284,8 +284,9 @@ std::string check_yosys_request(const yosys_request& request) {
   return "";
 }
 
-std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list,
-                         const std::string& register_names) {
+std::string yosys_script(const yosys_request& request, const std::string& netlist,
+                         const std::string& async_list, const std::string& register_names,
+                         const std::string& wires) {
   std::string s = "hierarchy -check " + (request.top.empty() ? std::string("-auto-top") : "-top " + request.top);
   for (const auto& [name, value] : request.params) s += " -chparam " + name + " " + value;
   // Flat first, so that the registers are named by their place in the
@@ -302,6 +303,8 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
   // Registers as .latch lines with their initial values, LUTs, and no name
   // or buffer that only repeats another.
   s += "; synth; dffunmap; abc -lut 4; opt_clean -purge; write_blif " + netlist;
+  // The wires alone, for the direction of their declarations ([0:7]).
+  s += "; select w:*; write_rtlil -selected " + wires + "; select -clear";
   return s;
 }
 
@@ -485,6 +488,7 @@ yosys_netlist run_yosys(const yosys_request& request) {
   const std::string netlist = folder.file("netlist.blif");
   const std::string async_list = folder.file("asynchronous.txt");
   const std::string register_names = folder.file("registers.il");
+  const std::string wires = folder.file("wires.il");
   if (!is_plain_path(netlist)) throw yosys_error("the temporary folder's name is not plain: " + netlist);
   yosys_netlist result;
   yosys_request chosen = request;
@@ -499,7 +503,7 @@ yosys_netlist run_yosys(const yosys_request& request) {
   std::vector<std::string> args = yosys_arguments(chosen);
   if (chosen.script.empty()) {
     args.push_back("-p");
-    args.push_back(yosys_script(chosen, netlist, async_list, register_names));
+    args.push_back(yosys_script(chosen, netlist, async_list, register_names, wires));
   } else {
     args.push_back("-s");
     args.push_back(chosen.script);
@@ -515,6 +519,17 @@ yosys_netlist run_yosys(const yosys_request& request) {
   if (result.blif.empty()) throw yosys_error("yosys wrote no netlist: no circuit");
   std::ifstream pairs(register_names);
   name_registers(result.blif, read_register_names(pairs));
+  // "wire width 8 upto input 3 \a": a declared [0:7].
+  std::istringstream declared(read_whole(wires));
+  for (std::string line; std::getline(declared, line);) {
+    std::istringstream words(line);
+    std::string word, name;
+    bool upto = false;
+    words >> word;
+    if (word != "wire") continue;
+    while (words >> word) upto = upto || word == "upto", name = word;
+    if (upto && name.size() > 1 && name[0] == '\\') result.ascending.push_back(name.substr(1));
+  }
   std::istringstream names(read_whole(async_list));
   for (std::string line; std::getline(names, line);) {
     const auto slash = line.find('/');  // "module/wire": the design is flat

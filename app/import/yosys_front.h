@@ -28,6 +28,7 @@ struct yosys_netlist {
   // The registers async2sync changed are named in blif by the wire they
   // feed (name_reg when that name is taken), not by yosys's made-up name.
   std::string top_note;  // the top module chosen among several, and the others; empty when none
+  std::vector<std::string> ascending;  // wires declared from low to high ([0:7])
 };
 
 // Which module instantiates which, as read before elaboration (default
@@ -70,8 +71,9 @@ std::string check_yosys_request(const yosys_request& request);
 // the registers with asynchronous controls go, register_names where the
 // wires async2sync made go, with the readable wires they feed (all our own
 // paths).
-std::string yosys_script(const yosys_request& request, const std::string& netlist, const std::string& async_list,
-                         const std::string& register_names);
+std::string yosys_script(const yosys_request& request, const std::string& netlist,
+                         const std::string& async_list, const std::string& register_names,
+                         const std::string& wires);
 
 // From the RTLIL text of async2sync's multiplexers: (the bit of a register's
 // new wire, the bit of the readable wire it feeds), as write_blif names

@@ -1,6 +1,7 @@
 #include "app/run/buses.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -42,7 +43,7 @@ std::vector<std::string_view> words_of(std::string_view line) {
   return words;
 }
 
-// "base[hi:lo]"; false unless hi >= lo.
+// "base[hi:lo]", or "base[lo:hi]" for a vector declared [0:7].
 bool read_range(std::string_view word, std::string& base, long& high, long& low) {
   const std::size_t open = word.rfind('[');
   const std::size_t colon = word.rfind(':');
@@ -50,7 +51,7 @@ bool read_range(std::string_view word, std::string& base, long& high, long& low)
       colon < open)
     return false;
   if (!read_index(word.substr(open + 1, colon - open - 1), high) ||
-      !read_index(word.substr(colon + 1, word.size() - colon - 2), low) || high < low)
+      !read_index(word.substr(colon + 1, word.size() - colon - 2), low))
     return false;
   base = std::string(word.substr(0, open));
   return true;
@@ -77,9 +78,10 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
       bad_lines.push_back(std::to_string(line_number) + ": a .bus line needs BASE[HI:LO]");
       continue;
     }
-    const auto width = static_cast<std::size_t>(shape.high - shape.low + 1);
+    const auto width = static_cast<std::size_t>(std::abs(shape.high - shape.low) + 1);
     if (words.size() != width + 2) {
-      bad_lines.push_back(std::to_string(line_number) + ": " + std::to_string(words.size() - 2) + " bits named where " +
+      bad_lines.push_back(std::to_string(line_number) + ": " + std::to_string(words.size() - 2) +
+                          (words.size() == 3 ? " bit named where " : " bits named where ") +
                           std::string(words[1]) + " has " + std::to_string(width));
       continue;
     }
@@ -108,6 +110,18 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
     }
   }
   return buses;
+}
+
+std::string clock_from_map(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::vector<std::string_view> words = words_of(text.substr(start, end - start));
+    start = end + 1;
+    if (words.size() == 2 && words[0] == ".clock") return std::string(words[1]);
+  }
+  return "";
 }
 
 std::vector<bus> buses_from_names(const bus_signals& signals) {

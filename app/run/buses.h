@@ -13,7 +13,9 @@
 
 struct bus {
   std::string base;
-  long high = 0, low = 0;  // indices of the original design, high >= low
+  // Indices of the original design: high that of the most significant bit,
+  // below low in a vector declared [0:7].
+  long high = 0, low = 0;
   int group = 0;           // the class its bits belong to
   // One slot per index from high down to low; -1 for a bit the circuit
   // lacks (the map's "-", or a gap in the indices), always unknown.
@@ -46,6 +48,10 @@ std::vector<bus> buses_from_map(std::string_view map_text, const bus_signals& si
 // spans its lowest to its highest index, a gap in between being missing
 // bits, unless the gaps outnumber the bits (then the names are no bus).
 std::vector<bus> buses_from_names(const bus_signals& signals);
+
+// The name of a map's ".clock NAME" line, the design's clock; "" when
+// there is none.
+std::string clock_from_map(std::string_view map_text);
 
 enum class radix { hex, bin, dec };
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -185,8 +186,8 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
     out << header;
   }
   if (waveform_on)
-    files.vcd.begin(automaton, circuit.model, circuit.clock, std::string("quillet-run ") + quillet_version,
-                    buses);
+    files.vcd.begin(automaton, circuit.model, waveform_clock(options),
+                    std::string("quillet-run ") + quillet_version, buses);
   std::vector<std::string> output_names;
   for (int i = 0; i < l.outputs().count; ++i) output_names.push_back(automaton.outputs[i]);
 
@@ -227,7 +228,11 @@ int run_reactions(const run_options& options, const checked_circuit& circuit, co
       }
       bus_bits.clear();
       for (int slot : column.slots) bus_bits.push_back(slot >= 0 ? picture[slot] : 2);
+      const std::size_t at = line.size();
       line += bus_value(bus_bits.data(), static_cast<int>(bus_bits.size()), options.bus_radix);
+      // One character a bit takes the old digit too; in hex and dec 2 is a digit.
+      if (unknown == unknown_notation::two && options.bus_radix == radix::bin)
+        std::replace(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), 'x', '2');
     }
     if (!computed) line += columns.empty() ? "# unknown: state kept" : " # unknown: state kept";
     line.push_back('\n');

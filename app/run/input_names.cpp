@@ -46,9 +46,12 @@ std::string input_settings::read(const signal_table& table, const std::vector<bu
 }
 
 void input_settings::apply(std::int64_t r, unsigned char* values) const {
-  for (const fixed& f : fixed_) {
-    if (f.reactions >= 0 && r >= f.reactions) continue;
-    for (std::size_t b = 0; b < f.bits.size(); ++b)
-      if (f.bits[b] >= 0) values[f.bits[b]] = f.values[b];
-  }
+  // The settings, then the holds over them: --hold rst=1:3 --set rst=0 is a
+  // reset held, then released, in either order.
+  for (const bool holds : {false, true})
+    for (const fixed& f : fixed_) {
+      if ((f.reactions >= 0) != holds || (holds && r >= f.reactions)) continue;
+      for (std::size_t b = 0; b < f.bits.size(); ++b)
+        if (f.bits[b] >= 0) values[f.bits[b]] = f.values[b];
+    }
 }

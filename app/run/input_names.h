@@ -30,7 +30,8 @@ class input_settings {
                    const std::vector<input_setting>& settings);
   bool empty() const { return fixed_.empty(); }
   // Puts the values that hold at reaction r (counted from 0) over values,
-  // the inputs in input order.
+  // the inputs in input order: every --set, then the --hold still on over
+  // them; of two that give one bit, the later.
   void apply(std::int64_t r, unsigned char* values) const;
 
  private:

@@ -77,11 +77,14 @@ const described_option run_option_table[] = {
      "over what the vectors give; with --random the others get\n"
      "the values they would get without it. VALUE is written\n"
      "as in named vector files (0, 1, x; for a bus 0x5a,\n"
-     "0b01011010, 90 or x). Repeatable, once per name."},
+     "0b01011010, 90 or x). Repeatable, once per name; a\n"
+     "bit given twice (d_4_ and its bus d) takes the value\n"
+     "of the later option."},
     {"hold", required_argument, hold_option, "--hold NAME=VALUE:N",
-     "the same for the first N reactions only; then the input\n"
-     "goes back to --random or to the vectors (a reset held\n"
-     "for 3 reactions: --hold rst=1:3)."},
+     "the same for the first N reactions only, over --set;\n"
+     "then the input goes back to --set, --random or the\n"
+     "vectors (a reset held for 3 reactions, then released:\n"
+     "--hold rst=1:3 --set rst=0)."},
     {"show", required_argument, show, "--show PATTERNS",
      "prints the signals and buses whose names match the\n"
      "comma-separated shell patterns ('*', '?', '[...]'), of\n"
@@ -117,8 +120,9 @@ const described_option run_option_table[] = {
      "and falls at N ns + 500 ps, so the registers change on\n"
      "its rising edge. A last time step, with the clock's\n"
      "next rise, shows the final registers. The clock is\n"
-     "named clk, or when a signal recorded has that name,\n"
-     "clk followed by as many _ as make a new name.\n"
+     "named as the design's clock in the name map (its\n"
+     "\".clock NAME\" line), else clk; when a signal recorded\n"
+     "has that name, as many _ follow as make a new name.\n"
      "Each bus of those classes is one more wire, \"q [7:0]\",\n"
      "its bits kept too."},
     {"chrono", required_argument, chrono, "--chrono FILE",
@@ -144,7 +148,9 @@ const described_option run_option_table[] = {
     {"unknown-as-2", no_argument, unknown_as_2, "--unknown-as-2",
      "writes unknown as 2 in the reaction lines, as earlier\n"
      "versions did and as quillet-peer does, for scripts\n"
-     "written for that form (not with --interactive)."},
+     "written for that form (not with --interactive); a\n"
+     "bus too in --radix bin, while hex and dec keep x, 2\n"
+     "being a digit there."},
     {nullptr, no_argument, 0, "--help, -h",
      "this text."},
     {nullptr, no_argument, 0, "--version",
@@ -296,8 +302,10 @@ class run_option_reader {
         return "--hold " + text + ": N must be a number of reactions (0 or more)";
       setting.reactions = static_cast<std::int64_t>(n);
     }
+    // A --set and a --hold of one name are the usual reset: held, then set.
     for (const input_setting& earlier : options_.settings)
-      if (earlier.name == setting.name) return setting.name + " is given to --set or --hold twice";
+      if (earlier.name == setting.name && (earlier.reactions < 0) == (setting.reactions < 0))
+        return setting.name + " is given to " + option + " twice";
     options_.settings.push_back(setting);
     return "";
   }
@@ -398,7 +406,8 @@ buses: the signals that were the bits base[i] of one vector in the
 original design, of one class, are also a bus named base, shown as one
 value, most significant bit first. They come from the name map beside the
 circuit (CIRCUIT.map, as quillet-import writes it: its ".bus base[hi:lo]
-bit..." lines, "-" for a bit the circuit lacks), or, without a map, from
+bit..." lines, "-" for a bit the circuit lacks, base[0:7] for a vector
+declared so, its bit 0 the most significant), or, without a map, from
 names base_i_ (i decimal, without leading zeros; two bits at least, from
 the lowest index to the highest, unless the gaps outnumber the bits). A
 missing bit (a "-" of the map, a gap in the indices) is always unknown. A
@@ -412,13 +421,15 @@ stay reachable by their own names (--show 'q_*'). The default columns
 given bit by bit, a bus's bits high first, its missing bits left out.
 
 named vector files: a vector file whose first line is "@ NAME NAME ..."
-names its columns: inputs or buses of inputs (base or base[hi:lo]; a name
-that is an input is that input), in any order, each input at most once.
+(after comment and blank lines, if any) names its columns: inputs or
+buses of inputs (base or base[hi:lo]; a name that is an input is that
+input), in any order, each input at most once.
 Each following line gives one value per column, separated by blanks: 0, 1
 or x (2 too) for an input; for a bus 0x5a, 0b01011010 (hex and binary
 digits may be x, and _ separates digits), a decimal number, or x for every
-bit unknown. A value narrower than its bus is widened with 0; a wider one is
-refused. After a '|', one expected value per printed column in the same
+bit unknown. A value narrower than its bus is widened with 0 (with x when
+its leftmost digit is x, as Verilog does: 0xx is every bit unknown); a
+wider one is refused. After a '|', one expected value per printed column in the same
 notations, a bus as one value, or - for any value. Inputs the file does
 not name are 0, unless --set or --hold gives them. '#' starts a comment and
 blank lines are skipped. A refused line is reported as "FILE:LINE:COLUMN:

@@ -441,8 +441,8 @@ void session::vcd(const std::vector<std::string>& words) {
   auto next = std::make_unique<waveform>();
   const std::string failure = next->open(name);
   if (!failure.empty()) return error(failure);
-  next->begin(*circuit_.automaton, circuit_.model, circuit_.clock, std::string("quillet-run ") + quillet_version,
-              buses_);
+  next->begin(*circuit_.automaton, circuit_.model, waveform_clock(options_),
+              std::string("quillet-run ") + quillet_version, buses_);
   recording_ = std::move(next);
   recording_name_ = name;
   answer_ += "recording " + name + "\n";

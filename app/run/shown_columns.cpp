@@ -51,6 +51,14 @@ std::vector<bus> circuit_buses(const signal_table& table, const run_options& opt
   return circuit_buses(table, map_path_of(circuit_file_name(options)), options.buses, std::cerr);
 }
 
+std::string waveform_clock(const run_options& options) {
+  std::ifstream map(map_path_of(circuit_file_name(options)));
+  std::ostringstream text;
+  if (map) text << map.rdbuf();
+  const std::string clock = clock_from_map(text.str());
+  return clock.empty() ? "clk" : clock;
+}
+
 std::string heading_of(const signal_table& table, int slot) {
   const std::string& name = table.name(slot);
   // Classes in the order of their precedence for a plain name.

@@ -47,6 +47,10 @@ std::string heading_of(const signal_table& table, int slot);
 // q0).
 bool bus_matches(const std::string& pattern, const bus& b);
 
+// The name a waveform gives its clock: the design's, from the name map
+// beside the circuit, or "clk".
+std::string waveform_clock(const run_options& options);
+
 // The columns for the patterns, in the order given; within one pattern,
 // what it matches in index order, a bus standing where its first bit
 // stands. A pattern matching a bus's base shows the bus and not its bits

@@ -50,8 +50,14 @@ bool is_pattern(const std::string& text) { return text.find_first_of("*?[\\") !=
 
 std::vector<int> signal_table::match(const std::string& pattern) const {
   if (!is_pattern(pattern)) {
+    // A plain name is every signal of that name: a register and the output
+    // it drives are two signals. An input that a register loads is also
+    // that register's next-state name: the input stands for both.
     const int slot = find(pattern);
-    return slot >= 0 ? std::vector<int>{slot} : std::vector<int>{};
+    if (slot < 0) return {};
+    if (class_of(slot) == signal_class::input) return {slot};
+    // Without special characters fnmatch is equality.
+    return by_name().match(pattern);
   }
   return by_name().match(pattern);
 }

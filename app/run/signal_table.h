@@ -29,7 +29,9 @@ class signal_table {
   const std::string& name(int slot) const;
   signal_class class_of(int slot) const;
 
-  // The slots whose names match the pattern, in slot order.
+  // The slots whose names match the pattern, in slot order; a plain name
+  // gives every signal of that name (the register q and the output q),
+  // or only the input when an input has it.
   std::vector<int> match(const std::string& pattern) const;
   // The slots matching any of the patterns, each once, in slot order. A
   // pattern that matches nothing makes the result empty and is returned in

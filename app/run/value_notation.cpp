@@ -6,15 +6,19 @@ namespace {
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-// Low bits first, as they are built; any 1 beyond width makes the value
-// too wide.
+// Low bits first, as they are built. A bit beyond width must be 0, or x
+// over a top bit that is x: the digit that holds the bus's top bits may
+// run past them (0xx for six bits, as Verilog extends x). Anything else
+// makes the value too wide.
 std::string fit(std::vector<unsigned char>& low_first, int width, std::string_view text,
                 std::vector<unsigned char>& bits) {
   const auto w = static_cast<std::size_t>(width);
+  const bool top_unknown = w > 0 && w <= low_first.size() && low_first[w - 1] == 2;
   for (std::size_t i = w; i < low_first.size(); ++i)
-    if (low_first[i] != 0)
+    if (low_first[i] != 0 && !(low_first[i] == 2 && top_unknown))
       return quoted(text) + " is too wide for " + std::to_string(width) + (width == 1 ? " bit" : " bits");
-  low_first.resize(w, 0);
+  // Widened as Verilog widens: with x when the leftmost digit is x.
+  low_first.resize(w, !low_first.empty() && low_first.back() == 2 ? 2 : 0);
   bits.assign(low_first.rbegin(), low_first.rend());
   return "";
 }
@@ -58,6 +62,8 @@ std::string parse_value_notation(std::string_view text, int width, bool is_bus,
       for (int b = 0; b < (hex ? 4 : 1); ++b)
         low_first.push_back(static_cast<unsigned char>((digit >> b) & 1));
     }
+    // "0x_" holds no digit.
+    if (low_first.empty()) return quoted(text) + notations;
     return fit(low_first, width, text, bits);
   }
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))

@@ -9,7 +9,8 @@
 
 // Reads text as a value of width bits (a bus when is_bus) into bits, high
 // bit first (0, 1, 2 for unknown). Hex and binary digits may be x, that
-// digit's bits unknown; a value narrower than the bus is widened with 0.
+// digit's bits unknown; a value narrower than the bus is widened with 0,
+// or with x when its leftmost bit is x (0xx is every bit unknown).
 // Returns "" or why the text is refused.
 std::string parse_value_notation(std::string_view text, int width, bool is_bus,
                                  std::vector<unsigned char>& bits);

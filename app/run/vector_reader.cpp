@@ -107,11 +107,11 @@ std::string values_word(std::size_t n) { return std::to_string(n) + (n == 1 ? " 
 
 }  // namespace
 
-bool vector_source::take_names(std::string_view line) {
+bool vector_source::take_names(std::string_view line, std::size_t at) {
   named_ = true;
   const std::size_t end = std::min(line.find('#'), line.size());
-  const std::vector<word> words = words_of(line, 1, end);
-  if (words.empty()) return refuse_at(0, "'@' names no input");
+  const std::vector<word> words = words_of(line, at + 1, end);
+  if (words.empty()) return refuse_at(at, "'@' names no input");
   std::vector<char> taken(static_cast<std::size_t>(width_), 0);
   for (const word& w : words) {
     named_column column;
@@ -182,10 +182,17 @@ bool vector_source::next() {
         error_ = located_line_failure(source_, reader_);
         return false;
       }
-      if (names_ != nullptr && reader_.number() == 1 && !line_.empty() && line_[0] == '@') {
-        if (!take_names(line_)) return false;
+      // The '@' line is the first that holds anything but blanks and a
+      // comment: a file may open with a comment on what it tests.
+      const std::size_t first = line_.find_first_not_of(" \t\r");
+      if (names_ != nullptr && first != std::string::npos && line_[first] == '@') {
+        if (named_ || content_seen_)
+          return refuse_at(first, "'@' names the columns once, before the first vector");
+        content_seen_ = true;
+        if (!take_names(line_, first)) return false;
         continue;
       }
+      content_seen_ = content_seen_ || (first != std::string::npos && line_[first] != '#');
       if (named_) {
         checks_ = false;
         const bool taken = take_named_line();

@@ -4,7 +4,8 @@
 // print: one character per printed column, 0, 1, x (or 2) for unknown, or
 // '-' for any value; blanks between them are ignored.
 //
-// A source whose first line is "@ NAME NAME ..." names its columns instead:
+// A source whose first line is "@ NAME NAME ..." names its columns instead
+// (blank and comment lines may come before it):
 // inputs or buses of inputs, in any order, each following line giving one
 // value per column in the notations of app/run/value_notation.h, separated
 // by blanks, and after a '|' one value (or '-') per printed column. Inputs
@@ -82,12 +83,13 @@ class vector_source {
   std::string take_expected(std::string_view text);
   bool refuse(const std::string& reason);
   // A named file: its first line, and each line after it.
-  bool take_names(std::string_view line);
+  bool take_names(std::string_view line, std::size_t at);
   bool take_named_line();
   bool refuse_at(std::size_t column, const std::string& reason);
 
   const vector_names* names_;
   bool named_ = false;
+  bool content_seen_ = false;  // a line holding more than blanks and a comment
   std::vector<named_column> columns_;
 
   bounded_lines reader_;

@@ -1,5 +1,6 @@
 #include "blif/import/name_map.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -35,12 +36,17 @@ std::string name_map_text(const subset_text& circuit) {
     bits[index] = ours;
   }
   for (const std::string& made : circuit.made) out += ".made " + made + "\n";
+  if (!circuit.clock.empty()) out += ".clock " + circuit.clock + "\n";
   for (const std::string& base : order) {
     const auto& bits = buses[base];
     const long high = bits.rbegin()->first, low = bits.begin()->first;
     if (std::size_t(high - low) > 16 * bits.size()) continue;  // a few bits of a huge range: no bus worth a line
-    out += ".bus " + base + "[" + std::to_string(high) + ":" + std::to_string(low) + "]";
-    for (long i = high; i >= low; --i) {
+    // Most significant bit first, as the design declares it: q[0:7] from 0.
+    const bool ascending =
+        std::find(circuit.ascending.begin(), circuit.ascending.end(), base) != circuit.ascending.end();
+    const long first = ascending ? low : high, last = ascending ? high : low, step = ascending ? 1 : -1;
+    out += ".bus " + base + "[" + std::to_string(first) + ":" + std::to_string(last) + "]";
+    for (long i = first; i != last + step; i += step) {
       const auto bit = bits.find(i);
       out += " " + (bit != bits.end() ? bit->second : std::string("-"));
     }

@@ -4,7 +4,10 @@
 //   OURS ORIGINAL                 a signal of the file, renamed
 //   .made OURS                    a signal the importer made (a next state)
 //   .bus BASE[HI:LO] OURS...      the bits BASE[HI] down to BASE[LO] of a
-//                                 bus, "-" for a bit the circuit lacks
+//                                 bus, "-" for a bit the circuit lacks;
+//                                 BASE[LO:HI] for a vector declared [0:7],
+//                                 whose most significant bit is BASE[LO]
+//   .clock NAME                   the clock the importer took out
 // Names kept as they were have no line.
 #pragma once
 

@@ -165,6 +165,7 @@ class subset_builder {
     for (const cover& k : buffers) result.made.push_back(k.names.back());
     result.renamed = names.rewritten();
     result.warnings = warnings_;
+    result.clock = clock_;
     std::string& out = result.text;
     out += "# written by quillet-import: " + std::to_string(result.renamed.size()) +
            (result.renamed.size() == 1 ? " name" : " names") + " rewritten\n";

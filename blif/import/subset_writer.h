@@ -20,6 +20,10 @@ struct subset_text {
   std::vector<std::pair<std::string, std::string>> renamed;  // (new, old)
   std::vector<std::string> made;                             // names the file did not have
   std::vector<std::string> warnings;
+  // Vectors declared from low to high ([0:7]): their lowest index is their
+  // most significant bit. Filled by whoever knows the declarations.
+  std::vector<std::string> ascending;
+  std::string clock;  // the clock taken out, as the source named it; empty for none
 };
 
 // Throws import_error naming file and line for what it refuses.

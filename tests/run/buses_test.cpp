@@ -84,12 +84,15 @@ TEST(Buses, FromMap) {
       {".bus w[0:0] w\n", "3:w[0:0]=4", {}},
       // Any index range; blanks and a CR line end are tolerated.
       {".bus  r[9:8]  n_1 w \r\n", "3:r[9:8]=5,4", {}},
+      // A vector declared [0:1]: its lowest index is its high bit.
+      {".bus q[0:1] q_0_ q_1_\n", "0:q[0:1]=0,1 2:q[0:1]=2,3", {}},
       // A bus of no bit of the circuit is none.
       {".bus z[1:0] - gone\n", "", {}},
       // Lines that cannot be read are skipped and reported.
-      {".bus q[0:1] q_0_ q_1_\n.bus q\n.bus q[1:0] q_1_\n.bus w[0:0] w", "3:w[0:0]=4",
+      {".bus q[0:01] q_0_ q_1_\n.bus q\n.bus q[1:0] q_1_\n.bus w[0:0] w",
+       "3:w[0:0]=4",
        {"1: a .bus line needs BASE[HI:LO]", "2: a .bus line needs BASE[HI:LO]",
-        "3: 1 bits named where q[1:0] has 2"}},
+        "3: 1 bit named where q[1:0] has 2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.map);

@@ -178,14 +178,18 @@ TEST_F(QuilletRunBuses, ShownAsOneValueInTheRadixAsked) {
   const std::string kept = " # unknown: state kept\n";
   const std::vector<bus_case> cases = {
       // A gap is an unknown bit; a hex digit with one is x. A lone e_0_ is
-      // no bus; the register shares its name with an output.
-      {{"--show", "y,q_4_,e*"}, "# y[5:0] r:q_4_ e_0_\n1x 1 0\nxx 1 0" + kept},
+      // no bus; the register shares its name with an output, and a plain
+      // name shows both.
+      {{"--show", "y,q_4_,e*"}, "# y[5:0] r:q_4_ q_4_ e_0_\n1x 1 0 0\nxx 1 1 0" + kept},
       {{"--show", "y", "--radix", "bin"}, "# y[5:0]\n0100x1\nx011x1" + kept},
+      // The old digit for unknown where a character is a bit.
+      {{"--show", "y", "--radix", "bin", "--unknown-as-2"}, "# y[5:0]\n010021\n201121" + kept},
+      {{"--show", "y", "--unknown-as-2"}, "# y[5:0]\n1x\nxx" + kept},
       {{"--show", "y,q", "--radix", "dec"}, "# y[5:0] r:q[4:0] q[4:0]\nx 19 0\nx 19 19" + kept},
       // A pattern on the base shows the bus, once; a bit already shown in
       // it is not shown again, and a bit asked first stays.
       {{"--show", "q*,q_0_"}, "# r:q[4:0] q[4:0]\n13 00\n13 13" + kept},
-      {{"--show", "q_0_,q"}, "# r:q_0_ r:q[4:0] q[4:0]\n1 13 00\n1 13 13" + kept},
+      {{"--show", "q_0_,q"}, "# r:q_0_ q_0_ r:q[4:0] q[4:0]\n1 0 13 00\n1 1 13 13" + kept},
       // A bus's whole name is that bus, not a pattern ("[4:0]" would match
       // a character).
       {{"--show", "y[5:0],q[4:0]"}, "# y[5:0] r:q[4:0] q[4:0]\n1x 13 00\nxx 13 13" + kept},
@@ -193,7 +197,7 @@ TEST_F(QuilletRunBuses, ShownAsOneValueInTheRadixAsked) {
       // unknown prints as x).
       {{"--show", "y_*"}, "# y_0_ y_2_ y_3_ y_4_ y_5_\n1 0 0 1 0\n1 1 1 0 x" + kept},
       {{"--show", "q_4_,y*", "--no-buses"},
-       "# r:q_4_ y_0_ y_2_ y_3_ y_4_ y_5_\n1 1 0 0 1 0\n1 1 1 1 0 x" + kept},
+       "# r:q_4_ q_4_ y_0_ y_2_ y_3_ y_4_ y_5_\n1 0 1 0 0 1 0\n1 1 1 1 1 0 x" + kept},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -239,6 +243,19 @@ TEST_F(QuilletRunBuses, SetAndHoldFixInputsWhileRandomDrawsTheOthers) {
                  "d_4_=0"})
                 .out,
             "0 00 00\n0 0b 0b\n");
+  // A reset held, then released: the hold over the set, in either order.
+  for (const auto& order : {std::vector<std::string>{"--hold", "e_0_=1:2", "--set", "e_0_=0"},
+                            std::vector<std::string>{"--set", "e_0_=0", "--hold", "e_0_=1:2"}}) {
+    std::vector<std::string> args = {"b.blif", "--quiet", "--random", "4", "--show", "e_0_"};
+    args.insert(args.end(), order.begin(), order.end());
+    EXPECT_EQ(run(args).out, "1\n1 # unknown: state kept\n0 # unknown: state kept\n0\n")
+        << testing::PrintToString(order);
+  }
+  // A bit given twice takes the later option's value.
+  EXPECT_EQ(
+      run({"b.blif", "--quiet", "--vectors", "n.txt", "--show", "d", "--set", "d_4_=0", "--set", "d=0x1f"})
+          .out,
+      "1f 1f # unknown: state kept\n1f 1f # unknown: state kept\n");
   struct refused_case {
     std::string setting, err;
   };

@@ -308,7 +308,7 @@ TEST_F(QuilletRunSession, BusesAreOneValueInEveryCommand) {
             ".\n"
             "reaction 2: zero=0 r:q[2:0]=7 q[2:0]=5\n.\n"
             ".\n"
-            "input d[2:0]=5\nregister q_1_=1\n.\n"
+            "input d[2:0]=5\nregister q_1_=1\noutput q_1_=0\n.\n"
             "watching 3 signals\n.\n"
             "watching 1 signal\n.\n"
             "watching 3 signals\n.\n"
@@ -352,7 +352,7 @@ TEST_F(QuilletRunSession, ShowOrderRadixAndNamedVectorFiles) {
             "input d[2:0]=001\n.\n"
             ".\n");
   const result bits = session("step\nshow q\n", {"--show", "zero,q_1_,ld", "--no-buses"}, "l.blif");
-  EXPECT_EQ(bits.out, "reaction 1: zero=1 r:q_1_=0 ld=0\n.\nerror: no signal matches q\n.\n.\n");
+  EXPECT_EQ(bits.out, "reaction 1: zero=1 r:q_1_=0 q_1_=0 ld=0\n.\nerror: no signal matches q\n.\n.\n");
 }
 
 TEST_F(QuilletRunSession, RefusedStartsAndFiles) {

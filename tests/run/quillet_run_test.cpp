@@ -115,23 +115,30 @@ TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsX) {
 // from the first signal whose unknown value blocked it back to where that
 // value comes from; the run counts such reactions in its closing line, and
 // a run in which every reaction kept its state has a status of its own.
-// The waveform's clock is clk unless a signal recorded has that name: then
-// clk with as many '_' as it takes to be a new name.
+// The waveform's clock is the design's, from the name map, else clk; a
+// signal recorded of that name adds as many '_' as it takes to be a new name.
 TEST_F(QuilletRun, TheWaveformsClockTakesANameNoSignalHas) {
   struct clock_case {
     const char* what;
     const char* circuit;
     const char* clock;
+    const char* map = "";
   };
   const clock_case cases[] = {
       {"no clk", ".model k\n.inputs a\n.outputs y\n.names a y\n1 1\n.end\n", "clk"},
       {"an input clk", ".model k\n.inputs clk\n.outputs y\n.names clk y\n1 1\n.end\n", "clk_"},
       {"a register clk_ beside an output clk",
        ".model k\n.inputs a\n.outputs clk\n.latch a clk_ 0\n.names clk_ clk\n1 1\n.end\n", "clk__"},
+      {"the design's clock", ".model k\n.inputs a\n.outputs y\n.names a y\n1 1\n.end\n", "i_Clk",
+       "# map\n.clock i_Clk\n"},
+      {"the design's clock, taken", ".model k\n.inputs ck\n.outputs y\n.names ck y\n1 1\n.end\n", "ck_",
+       ".clock ck\n"},
   };
   for (const clock_case& c : cases) {
     SCOPED_TRACE(c.what);
     write("k.blif", c.circuit);
+    fs::remove(dir_ / "k.map");
+    if (*c.map != 0) write("k.map", c.map);
     const result r = run({"k.blif", "--random", "2", "--vcd", "k.vcd"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream in(dir_ / "k.vcd");

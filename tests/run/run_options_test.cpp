@@ -137,7 +137,8 @@ TEST(RunOptions, RefusesBadCommandLines) {
       {{"c", "--hold", "a=1"}, "--hold needs NAME=VALUE:N, not a=1"},
       {{"c", "--hold", "a=1:"}, "--hold a=1:: N must be a number of reactions (0 or more)"},
       {{"c", "--hold", "a=1:-2"}, "--hold a=1:-2: N must be a number of reactions (0 or more)"},
-      {{"c", "--set", "a=1", "--hold", "a=0:3"}, "a is given to --set or --hold twice"},
+      {{"c", "--set", "a=1", "--set", "a=0"}, "a is given to --set twice"},
+      {{"c", "--hold", "a=1:2", "--hold", "a=0:3"}, "a is given to --hold twice"},
       {{"c", "--interactive", "--set", "a=1"}, "--set and --hold go with a batch run"},
       {{"c", "--list-signals", "--hold", "a=1:2"}, "--set and --hold go with a batch run"},
   };

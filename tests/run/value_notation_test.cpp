@@ -35,6 +35,13 @@ TEST(ValueNotation, ReadsEveryNotationOfABitAndOfABus) {
       {"0xa", 6, true, "001010"},      // widened with 0
       {"0x3f", 6, true, "111111"},
       {"0x1x", 8, true, "0001xxxx"},
+      // Widened with x over an x digit, as Verilog does; an x digit may run
+      // past the top bits.
+      {"0bx0", 4, true, "xxx0"},
+      {"0xx", 6, true, "xxxxxx"},
+      {"0xxx", 6, true, "xxxxxx"},
+      {"0xxf", 6, true, "xx1111"},
+      {"0bxx1", 2, true, "x1"},
       {"0b01011010", 8, true, "01011010"},
       {"0b1x0", 4, true, "01x0"},
       {"0b0000_0001", 8, true, "00000001"},
@@ -71,6 +78,9 @@ TEST(ValueNotation, RefusesBadNotationsAndValuesTooWide) {
       {"256", 8, true, "'256' is too wide for 8 bits"},
       {"2", 1, true, "'2' is too wide for 1 bit"},
       {"0x", 8, true, "'0x'" + notations},
+      {"0x_", 8, true, "'0x_'" + notations},
+      {"0x1x", 2, true, "'0x1x' is too wide for 2 bits"},  // a 1 past an x top bit
+      {"0xx0", 2, true, "'0xx0' is too wide for 2 bits"},  // x past a known top bit
       {"0b12", 8, true, "'0b12'" + notations},
       {"0xg", 8, true, "'0xg'" + notations},
       {"-1", 8, true, "'-1'" + notations},

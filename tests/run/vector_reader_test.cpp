@@ -198,7 +198,13 @@ TEST(VectorSource, NamedFilesEveryNotationAndEveryErrorWithItsColumn) {
        "@ a\n1 | 0 1 1\n",
        {"n.txt:2:9: 3 values after '|' where 2 columns are printed"}},
       {"a bad expected value", "@ a\n1 | 0x10 1\n", {"n.txt:2:5: '0x10' is too wide for 4 bits"}},
-      {"'@' only on the first line", "\n@ a\n", {"n.txt:2: '@' at column 1 is not a value 0 or 1"}},
+      {"comments and blank lines before the '@' line", "# reset, then a load\n\n  @ a\n1\n", {"00001"}},
+      {"'@' after a vector",
+       "01011\n @ a\n",
+       {"01011", "n.txt:2:2: '@' names the columns once, before the first vector"}},
+      {"'@' twice",
+       "@ a\n1\n@ b\n",
+       {"00001", "n.txt:3:1: '@' names the columns once, before the first vector"}},
   };
   for (const named_case& c : cases) {
     SCOPED_TRACE(c.what);

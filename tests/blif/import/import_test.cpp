@@ -132,8 +132,13 @@ TEST(Import, NameMapListsRenamedAndMadeNamesAndBuses) {
                  "Q=q[1]\n.latch d[2] q[0] re clk 1\n.names o\n1\n.end\n");
   EXPECT_EQ(name_map_text(r),
             "# quillet-import name map: \"ours original\", \".made ours\", \".bus base[hi:lo] ours...\"\n"
-            "d_0_ d[0]\nd_2_ d[2]\nq_1_ q[1]\nq_0_ q[0]\n.made q_1__next\n.made q_0__next\n"
+            "d_0_ d[0]\nd_2_ d[2]\nq_1_ q[1]\nq_0_ q[0]\n.made q_1__next\n.made q_0__next\n.clock clk\n"
             ".bus d[2:0] d_2_ - d_0_\n.bus q[1:0] q_1_ q_0_\n");
+  // A vector declared [0:2] starts from its lowest index, its high bit.
+  subset_text ascending = r;
+  ascending.ascending = {"d"};
+  const std::string text = name_map_text(ascending);
+  EXPECT_NE(text.find(".bus d[0:2] d_0_ - d_2_\n.bus q[1:0] q_1_ q_0_\n"), std::string::npos) << text;
 }
 
 TEST(Import, TopModelAndInitialValueAreChosenByOptions) {

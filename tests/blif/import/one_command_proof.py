@@ -98,6 +98,13 @@ def against_icarus(tools, work):
     renamed, buses = read_map(os.path.join(work, "pipe.map"))
     if buses.get("acc[4:0]") != ["acc_4_", "acc_3_", "acc_2_", "acc_1_", "acc_0_"]:
         return "the parameter W=5 did not reach yosys, or the map has no bus acc[4:0]: %s" % buses
+    # A vector declared [0:2] starts from its lowest index, its high bit.
+    up = os.path.join(work, "up.v")
+    write(up, "module up(input [0:2] a, output [0:2] y);\n  assign y = ~a;\nendmodule\n")
+    r = run([tools.quillet_import, up, "-o", os.path.join(work, "up.blif")])
+    up_buses = read_map(os.path.join(work, "up.map"))[1] if r.returncode == 0 else r.stderr
+    if up_buses != {"a[0:2]": ["a_0_", "a_1_", "a_2_"], "y[0:2]": ["y_0_", "y_1_", "y_2_"]}:
+        return "the buses of a design declared [0:2] do not start from index 0: %s" % up_buses
     inputs, outputs = signal_lists(tools.quillet_run, out)
     if "clk" in inputs:
         return "the clock is still an input"
