@@ -58,7 +58,7 @@ printf '110\n001\n000\n111\n' >vectors
 "$PEER" --from and_or.blif vectors >peer.out 2>peer.err &
 PEER_PID=$!
 deadline=$((SECONDS + 20))
-until grep -q ready peer.err; do [ $SECONDS -lt $deadline ] || fail "peer not ready"; sleep 0.02; done
+until grep -q ' ready, ' peer.err 2>/dev/null; do [ $SECONDS -lt $deadline ] || fail "peer not ready"; sleep 0.02; done
 start_quillet and_or -automemlink 7 -chrono
 w=$(wait_window '^blif simulator$') || fail "no simulator window"
 wait "$PEER_PID" || fail "quillet-peer failed: $(cat peer.err)"

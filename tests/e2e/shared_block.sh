@@ -52,7 +52,7 @@ PEER_PID=$!
 OTHER_PID="$PEER_PID"
 exec 3>vectors
 wait_file "$BLOCK"
-until grep -q ready peer.err; do sleep 0.02; done
+until grep -q ' ready, ' peer.err 2>/dev/null; do sleep 0.02; done
 printf '110\n001\n011\n' >&3
 # The simulators must not hold the FIFO open: the peer's input ends when fd 3 closes.
 start_quillet and_or -automemlink 1 3>&-
@@ -84,10 +84,12 @@ pass "a second simulator is refused; the first answers all 103 vectors"
 # A block that other users may write.
 # The peer publishes one vector and waits for an answer that never comes.
 echo 110 >one.vec
+# The earlier peer's "ready" must not be read before this one truncates the file.
+rm -f peer.err
 "$PEER" --from and_or.blif one.vec >/dev/null 2>peer.err </dev/null &
 PEER_PID=$!
 OTHER_PID="$PEER_PID"
-until grep -q ready peer.err; do sleep 0.02; done
+until grep -q ' ready, ' peer.err 2>/dev/null; do sleep 0.02; done
 chmod 0666 "$BLOCK"
 start_quillet and_or -automemlink 1; dismiss_message; wait_exit
 expect_status 1 "0666 block"; expect_no_stdout "0666 block"
