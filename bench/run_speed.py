@@ -41,7 +41,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "diff"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "app", "run", "diff"))
 import blif2verilog  # noqa: E402
 import verilator_model  # noqa: E402
 

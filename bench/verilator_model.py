@@ -2,7 +2,7 @@
 inputs, for bench/run_speed.py.
 
 The circuit becomes a Verilog module with the same cover expressions as the
-differential test's bench (tests/diff/blif2verilog.py): one continuous
+differential test's bench (tests/app/run/diff/blif2verilog.py): one continuous
 assignment per .names block, one register per .latch with its initial value,
 loaded on a rising clock. The inputs arrive packed in one vector `in_bits`
 (sorted by name, byte by byte, as quillet-run orders them), the outputs

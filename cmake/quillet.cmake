@@ -77,12 +77,12 @@ endfunction()
 # programs passed as environment variables (QUILLET, QUILLET_PEER, ...).
 # SHARED_BLOCK: the script creates or attaches the shared block, whose name
 # is the machine's; it runs with a /dev/shm of its own, or is skipped where
-# none can be made (tests/e2e/private_shm.sh).
+# none can be made (tests/app/e2e/private_shm.sh).
 function(quillet_e2e_test name script)
   cmake_parse_arguments(T "SHARED_BLOCK" "" "" ${ARGN})
   set(command ${QUILLET_XVFB} bash ${script})
   if(T_SHARED_BLOCK)
-    set(command bash ${PROJECT_SOURCE_DIR}/tests/e2e/private_shm.sh ${command})
+    set(command bash ${PROJECT_SOURCE_DIR}/tests/app/e2e/private_shm.sh ${command})
   endif()
   add_test(NAME ${name} COMMAND ${command})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/run/temp_dir_test.h"
+#include "tests/app/run/temp_dir_test.h"
 
 namespace fs = std::filesystem;
 

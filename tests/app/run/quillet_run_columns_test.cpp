@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/run/program_run.h"
+#include "tests/app/run/program_run.h"
 
 namespace {
 

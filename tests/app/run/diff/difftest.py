@@ -146,7 +146,7 @@ def check_session(quillet_run, circuit, inputs, vectors, expected, outputs, work
     return compare_cycles(expected, got, outputs, vectors, "the session")
 
 
-BUS_DESIGN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "counter8.v")
+BUS_DESIGN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "examples", "counter8.v")
 
 
 def bus_notation(value, rng):

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/run/temp_dir_test.h"
+#include "tests/app/run/temp_dir_test.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/run/program_run.h"
-#include "tests/run/temp_dir_test.h"
+#include "tests/app/run/program_run.h"
+#include "tests/app/run/temp_dir_test.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "tests/run/program_run.h"
-#include "tests/run/temp_dir_test.h"
-#include "tests/run/vcd_reader.h"
+#include "tests/app/run/program_run.h"
+#include "tests/app/run/temp_dir_test.h"
+#include "tests/app/run/vcd_reader.h"
 
 namespace fs = std::filesystem;
 

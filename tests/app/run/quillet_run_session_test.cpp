@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/run/program_run.h"
-#include "tests/run/vcd_reader.h"
+#include "tests/app/run/program_run.h"
+#include "tests/app/run/vcd_reader.h"
 
 namespace {
 

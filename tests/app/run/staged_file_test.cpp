@@ -19,7 +19,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "tests/run/temp_dir_test.h"
+#include "tests/app/run/temp_dir_test.h"
 #include "util/fatal.h"
 #include "util/stop_registry.h"
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/run/vcd_reader.h"
+#include "tests/app/run/vcd_reader.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ import tempfile
 import time
 
 # The counter of the examples: register r0 r1, input en, outputs carry q0 q1.
-COUNTER_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "counter.blif")
+COUNTER_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "counter.blif")
 
 CTRL_A, BACKSPACE, UP, TAB, CTRL_C, CTRL_D = "\x01", "\x7f", "\x1b[A", "\t", "\x03", "\x04"
 
