@@ -9,8 +9,8 @@ packages=(
   libedit-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  # scripts/tidy.sh
-  clang-tidy
+  # scripts/tidy.sh and scripts/check-format.sh
+  clang-tidy clang-format
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   iverilog yosys berkeley-abc
   # the machine code of busy reactions (header-only JIT assembler)
