@@ -164,7 +164,8 @@ const bdd_support_cell* bdd_support_pool::join(long var, const bdd_support_cell*
 
 std::size_t bdd_support_pool::bytes() const {
   return chunks_.size() * kChunk * sizeof(bdd_support_cell) +
-         (set_.size() + singles_.size()) * sizeof(const bdd_support_cell*) +  // NOLINT(bugprone-sizeof-expression): pointers
+         (set_.size() + singles_.size()) *
+             sizeof(const bdd_support_cell*) +  // NOLINT(bugprone-sizeof-expression): pointers
          join_cache_.size() * sizeof(join_entry);
 }
 

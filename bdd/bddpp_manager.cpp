@@ -137,8 +137,7 @@ bdd bddpp_manager::Bdd_one() { return bdd(this, 1, node_one); }
 bdd bddpp_manager::Bdd_zero() { return bdd(this, -1, node_one); }
 
 long bddpp_manager::Id_by_name(std::string_view name) const {
-  return names_map.find(
-      name, [this](long id) { return var_names[static_cast<std::size_t>(id)]; });
+  return names_map.find(name, [this](long id) { return var_names[static_cast<std::size_t>(id)]; });
 }
 
 bdd bddpp_manager::Bdd_var_by_name(const std::string& name) {
@@ -192,6 +191,7 @@ void bddpp_manager::Map_integrate(bdd_node* n) {
 std::size_t bddpp_manager::memory_bytes() const {
   const std::size_t names = names_map.bytes() + names_.bytes();
   return arena_->bytes() + nodes_map->bytes() + supports_->bytes() + computed_->bytes() + memo_->bytes() +
-         names + var_names.capacity() * sizeof(std::string_view) + var_nodes.capacity() * sizeof(bdd_node*) +  // NOLINT(bugprone-sizeof-expression): pointers
+         names + var_names.capacity() * sizeof(std::string_view) +
+         var_nodes.capacity() * sizeof(bdd_node*) +  // NOLINT(bugprone-sizeof-expression): pointers
          (index_of_id.capacity() + id_of_index.capacity()) * sizeof(long);
 }

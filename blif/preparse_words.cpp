@@ -367,8 +367,7 @@ class word_sorter {
       if (const std::optional<preparse_state> next = after_directive(state_, word_)) {
         state_ = *next;
         if (state_ == IN_NAMES) names_line_ = words_.line();
-      }
-      else if (!take_content())
+      } else if (!take_content())
         return stopped();
     }
     finish();
@@ -475,8 +474,8 @@ class word_sorter {
     if (!names_.refusal.empty() || words_.in_comment()) return;
     const hidden_directive found = find_hidden_directive(word_);
     if (found.directive == nullptr) return;
-    names_.refusal_reason = std::string(what) + " " + shown_name(word_) + where + " holds \"" + found.directive +
-                            "\", which is read as a directive";
+    names_.refusal_reason = std::string(what) + " " + shown_name(word_) + where + " holds \"" +
+                            found.directive + "\", which is read as a directive";
     names_.refusal = "line " + std::to_string(words_.line()) + ": " + names_.refusal_reason;
     names_.refusal_at = {as_int(words_.line()), words_.column() + static_cast<int>(found.at)};
   }

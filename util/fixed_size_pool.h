@@ -29,7 +29,7 @@ class fixed_size_pool {
       // and no block is rounded up by the allocator.
       const std::size_t bytes = std::size_t{1} << (14 + std::min<std::size_t>(blocks_.size(), 6));
       slots_ = std::clamp<std::size_t>(bytes / Size, 1, kMaxSlots);
-      void* block = ::operator new(slots_ * Size, std::align_val_t{Align});
+      void* block = ::operator new (slots_* Size, std::align_val_t{Align});
       blocks_.emplace_back(static_cast<std::byte*>(block));
       used_ = 0;
     }

@@ -39,8 +39,8 @@ call_slot calls[slots];
 
 std::atomic<pid_t> groups[slots];
 
-static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<stop_buffer*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-                  std::atomic<std::size_t>::is_always_lock_free,
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<stop_buffer*>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free && std::atomic<std::size_t>::is_always_lock_free,
               "a signal handler reads these");
 
 void run_at_exit() { run(); }

@@ -23,8 +23,8 @@ unsigned long next_serial() {
 
 // ---------------------------------------------------------------- Bddexpression
 
-Bddexpression::Bddexpression(const std::string& name_, Bddexpressionwood* wood_, bdd left_member_, bdd definition_,
-                             long early_date_, long late_date_)
+Bddexpression::Bddexpression(const std::string& name_, Bddexpressionwood* wood_, bdd left_member_,
+                             bdd definition_, long early_date_, long late_date_)
     : wood(wood_),
       name(wood_->kept_name(name_, left_member_)),
       left_member(left_member_),

@@ -45,8 +45,8 @@ class Bddexpression {
 
   // A new equation, learnt into wood at once. Pass 0 for both dates: the
   // dates are computed by Bddexpressionwood::compute_dates.
-  Bddexpression(const std::string& name, Bddexpressionwood* wood, bdd left_member, bdd definition, long early_date,
-                long late_date);
+  Bddexpression(const std::string& name, Bddexpressionwood* wood, bdd left_member, bdd definition,
+                long early_date, long late_date);
 
   // Brings the wood's tables up to the manager, then computes dependances.
   void build_normal_dependances();

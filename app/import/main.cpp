@@ -54,15 +54,19 @@ enum option_code {
 // The options as the usage lists them; getopt_long's table comes from it.
 const described_option import_option_table[] = {
     {nullptr, no_argument, 'o', "-o OUT.blif", "the file written"},
-    {"map", required_argument, map_option, "--map MAP", "the name map (default with -o: OUT.map beside OUT.blif)"},
+    {"map", required_argument, map_option, "--map MAP",
+     "the name map (default with -o: OUT.map beside OUT.blif)"},
     {"no-map", no_argument, no_map_option, "--no-map", "writes no name map"},
-    {"init", required_argument, init_option, "--init 0|1", "the initial value of registers that have none (default 0)"},
+    {"init", required_argument, init_option, "--init 0|1",
+     "the initial value of registers that have none (default 0)"},
     {"top", required_argument, top_option, "--top NAME",
-     "the model or module to import (default: the first model;\nfor Verilog, the module no other instantiates, or of\n"
+     "the model or module to import (default: the first model;\nfor Verilog, the module no other "
+     "instantiates, or of\n"
      "several, the one with the most instances below it)"},
     {"define", required_argument, define_option, "--define NAME[=VALUE]", "a Verilog macro (yosys -D)"},
     {"param", required_argument, param_option, "--param NAME=VALUE", "a parameter of the top module"},
-    {"yosys-script", required_argument, script_option, "--yosys-script FILE", "a yosys script run on the Verilog instead of ours"},
+    {"yosys-script", required_argument, script_option, "--yosys-script FILE",
+     "a yosys script run on the Verilog instead of ours"},
     {"keep-netlist", required_argument, keep_option, "--keep-netlist FILE", "keeps the BLIF yosys wrote"},
     {"help", no_argument, help_option, "--help", "shows this text"},
     {"version", no_argument, version_option, "--version", "shows the program's name and version"},
@@ -172,7 +176,8 @@ std::string read_command(int argc, char** argv, import_command& command) {
     if (!ins.empty()) command.in = ins[0];
     const bool yosys_only = !command.verilog.defines.empty() || !command.verilog.params.empty() ||
                             !command.verilog.script.empty() || !command.keep_netlist.empty();
-    if (yosys_only) return "--define, --param, --yosys-script and --keep-netlist are for Verilog files (.v, .sv)";
+    if (yosys_only)
+      return "--define, --param, --yosys-script and --keep-netlist are for Verilog files (.v, .sv)";
     return "";
   }
   if (verilog != ins.size())
@@ -253,10 +258,12 @@ bool import_verilog(const import_command& command, subset_text& result) {
   const std::vector<std::string>& changed = netlist.made_synchronous;
   if (!changed.empty())
     result.warnings.insert(result.warnings.begin(),
-                           std::to_string(changed.size()) + (changed.size() == 1 ? " register" : " registers") +
+                           std::to_string(changed.size()) +
+                               (changed.size() == 1 ? " register" : " registers") +
                                " with an asynchronous reset or set made synchronous (yosys's async2sync): a "
                                "reset given in a reaction is stored at its clock edge and acts from the next "
-                               "reaction on: " + few_names(changed));
+                               "reaction on: " +
+                               few_names(changed));
   return true;
 }
 
@@ -266,8 +273,8 @@ int main(int argc, char** argv) {
   import_command command;
   const std::string error = read_command(argc, argv, command);
   if (command.help || command.version)
-    return answer_requested_text(std::cout,
-        command.help ? usage_text() : std::string("quillet-import ") + quillet_version + "\n",
+    return answer_requested_text(
+        std::cout, command.help ? usage_text() : std::string("quillet-import ") + quillet_version + "\n",
         "quillet-import: cannot write standard output");
   if (!error.empty()) {
     std::cerr << "quillet-import: " << error << "\n(quillet-import --help shows the usage)" << std::endl;
@@ -288,7 +295,8 @@ int main(int argc, char** argv) {
     if (!from_stdin) {
       file.open(command.in, std::ios::binary);
       if (!file) {
-        std::cerr << "quillet-import: cannot read " << command.in << ": " << std::strerror(errno) << std::endl;
+        std::cerr << "quillet-import: cannot read " << command.in << ": " << std::strerror(errno)
+                  << std::endl;
         return 1;
       }
     }

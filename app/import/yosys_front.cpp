@@ -52,8 +52,8 @@ bool is_plain_value(const std::string& s) {
 bool is_plain_path(const std::string& s) {
   if (s.empty() || s[0] != '/') return false;
   for (char c : s)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '_' ||
-          c == '-' || c == '.'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+          c == '_' || c == '-' || c == '.'))
       return false;
   return true;
 }
@@ -126,7 +126,8 @@ bool run(const std::vector<std::string>& args, const scratch_folder& folder, con
   if (log.empty()) {
     posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
   } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   }
   // The stops are held back from the spawn until the child is registered;
@@ -148,7 +149,8 @@ bool run(const std::vector<std::string>& args, const scratch_folder& folder, con
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failed == ENOENT)
-    throw yosys_error("yosys is not installed or not on the PATH: it is what reads Verilog (Debian package yosys)");
+    throw yosys_error(
+        "yosys is not installed or not on the PATH: it is what reads Verilog (Debian package yosys)");
   if (failed != 0) throw yosys_error(std::string("cannot run yosys: ") + std::strerror(failed));
   int status = 0;
   int waited = 0;
@@ -208,7 +210,8 @@ namespace {
 // The number of instances below a module, all levels; memoized, capped, and
 // a module met again on its own path (recursion) counts nothing more.
 unsigned long long instances_below(const module_graph& graph, const std::string& module,
-                                   std::map<std::string, unsigned long long>& known, std::set<std::string>& path) {
+                                   std::map<std::string, unsigned long long>& known,
+                                   std::set<std::string>& path) {
   if (const auto at = known.find(module); at != known.end()) return at->second;
   if (!path.insert(module).second) return 0;
   const unsigned long long cap = 1ULL << 60;
@@ -244,7 +247,8 @@ top_choice choose_top(const module_graph& graph) {
   std::set<std::string> path;
   std::vector<std::pair<unsigned long long, std::string>> sized;
   for (const std::string& r : roots) sized.emplace_back(instances_below(graph, r, known, path), r);
-  std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(sized.begin(), sized.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::string> others;
   for (std::size_t i = 1; i < sized.size(); ++i) others.push_back(sized[i].second);
   const std::string count = std::to_string(roots.size()) + " modules that no other instantiates";
@@ -287,7 +291,8 @@ std::string check_yosys_request(const yosys_request& request) {
 std::string yosys_script(const yosys_request& request, const std::string& netlist,
                          const std::string& async_list, const std::string& register_names,
                          const std::string& wires) {
-  std::string s = "hierarchy -check " + (request.top.empty() ? std::string("-auto-top") : "-top " + request.top);
+  std::string s =
+      "hierarchy -check " + (request.top.empty() ? std::string("-auto-top") : "-top " + request.top);
   for (const auto& [name, value] : request.params) s += " -chparam " + name + " " + value;
   // Flat first, so that the registers are named by their place in the
   // design; asynchronous controls listed, then made synchronous (latches
@@ -357,9 +362,12 @@ std::vector<std::pair<std::string, std::string>> read_register_names(std::istrea
       wire_shape shape;
       std::string word, name;
       while (words >> word) {
-        if (word == "width") words >> shape.width;
-        else if (word == "offset") words >> shape.offset;
-        else if (word == "upto") shape.upto = true;
+        if (word == "width")
+          words >> shape.width;
+        else if (word == "offset")
+          words >> shape.offset;
+        else if (word == "upto")
+          shape.upto = true;
         name = word;
       }
       if (name.size() > 1 && name[0] == '\\') wires[name.substr(1)] = shape;
@@ -431,7 +439,8 @@ void name_registers(std::string& blif, const std::vector<std::pair<std::string, 
     std::string chosen = at->second;
     if (taken.count(chosen) != 0) {
       const auto open = chosen.rfind('[');
-      chosen = open == std::string::npos ? chosen + "_reg" : chosen.substr(0, open) + "_reg" + chosen.substr(open);
+      chosen =
+          open == std::string::npos ? chosen + "_reg" : chosen.substr(0, open) + "_reg" + chosen.substr(open);
     }
     if (taken.count(chosen) == 0 && given.insert(chosen).second) renamed[name] = chosen;
   }
@@ -473,7 +482,8 @@ top_choice find_top(const yosys_request& request, scratch_folder& folder) {
   std::vector<std::string> args = yosys_arguments(request);
   bool system_verilog = false;
   for (const std::string& f : request.files) system_verilog = system_verilog || ends_with(f, ".sv");
-  args.insert(args.end(), {"-f", system_verilog ? "verilog -sv" : "verilog", "-p", "write_rtlil " + graph_file});
+  args.insert(args.end(),
+              {"-f", system_verilog ? "verilog -sv" : "verilog", "-p", "write_rtlil " + graph_file});
   args.push_back("--");
   args.insert(args.end(), request.files.begin(), request.files.end());
   if (!run(args, folder, log)) return {};
@@ -533,7 +543,8 @@ yosys_netlist run_yosys(const yosys_request& request) {
   std::istringstream names(read_whole(async_list));
   for (std::string line; std::getline(names, line);) {
     const auto slash = line.find('/');  // "module/wire": the design is flat
-    if (!line.empty()) result.made_synchronous.push_back(slash == std::string::npos ? line : line.substr(slash + 1));
+    if (!line.empty())
+      result.made_synchronous.push_back(slash == std::string::npos ? line : line.substr(slash + 1));
   }
   return result;
 }

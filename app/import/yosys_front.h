@@ -15,11 +15,11 @@
 #include <vector>
 
 struct yosys_request {
-  std::vector<std::string> files;  // .v and .sv, read in this order
-  std::string top;                 // the top module; empty: choose_top's
+  std::vector<std::string> files;                           // .v and .sv, read in this order
+  std::string top;                                          // the top module; empty: choose_top's
   std::vector<std::string> defines;                         // NAME or NAME=VALUE
   std::vector<std::pair<std::string, std::string>> params;  // of the top module
-  std::string script;  // a yosys script run instead of ours; empty: ours
+  std::string script;                                       // a yosys script run instead of ours; empty: ours
 };
 
 struct yosys_netlist {
@@ -27,7 +27,7 @@ struct yosys_netlist {
   std::vector<std::string> made_synchronous;  // registers async2sync changed
   // The registers async2sync changed are named in blif by the wire they
   // feed (name_reg when that name is taken), not by yosys's made-up name.
-  std::string top_note;  // the top module chosen among several, and the others; empty when none
+  std::string top_note;                // the top module chosen among several, and the others; empty when none
   std::vector<std::string> ascending;  // wires declared from low to high ([0:7])
 };
 

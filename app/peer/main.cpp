@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
 
   create_block(options.block_name, options.inputs, options.outputs);
   // One write: whoever waits for "ready" reads the whole line.
-  std::cerr << "quillet-peer: shared block " + block_name() + " ready, " + std::to_string(options.inputs.size()) +
-                   " inputs, " + std::to_string(options.outputs.size()) + " outputs\n";
+  std::cerr << "quillet-peer: shared block " + block_name() + " ready, " +
+                   std::to_string(options.inputs.size()) + " inputs, " +
+                   std::to_string(options.outputs.size()) + " outputs\n";
   std::cerr.flush();
 
   answer_vectors(fd, options);

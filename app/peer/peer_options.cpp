@@ -79,7 +79,8 @@ const described_option peer_option_table[] = {
     {"inputs", required_argument, inputs_code, "--inputs a,b,c", nullptr},
     {"outputs", required_argument, outputs_code, "--outputs y,z", nullptr},
     {"from", required_argument, from_code, "--from circuit.blif", nullptr},
-    {"timeout", required_argument, timeout_code, "--timeout SECONDS", "longest wait for an answer (default 10)"},
+    {"timeout", required_argument, timeout_code, "--timeout SECONDS",
+     "longest wait for an answer (default 10)"},
     {"connect-timeout", required_argument, connect_timeout_code, "--connect-timeout SECONDS",
      "longest wait for the first answer, while the\nsimulator starts (default 60)"},
     {"block", required_argument, block_code, "--block NAME",
@@ -230,8 +231,6 @@ peer_options read_peer_options(int argc, char** argv) {
   return t.o;
 }
 
-std::string peer_help_text() {
-  return help_opening + options_help(peer_option_table, 29) + help_closing;
-}
+std::string peer_help_text() { return help_opening + options_help(peer_option_table, 29) + help_closing; }
 
 std::string peer_version_text() { return std::string("quillet-peer ") + quillet_version + "\n"; }

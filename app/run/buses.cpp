@@ -159,10 +159,14 @@ std::vector<bus> buses_from_names(const bus_signals& signals) {
 }
 
 bool parse_radix(const std::string& text, radix& r) {
-  if (text == "hex") r = radix::hex;
-  else if (text == "bin") r = radix::bin;
-  else if (text == "dec") r = radix::dec;
-  else return false;
+  if (text == "hex")
+    r = radix::hex;
+  else if (text == "bin")
+    r = radix::bin;
+  else if (text == "dec")
+    r = radix::dec;
+  else
+    return false;
   return true;
 }
 

@@ -16,7 +16,7 @@ struct bus {
   // Indices of the original design: high that of the most significant bit,
   // below low in a vector declared [0:7].
   long high = 0, low = 0;
-  int group = 0;           // the class its bits belong to
+  int group = 0;  // the class its bits belong to
   // One slot per index from high down to low; -1 for a bit the circuit
   // lacks (the map's "-", or a gap in the indices), always unknown.
   std::vector<int> slots;

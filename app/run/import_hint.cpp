@@ -84,6 +84,7 @@ bool holds_foreign_word(const std::string& file, source_location at) {
 
 std::string import_hint(const std::string& file, const blif_refusal& refusal) {
   if (!holds_foreign_word(file, refusal.where)) return {};
-  return file + ": note: quillet-import converts files written by synthesis tools into the BLIF that quillet " +
+  return file +
+         ": note: quillet-import converts files written by synthesis tools into the BLIF that quillet " +
          "reads (quillet-import " + file + " -o new.blif)\n";
 }

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   const std::string error = parse_run_options(args, options);
   if (options.help || options.version)
     return answer_requested_text(std::cout, options.help ? run_help_text() : run_version_text(),
-                                     "quillet-run: cannot write the standard output");
+                                 "quillet-run: cannot write the standard output");
   if (!error.empty()) {
     std::cerr << "quillet-run: " << error << "\n(quillet-run --help shows the usage)" << std::endl;
     return 1;

@@ -70,8 +70,7 @@ const described_option run_option_table[] = {
     {"random", required_argument, random, "--random N",
      "N reactions with pseudo-random inputs, the same for the\n"
      "same seed on every machine."},
-    {"seed", required_argument, seed, "--seed S",
-     "the seed of --random (an unsigned number; default 1)."},
+    {"seed", required_argument, seed, "--seed S", "the seed of --random (an unsigned number; default 1)."},
     {"set", required_argument, set_option, "--set NAME=VALUE",
      "fixes an input, or a bus of inputs, for the whole run,\n"
      "over what the vectors give; with --random the others get\n"
@@ -151,10 +150,8 @@ const described_option run_option_table[] = {
      "written for that form (not with --interactive); a\n"
      "bus too in --radix bin, while hex and dec keep x, 2\n"
      "being a digit there."},
-    {nullptr, no_argument, 0, "--help, -h",
-     "this text."},
-    {nullptr, no_argument, 0, "--version",
-     "the program's name and version."},
+    {nullptr, no_argument, 0, "--help, -h", "this text."},
+    {nullptr, no_argument, 0, "--version", "the program's name and version."},
 };
 
 // The options as they come, then the checks that need all of them.
@@ -360,7 +357,8 @@ namespace {
 
 // The help's text above and below the option lines; the session's
 // commands come in the middle of the lower part.
-const char* const run_help_opening = R"(quillet-run: runs a BLIF circuit without a window, one synchronous reaction
+const char* const run_help_opening =
+    R"(quillet-run: runs a BLIF circuit without a window, one synchronous reaction
 per input vector, from the circuit's initial registers.
 
 usage:

@@ -83,7 +83,8 @@ class session {
     }
     if (!options.vcd_file.empty()) {
       vcd({"vcd", options.vcd_file});
-      if (!answer_.empty() && answer_.compare(0, 7, "error: ") == 0) run_failure(answer_.substr(7, answer_.size() - 8));
+      if (!answer_.empty() && answer_.compare(0, 7, "error: ") == 0)
+        run_failure(answer_.substr(7, answer_.size() - 8));
       answer_.clear();
     }
   }
@@ -354,7 +355,8 @@ void session::watch(const std::vector<std::string>& words, bool add) {
     };
     watched_.erase(std::remove_if(watched_.begin(), watched_.end(), unwatched), watched_.end());
   }
-  answer_ += "watching " + std::to_string(watched_.size()) + (watched_.size() == 1 ? " signal\n" : " signals\n");
+  answer_ +=
+      "watching " + std::to_string(watched_.size()) + (watched_.size() == 1 ? " signal\n" : " signals\n");
 }
 
 void session::find(const std::vector<std::string>& words) {
@@ -517,8 +519,10 @@ bool session::execute(const std::string& line) {
   } else if (command == "step") {
     step(words);
   } else if (command == "init") {
-    if (words.size() != 1) error("init takes nothing");
-    else sim_.init(true);
+    if (words.size() != 1)
+      error("init takes nothing");
+    else
+      sim_.init(true);
   } else if (command == "show") {
     show(words);
   } else if (command == "watch" || command == "unwatch") {
@@ -578,9 +582,10 @@ completion session::complete(const std::string& line, const std::string& word) c
   // After "set NAME=" comes a value, not a name.
   if (before[0] == "set" && !line.empty() && line.back() == '=') {
     c.candidates = {"0", "1", "x"};
-    c.candidates.erase(std::remove_if(c.candidates.begin(), c.candidates.end(),
-                                      [&](const std::string& v) { return v.compare(0, word.size(), word) != 0; }),
-                       c.candidates.end());
+    c.candidates.erase(
+        std::remove_if(c.candidates.begin(), c.candidates.end(),
+                       [&](const std::string& v) { return v.compare(0, word.size(), word) != 0; }),
+        c.candidates.end());
     return c;
   }
   const sorted_names& index = table_.by_name();
@@ -592,7 +597,8 @@ completion session::complete(const std::string& line, const std::string& word) c
   }
   for (const int* slot = found.first; slot != found.last; ++slot) {
     std::string candidate(index.name(*slot));
-    if (c.candidates.empty() || c.candidates.back() != candidate) c.candidates.push_back(std::move(candidate));
+    if (c.candidates.empty() || c.candidates.back() != candidate)
+      c.candidates.push_back(std::move(candidate));
   }
   // The bases of buses, among the names.
   const std::size_t names = c.candidates.size();
@@ -641,7 +647,8 @@ int run_session(const run_options& options, const checked_circuit& circuit, cons
   };
   std::string refused;
   if (terminal) {
-    line_editor editor([&s](const std::string& line, const std::string& word) { return s.complete(line, word); });
+    line_editor editor(
+        [&s](const std::string& line, const std::string& word) { return s.complete(line, word); });
     std::string line;
     bool going = true;
     while (going) {

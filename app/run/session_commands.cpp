@@ -13,7 +13,8 @@ const std::vector<session_command>& session_commands() {
        "N reactions (default 1) with the inputs as they\nstand, printing the watched signals after each, or\n"
        "after the last one only with quiet (a reaction\nthat cannot be computed is always printed)",
        false},
-      {"init", "", "registers back to their initial values, every\nother signal unknown; inputs keep their values",
+      {"init", "",
+       "registers back to their initial values, every\nother signal unknown; inputs keep their values",
        false},
       {"show", "PATTERN ...",
        "class and value of every matching signal and bus\n(a bus as one value, in --radix), as --show\n"
@@ -26,11 +27,13 @@ const std::vector<session_command>& session_commands() {
       {"unwatch", "PATTERN ...", "removes signals and buses from those printed", true},
       {"find", "PATTERN", "the matching names and buses with their class,\nand how many", true},
       {"vcd", "FILE | off",
-       "records a waveform from now on; the file is complete\nat \"vcd off\", at another \"vcd FILE\" and at the end\n"
+       "records a waveform from now on; the file is complete\nat \"vcd off\", at another \"vcd FILE\" and at "
+       "the end\n"
        "of the session",
        false},
       {"run", "FILE",
-       "runs a vector file from the state as it stands,\nprinting the watched signals after each reaction and\n"
+       "runs a vector file from the state as it stands,\nprinting the watched signals after each reaction "
+       "and\n"
        "checking its expected values (one per watched bit,\nor in a named file one per watched column); the\n"
        "inputs a named file leaves out keep their values",
        false},

@@ -64,7 +64,9 @@ std::string heading_of(const signal_table& table, int slot) {
   // Classes in the order of their precedence for a plain name.
   static const signal_class order[] = {signal_class::input, signal_class::output, signal_class::register_,
                                        signal_class::next_state, signal_class::local};
-  auto rank = [](signal_class c) { return std::find(std::begin(order), std::end(order), c) - std::begin(order); };
+  auto rank = [](signal_class c) {
+    return std::find(std::begin(order), std::end(order), c) - std::begin(order);
+  };
   const signal_class own = table.class_of(slot);
   const sorted_names::range same = table.by_name().with_prefix(name);
   bool shadowed = false;
@@ -142,7 +144,8 @@ std::vector<shown_column> shown_columns(const signal_table& table, const std::ve
       unmatched = pattern;
       return {};
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [slot, b] : found) {
       if (b >= 0) {
         if (bus_shown[static_cast<std::size_t>(b)] != 0) continue;

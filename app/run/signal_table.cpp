@@ -62,7 +62,8 @@ std::vector<int> signal_table::match(const std::string& pattern) const {
   return by_name().match(pattern);
 }
 
-std::vector<int> signal_table::select(const std::vector<std::string>& patterns, std::string& unmatched) const {
+std::vector<int> signal_table::select(const std::vector<std::string>& patterns,
+                                      std::string& unmatched) const {
   std::vector<char> chosen(static_cast<std::size_t>(size()), 0);
   for (const auto& pattern : patterns) {
     const std::vector<int> slots = match(pattern);

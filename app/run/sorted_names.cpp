@@ -46,7 +46,8 @@ std::vector<int> sorted_names::match(const std::string& pattern) const {
   std::string text;
   auto matches = [&](int slot) {
     const std::string_view n = name(slot);
-    if (n.compare(0, l.prefix.size(), l.prefix) != 0 || n.find(l.piece) == std::string_view::npos) return false;
+    if (n.compare(0, l.prefix.size(), l.prefix) != 0 || n.find(l.piece) == std::string_view::npos)
+      return false;
     text.assign(n);
     return fnmatch(pattern.c_str(), text.c_str(), 0) == 0;
   };

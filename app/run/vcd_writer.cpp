@@ -10,8 +10,8 @@ std::string vcd_identifier(std::size_t index) {
 }
 
 void vcd_writer::begin(std::ostream& out, const std::string& scope, const std::string& clock,
-                       const std::vector<std::string>& names, const std::string& date, const std::string& version,
-                       const std::vector<vcd_vector>& vectors) {
+                       const std::vector<std::string>& names, const std::string& date,
+                       const std::string& version, const std::vector<vcd_vector>& vectors) {
   out_ = &out;
   ids_.clear();
   last_.assign(names.size(), '?');

@@ -19,7 +19,8 @@ std::string parse_vector_line(std::string_view line, int width, std::vector<unsi
   const vector_line checked = check_vector_line(line, width, out);
   is_vector = checked.found == vector_line::vector;
   if (checked.found == vector_line::bad_byte) {
-    return shown_byte(checked.byte, byte_notation::quoted_or_number) + " at column " + std::to_string(checked.index + 1) + " is not a value 0 or 1" +
+    return shown_byte(checked.byte, byte_notation::quoted_or_number) + " at column " +
+           std::to_string(checked.index + 1) + " is not a value 0 or 1" +
            (width == 0 ? " (the circuit has no inputs: \"-\" requests a reaction)" : "");
   }
   if (checked.found == vector_line::wrong_count) {
@@ -56,7 +57,8 @@ std::string vector_source::take_expected(std::string_view text) {
     } else if (c == '-') {
       value = any_value;
     } else {
-      return shown_byte(c, byte_notation::quoted_or_number) + " after '|' is not an expected value 0, 1, x or -";
+      return shown_byte(c, byte_notation::quoted_or_number) +
+             " after '|' is not an expected value 0, 1, x or -";
     }
     ++count;
     if (count <= expected_width_) expected_.push_back(value);

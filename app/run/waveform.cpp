@@ -46,7 +46,8 @@ void waveform::begin(const b_automaton& a, const std::string& model, const std::
        {signal_class::input, signal_class::output, signal_class::register_, signal_class::local}) {
     for (const bus& b : buses) {
       if (b.group != static_cast<int>(c) || !seen_buses.insert(b.name()).second) continue;
-      vectors.push_back({b.base, "[" + std::to_string(b.high) + ":" + std::to_string(b.low) + "]", b.width()});
+      vectors.push_back(
+          {b.base, "[" + std::to_string(b.high) + ":" + std::to_string(b.low) + "]", b.width()});
       for (int slot : b.slots) wires_.push_back({slot, c == signal_class::register_});
     }
   }
@@ -59,7 +60,9 @@ void waveform::begin(const b_automaton& a, const std::string& model, const std::
 void waveform::record(const reaction_driver& s) {
   for (std::size_t w = 0; w < wires_.size(); ++w) {
     const wire& bit = wires_[w];
-    sample_[w] = bit.slot < 0 ? 2 : bit.is_register ? s.before_last_reaction()[bit.slot] : s.after_last_reaction()[bit.slot];
+    sample_[w] = bit.slot < 0      ? 2
+                 : bit.is_register ? s.before_last_reaction()[bit.slot]
+                                   : s.after_last_reaction()[bit.slot];
   }
   vcd_.step(s.reactions(), sample_.data());
 }

@@ -84,7 +84,8 @@ std::vector<std::string> drop_dead_logic(model& top, const std::string& file) {
     warnings.push_back(file + ": dropped, reaching no output: " + what);
   }
   if (!undriven.empty())
-    warnings.push_back(file + ": " + counted(undriven.size(), "signal", "signals") +
-                       " reaching an output but driven by nothing (of unknown value): " + few_names(undriven));
+    warnings.push_back(
+        file + ": " + counted(undriven.size(), "signal", "signals") +
+        " reaching an output but driven by nothing (of unknown value): " + few_names(undriven));
   return warnings;
 }

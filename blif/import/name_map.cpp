@@ -23,7 +23,8 @@ bool bus_bit(const std::string& name, std::string& base, long& index) {
 }  // namespace
 
 std::string name_map_text(const subset_text& circuit) {
-  std::string out = "# quillet-import name map: \"ours original\", \".made ours\", \".bus base[hi:lo] ours...\"\n";
+  std::string out =
+      "# quillet-import name map: \"ours original\", \".made ours\", \".bus base[hi:lo] ours...\"\n";
   std::vector<std::string> order;
   std::map<std::string, std::map<long, std::string>> buses;
   for (const auto& [ours, original] : circuit.renamed) {
@@ -40,7 +41,8 @@ std::string name_map_text(const subset_text& circuit) {
   for (const std::string& base : order) {
     const auto& bits = buses[base];
     const long high = bits.rbegin()->first, low = bits.begin()->first;
-    if (std::size_t(high - low) > 16 * bits.size()) continue;  // a few bits of a huge range: no bus worth a line
+    if (std::size_t(high - low) > 16 * bits.size())
+      continue;  // a few bits of a huge range: no bus worth a line
     // Most significant bit first, as the design declares it: q[0:7] from 0.
     const bool ascending =
         std::find(circuit.ascending.begin(), circuit.ascending.end(), base) != circuit.ascending.end();

@@ -9,7 +9,8 @@ std::string name_characters_only(const std::string& name) {
   return out;
 }
 
-name_rewriting::name_rewriting(const std::vector<std::string>& names, const std::set<std::string>& generated) {
+name_rewriting::name_rewriting(const std::vector<std::string>& names,
+                               const std::set<std::string>& generated) {
   // Names read whole are kept first, so that a rewritten name never takes
   // the place of one the file already uses.
   for (const std::string& n : names)

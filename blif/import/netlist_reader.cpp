@@ -64,10 +64,10 @@ class line_reader {
 
 // Directives that carry timing, documentation or options, never logic.
 bool ignored_directive(std::string_view word) {
-  static const char* const ignored[] = {".attr",         ".param",           ".cname",       ".clock",
-                                        ".area",         ".delay",           ".wire",        ".wire_load_slope",
-                                        ".input_arrival", ".output_required", ".input_drive", ".output_load",
-                                        ".max_input_load"};
+  static const char* const ignored[] = {
+      ".attr",        ".param",       ".cname",           ".clock",         ".area",
+      ".delay",       ".wire",        ".wire_load_slope", ".input_arrival", ".output_required",
+      ".input_drive", ".output_load", ".max_input_load"};
   if (word.substr(0, 9) == ".default_") return true;
   for (const char* d : ignored)
     if (word == d) return true;
@@ -76,8 +76,7 @@ bool ignored_directive(std::string_view word) {
 
 class netlist_parser {
  public:
-  netlist_parser(const std::string& file, std::vector<std::string>& warnings)
-      : warnings_(warnings) {
+  netlist_parser(const std::string& file, std::vector<std::string>& warnings) : warnings_(warnings) {
     result_.file = file;
   }
 
@@ -159,9 +158,11 @@ class netlist_parser {
              std::to_string(columns + 1) + " are expected");
     for (std::size_t i = 0; i < columns; ++i)
       if (r[i] != '0' && r[i] != '1' && r[i] != '-')
-        refuse("a row of the cover of " + signal + " holds '" + std::string(1, r[i]) + "' (0, 1 or - expected)");
+        refuse("a row of the cover of " + signal + " holds '" + std::string(1, r[i]) +
+               "' (0, 1 or - expected)");
     if (r.back() != '0' && r.back() != '1')
-      refuse("a row of the cover of " + signal + " ends in '" + std::string(1, r.back()) + "' (0 or 1 expected)");
+      refuse("a row of the cover of " + signal + " ends in '" + std::string(1, r.back()) +
+             "' (0 or 1 expected)");
     if (!cover_->rows.empty() && cover_->rows.front().back() != r.back())
       refuse("the cover of " + signal + " mixes rows ending in 1 with rows ending in 0");
     cover_->rows.push_back(r);
@@ -170,7 +171,8 @@ class netlist_parser {
   void take_latch(const std::vector<std::string>& w) {
     latch l;
     l.line = line_;
-    if (w.size() < 3 || w.size() > 6) refuse(".latch takes an input, an output, a type and a control, an initial value");
+    if (w.size() < 3 || w.size() > 6)
+      refuse(".latch takes an input, an output, a type and a control, an initial value");
     l.d = w[1];
     l.q = w[2];
     std::size_t init_at = 3;

@@ -40,7 +40,9 @@ class subset_builder {
   }
 
  private:
-  [[noreturn]] void refuse(long line, const std::string& what) const { throw import_error(file_, line, what); }
+  [[noreturn]] void refuse(long line, const std::string& what) const {
+    throw import_error(file_, line, what);
+  }
 
   // One clock, one edge: the control of every typed latch. It leaves the
   // inputs, and may drive nothing else.
@@ -48,8 +50,9 @@ class subset_builder {
     const latch* first = nullptr;
     for (const latch& l : c_.latches) {
       if (l.type == "ah" || l.type == "al")
-        refuse(l.line, "register " + l.q + " is a level-sensitive latch (" + l.type +
-                           "): only registers clocked on an edge can be simulated one clock edge per reaction");
+        refuse(l.line,
+               "register " + l.q + " is a level-sensitive latch (" + l.type +
+                   "): only registers clocked on an edge can be simulated one clock edge per reaction");
       if (l.type == "as")
         refuse(l.line, "register " + l.q +
                            " is asynchronous (as): a reaction is one clock edge, with nothing in between; "
@@ -59,7 +62,8 @@ class subset_builder {
         first = &l;
       } else if (l.control != first->control) {
         refuse(l.line, "register " + l.q + " is clocked by " + l.control + ", register " + first->q + " by " +
-                           first->control + ": a reaction is one edge of one clock; use one clock for the "
+                           first->control +
+                           ": a reaction is one edge of one clock; use one clock for the "
                            "whole design (or two edges of one as separate designs)");
       } else if (l.type != first->type) {
         refuse(l.line, "register " + l.q + " is clocked on the " + edge(l.type) + " edge of " + l.control +
@@ -77,8 +81,10 @@ class subset_builder {
     inputs_.erase(at);
     for (const cover& k : c_.covers)
       for (const std::string& n : k.names)
-        if (n == clock_) refuse(k.line, "the clock " + clock_ + " also drives logic: a reaction is a clock edge, "
-                                        "so the clock has no value to read");
+        if (n == clock_)
+          refuse(k.line, "the clock " + clock_ +
+                             " also drives logic: a reaction is a clock edge, "
+                             "so the clock has no value to read");
     for (const latch& l : c_.latches)
       if (l.d == clock_) refuse(l.line, "the clock " + clock_ + " is also the data of register " + l.q);
     for (const std::string& o : c_.outputs)
@@ -93,7 +99,8 @@ class subset_builder {
     auto drive = [&](const std::string& name, long line) {
       const auto [at, added] = driver.emplace(name, line);
       if (!added)
-        refuse(line, "the signal " + name + " is driven twice (also at line " + std::to_string(at->second) + ")");
+        refuse(line,
+               "the signal " + name + " is driven twice (also at line " + std::to_string(at->second) + ")");
     };
     for (const std::string& i : inputs_) drive(i, c_.inputs_line);
     for (const latch& l : c_.latches) drive(l.q, l.line);
@@ -102,8 +109,9 @@ class subset_builder {
     std::set<std::string> seen;
     for (const std::string& o : c_.outputs) {
       if (inputs.count(o) != 0)
-        refuse(c_.outputs_line, "the output " + o + " is also an input: inputs and outputs are kept apart; "
-                                "give the output a name of its own");
+        refuse(c_.outputs_line, "the output " + o +
+                                    " is also an input: inputs and outputs are kept apart; "
+                                    "give the output a name of its own");
       if (seen.insert(o).second) outputs_.push_back(o);
     }
   }
@@ -120,10 +128,10 @@ class subset_builder {
     }
     const bool one = given.size() == 1;
     if (!given.empty())
-      warnings_.push_back(file_ + ": " + std::to_string(given.size()) + (one ? " register has" : " registers have") +
-                          " no initial value of 0 or 1 and " + (one ? "starts" : "start") + " at " +
-                          std::string(1, options_.init) + ", the value of --init (0 unless given): " +
-                          few_names(given));
+      warnings_.push_back(file_ + ": " + std::to_string(given.size()) +
+                          (one ? " register has" : " registers have") + " no initial value of 0 or 1 and " +
+                          (one ? "starts" : "start") + " at " + std::string(1, options_.init) +
+                          ", the value of --init (0 unless given): " + few_names(given));
   }
 
   std::vector<std::string> all_names() const {
@@ -210,6 +218,7 @@ class subset_builder {
 
 }  // namespace
 
-subset_text write_subset(const flat_circuit& circuit, const std::string& file, const subset_options& options) {
+subset_text write_subset(const flat_circuit& circuit, const std::string& file,
+                         const subset_options& options) {
   return subset_builder(circuit, file, options).build();
 }

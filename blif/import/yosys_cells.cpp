@@ -120,7 +120,8 @@ bool is_yosys_cell(const std::string& model) {
   return split_cell_name(model, family, code);
 }
 
-cell_expansion expand_yosys_cell(const instance& cell, const std::string& next_name, const std::string& file) {
+cell_expansion expand_yosys_cell(const instance& cell, const std::string& next_name,
+                                 const std::string& file) {
   auto refuse = [&](const std::string& what) { throw import_error(file, cell.line, what); };
   auto port = [&](const std::string& formal) {
     for (const auto& [f, actual] : cell.connections)
@@ -154,7 +155,8 @@ cell_expansion expand_yosys_cell(const instance& cell, const std::string& next_n
       refuse("register " + q + " is the cell " + cell.model +
              ", with an asynchronous control: a reaction is one clock edge, with nothing in between; "
              "run yosys's async2sync (before dffunmap) to make it synchronous");
-    refuse("the cell " + cell.model + " is not supported: map the design to simple gates or LUTs "
+    refuse("the cell " + cell.model +
+           " is not supported: map the design to simple gates or LUTs "
            "(yosys: abc -g AND,NAND,OR,NOR,XOR,XNOR,ANDNOT,ORNOT,MUX, or abc -lut 4)");
   }
 

@@ -406,17 +406,20 @@ TEST(BlifReaderDeathTest, DirectivesHiddenInWordsThePreparsePassesOver) {
   const hidden_case cases[] = {
       {".model utfz.names$% III y\n1 1\n.end\n",
        "^preparsing file \\.\\.\\.\nPARSING ERROR: [^ ]*\\.blif, line 1: model name utfz\\.names\\$% holds "
-       "\"\\.names\", which is read as a directive !\npreparsing of blif file failed ! aborting \\.\\.\\.\n$"},
+       "\"\\.names\", which is read as a directive !\npreparsing of blif file failed ! aborting "
+       "\\.\\.\\.\n$"},
       {".model a.inputs b\n.outputs y\n.names b y\n1 1\n.end\n",
        "PARSING ERROR: [^ ]*\\.blif, line 1: model name a\\.inputs holds \"\\.inputs\", which is read as a "
        "directive !\n"},
       {"$.model m\n.inputs a\n.outputs y\n.names a y\n1 1\n.end\n",
-       "PARSING ERROR: [^ ]*\\.blif, line 1: the word \\$\\.model before \\.model holds \"\\.model\", which is "
+       "PARSING ERROR: [^ ]*\\.blif, line 1: the word \\$\\.model before \\.model holds \"\\.model\", which "
+       "is "
        "read as a directive !\n"},
       // Past the first line of a block, where the preparse reads rows, and
       // in a .latch line's initial value.
       {".model m\n.inputs a\n.outputs y\n.names a y\n1 1\n.names\x01 a z\n1 1\n.end\n",
-       "PARSING ERROR: [^ ]*\\.blif, line 6: the word \\.names\\\\x01 in a \\.names block holds \"\\.names\", "
+       "PARSING ERROR: [^ ]*\\.blif, line 6: the word \\.names\\\\x01 in a \\.names block holds "
+       "\"\\.names\", "
        "which is read as a directive !\n"},
       {".model m\n.inputs a\n.outputs y\n.names a y\n1.names a z\n.end\n",
        "line 5: the word 1\\.names in a \\.names block holds \"\\.names\""},

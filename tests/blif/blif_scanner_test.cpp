@@ -215,8 +215,10 @@ TEST(BlifScanner, IdentifierRuleAgreesWithNameCharacters) {
   for (int b = 0; b < 256; ++b) {
     SCOPED_TRACE(b);
     const char c = static_cast<char>(b);
-    EXPECT_EQ(scan(std::string(1, c)).tokens == std::string("id:") + c, starts_name(static_cast<unsigned char>(b)));
-    EXPECT_EQ(scan(std::string("a") + c).tokens == std::string("id:a") + c, in_name(static_cast<unsigned char>(b)));
+    EXPECT_EQ(scan(std::string(1, c)).tokens == std::string("id:") + c,
+              starts_name(static_cast<unsigned char>(b)));
+    EXPECT_EQ(scan(std::string("a") + c).tokens == std::string("id:a") + c,
+              in_name(static_cast<unsigned char>(b)));
   }
 }
 

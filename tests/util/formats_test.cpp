@@ -63,8 +63,12 @@ TEST(ShownByte, BothNotations) {
     const char* quoted_escape;
   };
   const byte_case cases[] = {
-      {'a', "'a'", "'a'"},         {'~', "'~'", "'~'"},         {' ', "byte 32", "' '"},
-      {'\\', "'\\'", "'\\\\'"},    {'\x01', "byte 1", "'\\x01'"}, {'\x7f', "byte 127", "'\\x7f'"},
+      {'a', "'a'", "'a'"},
+      {'~', "'~'", "'~'"},
+      {' ', "byte 32", "' '"},
+      {'\\', "'\\'", "'\\\\'"},
+      {'\x01', "byte 1", "'\\x01'"},
+      {'\x7f', "byte 127", "'\\x7f'"},
       {'\xc3', "byte 195", "'\\xc3'"},
   };
   for (const byte_case& c : cases) {

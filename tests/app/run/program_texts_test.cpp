@@ -19,7 +19,8 @@ class ProgramTexts : public temp_dir_test {
     int status;
     std::string out, err;
   };
-  answer run(const std::string& program, const std::string& option, const std::string& out = "out.txt") const {
+  answer run(const std::string& program, const std::string& option,
+             const std::string& out = "out.txt") const {
     const std::string command =
         "cd '" + dir_.string() + "' && '" + program + "' " + option + " >" + out + " 2>err.txt </dev/null";
     const int raw = std::system(command.c_str());
@@ -34,9 +35,12 @@ struct program_case {
 };
 
 const program_case programs[] = {
-    {"quillet-run", QUILLET_RUN_PATH, "quillet-run: cannot write the standard output: No space left on device\n"},
-    {"quillet-import", QUILLET_IMPORT_PATH, "quillet-import: cannot write standard output: No space left on device\n"},
-    {"quillet-peer", QUILLET_PEER_PATH, "quillet-peer: cannot write the standard output: No space left on device\n"},
+    {"quillet-run", QUILLET_RUN_PATH,
+     "quillet-run: cannot write the standard output: No space left on device\n"},
+    {"quillet-import", QUILLET_IMPORT_PATH,
+     "quillet-import: cannot write standard output: No space left on device\n"},
+    {"quillet-peer", QUILLET_PEER_PATH,
+     "quillet-peer: cannot write the standard output: No space left on device\n"},
 };
 
 TEST_F(ProgramTexts, HelpAndVersionOnStandardOutput) {

@@ -128,7 +128,8 @@ TEST_F(QuilletRunInput, CircuitsThatCanBeReadOnlyOnceGiveTheSameRun) {
   const result expected = sh("\"$Q\" counter --random 6 --seed 5 --vcd counter.vcd --trace counter.log");
   ASSERT_EQ(expected.status, 0) << expected.err;
   const once_case cases[] = {
-      {"a named pipe", "mkfifo c.blif; cat counter.blif > c.blif & \"$Q\" c --random 6 --seed 5 --vcd c.vcd --trace c.log"},
+      {"a named pipe",
+       "mkfifo c.blif; cat counter.blif > c.blif & \"$Q\" c --random 6 --seed 5 --vcd c.vcd --trace c.log"},
       {"a link to a pipe",
        "ln -s /dev/stdin c.blif; cat counter.blif | \"$Q\" c --random 6 --seed 5 --vcd c.vcd --trace c.log"},
   };

@@ -47,7 +47,7 @@ class QuilletRunSession : public QuilletRun {
 TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
   write("v.txt", "1 | 01-\n1 | 111\n");
   const std::string script =
-      "step\n"                     // en not set yet: 0, the counter holds
+      "step\n"  // en not set yet: 0, the counter holds
       "set en=1\n"
       "step 2\n"
       "show r? en\n"
@@ -116,8 +116,8 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
   // with the registers they ended in. Each starts at the time of the
   // reaction it started at (reaction N at time 10N), the clock falling
   // half a reaction later.
-  EXPECT_EQ(entries(), (std::vector<std::string>{"c.blif", "err.txt", "out.txt", "script.txt", "v.txt", "w1.vcd",
-                                                 "w2.vcd"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"c.blif", "err.txt", "out.txt", "script.txt", "v.txt",
+                                                 "w1.vcd", "w2.vcd"}));
   const std::pair<const char*, std::vector<std::int64_t>> recorded[] = {{"w1.vcd", {70, 75, 80}},
                                                                         {"w2.vcd", {100, 105, 110}}};
   for (const auto& [name, times] : recorded) {
@@ -367,8 +367,9 @@ TEST_F(QuilletRunSession, RefusedStartsAndFiles) {
   EXPECT_EQ(session("", {"--show", "nothing*"}).err, "quillet-run: --show: no signal matches nothing*\n");
   const result header = session("", {"--header"});
   EXPECT_EQ(header.status, 1);
-  EXPECT_EQ(header.err, "quillet-run: --interactive excludes --chrono and --header\n"
-                        "(quillet-run --help shows the usage)\n");
+  EXPECT_EQ(header.err,
+            "quillet-run: --interactive excludes --chrono and --header\n"
+            "(quillet-run --help shows the usage)\n");
 }
 
 TEST_F(QuilletRunSession, CommandFilesFollowTheBatchRunsRules) {
@@ -427,12 +428,15 @@ TEST_F(QuilletRunSession, ASignalEndsTheSessionWithItsWaveformComplete) {
     // The commands go through a FIFO that the shell keeps open, so the
     // session waits for more until the signal comes.
     const std::string script =
-        "cd '" + dir_.string() + "' && rm -f cmds && mkfifo cmds && "
-        "{ '" QUILLET_RUN_PATH "' c.blif --interactive --quiet <cmds >out.txt 2>err.txt & pid=$!; "
+        "cd '" + dir_.string() +
+        "' && rm -f cmds && mkfifo cmds && "
+        "{ '" QUILLET_RUN_PATH
+        "' c.blif --interactive --quiet <cmds >out.txt 2>err.txt & pid=$!; "
         "exec 3>cmds; printf 'vcd rec.vcd\\nset en=1\\nstep 2 quiet\\n' >&3; "
-        "n=0; until [ \"$(grep -c '^\\.$' out.txt)\" -ge 3 ] || [ $n -ge 600 ]; do sleep 0.05; n=$((n+1)); done; " +
-        (c.during_step ? "printf 'step 100000000000 quiet\\n' >&3; sleep 0.05; " : "") +
-        "kill -" + std::to_string(c.sig) + " $pid; wait $pid; echo $? >status.txt; exec 3>&-; }";
+        "n=0; until [ \"$(grep -c '^\\.$' out.txt)\" -ge 3 ] || [ $n -ge 600 ]; do sleep 0.05; n=$((n+1)); "
+        "done; " +
+        (c.during_step ? "printf 'step 100000000000 quiet\\n' >&3; sleep 0.05; " : "") + "kill -" +
+        std::to_string(c.sig) + " $pid; wait $pid; echo $? >status.txt; exec 3>&-; }";
     ASSERT_EQ(std::system(script.c_str()), 0);
     EXPECT_EQ(read("status.txt"), std::to_string(128 + c.sig) + "\n");
     const result r{0, read("out.txt"), read("err.txt")};
@@ -441,8 +445,8 @@ TEST_F(QuilletRunSession, ASignalEndsTheSessionWithItsWaveformComplete) {
     if (c.during_step) {
       EXPECT_NE(r.out.find("interrupted after "), std::string::npos) << r.out;
     }
-    const std::string said =
-        std::string("quillet-run: ") + strsignal(c.sig) + ": the session ends; rec.vcd is complete up to reaction ";
+    const std::string said = std::string("quillet-run: ") + strsignal(c.sig) +
+                             ": the session ends; rec.vcd is complete up to reaction ";
     ASSERT_EQ(r.err.compare(0, said.size(), said), 0) << r.err;
     const std::int64_t last = std::stoll(r.err.substr(said.size()));
     if (c.during_step) {

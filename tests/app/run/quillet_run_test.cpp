@@ -172,9 +172,14 @@ TEST_F(QuilletRun, ReactionsThatKeepTheirStateAreExplainedOnceAndCounted) {
     std::string closing;  // the closing count ("" for none)
   };
   const std::string u_why =
-      "quillet-run: reaction 1 kept its state: y is unknown because no .names block defines t (used at u.blif:4)\n";
+      "quillet-run: reaction 1 kept its state: y is unknown because no .names block defines t (used at "
+      "u.blif:4)\n";
   const kept_case cases[] = {
-      {"every reaction kept its state", {"u"}, "1\n1\n1\n", 4, u_why,
+      {"every reaction kept its state",
+       {"u"},
+       "1\n1\n1\n",
+       4,
+       u_why,
        "quillet-run: reactions that kept their state: 3 of 3\n"},
       {"some did", {"u"}, "1\n0\n1\n", 0, u_why, "quillet-run: reactions that kept their state: 2 of 3\n"},
       {"every one, and they differ from their expected values",
@@ -187,13 +192,15 @@ TEST_F(QuilletRun, ReactionsThatKeepTheirStateAreExplainedOnceAndCounted) {
        {"w", "--random", "5"},
        "",
        4,
-       "quillet-run: reaction 1 kept its state: y is unknown because no .names block defines t (used at w.blif:4)\n",
+       "quillet-run: reaction 1 kept its state: y is unknown because no .names block defines t (used at "
+       "w.blif:4)\n",
        "quillet-run: reactions that kept their state: 5 of 5\n"},
       {"through a local",
        {"l"},
        "0\n1\n",
        4,
-       "quillet-run: reaction 1 kept its state: u is unknown because no .names block defines t (used at l.blif:4)\n",
+       "quillet-run: reaction 1 kept its state: u is unknown because no .names block defines t (used at "
+       "l.blif:4)\n",
        "quillet-run: reactions that kept their state: 2 of 2\n"},
       {"a register that loads what nothing defines",
        {"n"},
@@ -299,21 +306,27 @@ TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAfterTheirMessages) {
       {"name the scanner splits", ".names a y\n1 1\n.latch y r.q 0\n.end\n", 1,
        "c/x.blif:6:11: error: register r.q holds the character '.', which names may not hold (letters, "
        "digits, @ "
-       "and _, not a digit first)\n" + import_hint},
+       "and _, not a digit first)\n" +
+           import_hint},
       // What synthesis tools write: the importer's name follows.
       {"bus bit declared", ".names a y\n1 1\n.latch y q[0] 0\n.end\n", 1,
        "c/x.blif:6:11: error: register q[0] holds the character '[', which names may not hold (letters, "
-       "digits, @ and _, not a digit first)\n" + import_hint},
+       "digits, @ and _, not a digit first)\n" +
+           import_hint},
       {"tool's local name", ".names a $abc$1$n5\n1 1\n.names $abc$1$n5 y\n1 1\n.end\n", 1,
        "c/x.blif:4:10: error: local $abc$1$n5 holds the character '$', which names may not hold (letters, "
-       "digits, @ and _, not a digit first)\n" + import_hint},
+       "digits, @ and _, not a digit first)\n" +
+           import_hint},
       // Read by the scanner as abc and n5, names of no signal.
       {"tool's local name of letters", ".names a $abc$n5\n1 1\n.names $abc$n5 y\n1 1\n.end\n", 1,
        "c/x.blif:4:10: error: local $abc$n5 holds the character '$', which names may not hold (letters, "
-       "digits, @ and _, not a digit first)\n" + import_hint},
+       "digits, @ and _, not a digit first)\n" +
+           import_hint},
       {"hierarchy", ".subckt inv i=a o=y\n.end\n", 1,
-       "c/x.blif:4:1: error: output .subckt holds the character '.', which names may not hold (letters, digits, "
-       "@ and _, not a digit first)\n" + import_hint},
+       "c/x.blif:4:1: error: output .subckt holds the character '.', which names may not hold (letters, "
+       "digits, "
+       "@ and _, not a digit first)\n" +
+           import_hint},
       {"bracket in a comment only", ".names a y # y[0]\n1 1\n.end\n", 1,
        "c/x.blif:5:1: error: syntax error, unexpected \"1\", expecting end of line\n"},
       {"input and output", ".outputs a\n.names b y\n1 1\n.end\n", 1,
@@ -350,7 +363,8 @@ TEST_F(QuilletRun, CircuitFromAPipeIsRefusedWithoutTheImportersHint) {
                        "mkfifo p.blif && (printf '.model m\\n.inputs a[0]\\n' > p.blif &) && timeout 20");
   EXPECT_EQ(r.status, 1) << r.err;
   const std::string located =
-      "p.blif:2:10: error: input a[0] holds the character '[', which names may not hold (letters, digits, @ and "
+      "p.blif:2:10: error: input a[0] holds the character '[', which names may not hold (letters, digits, @ "
+      "and "
       "_, not a digit first)\n";
   ASSERT_GT(r.err.size(), located.size()) << r.err;
   EXPECT_EQ(r.err.substr(r.err.size() - located.size()), located) << r.err;
@@ -427,7 +441,8 @@ TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIs
        "--trace link.vec and --vectors v.vec are the same file"},
       {{"c", "--random", "3", "--vcd", "a.vcd", "--chrono", "./a.vcd"},
        "--chrono ./a.vcd and --vcd a.vcd are the same file"},
-      {{"c", "--random", "3", "--trace", "t.log", "--vcd", "./t.log"}, "--vcd ./t.log and --trace t.log are the same file"},
+      {{"c", "--random", "3", "--trace", "t.log", "--vcd", "./t.log"},
+       "--vcd ./t.log and --trace t.log are the same file"},
       {{"c", "--random", "3", "--vcd", "stdout.txt"},
        "--vcd stdout.txt and standard output are the same file"},
       {{"c", "--chrono", "stdin.txt"}, "--chrono stdin.txt and standard input are the same file"},
@@ -619,8 +634,8 @@ TEST_F(QuilletRun, AStopBySignalLeavesTheTraceLogWithWholeLinesAndNoTemporary) {
   ASSERT_GT(full.size(), 1000000U);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
-    const pid_t pid =
-        start(dir_, {"chain", "--random", "5", "--vcd", "w.vcd", "--chrono", "c.log", "--trace", "chain.log"});
+    const pid_t pid = start(
+        dir_, {"chain", "--random", "5", "--vcd", "w.vcd", "--chrono", "c.log", "--trace", "chain.log"});
     ASSERT_GT(pid, 0);
     // Stopped once the reader has written part of its log; a sanitizer
     // build on a loaded machine may take seconds to get there.
@@ -660,8 +675,8 @@ TEST_F(QuilletRun, RunningOutOfMemorySaysSoAndKeepsTheTraceLog) {
   for (int step = 0; step < 16 && !seen; ++step) {
     const long limit = (low + high) / 2;
     fs::remove(dir_ / "chain.log");
-    const result r =
-        run({"chain", "--random", "0", "--trace", "chain.log"}, "", "ulimit -v " + std::to_string(limit) + ";");
+    const result r = run({"chain", "--random", "0", "--trace", "chain.log"}, "",
+                         "ulimit -v " + std::to_string(limit) + ";");
     const std::string log = read("chain.log");
     if (r.status == 0) {
       high = limit;

@@ -150,10 +150,31 @@ TEST(RunOptions, RefusesBadCommandLines) {
 
 TEST(RunOptions, HelpDocumentsTheInputOrderAndEveryOption) {
   const std::string help = run_help_text();
-  for (const char* word : {"--vectors", "--random", "--seed", "--vcd", "--chrono", "--trace",
-                           "--list-signals", "--help", "input order", "x for\nunknown", "--unknown-as-2", "--version", "state kept", "--show",
-                           "--header", "--quiet", "--stop-at-first-mismatch", "--interactive", "expected", "--radix",
-                           "--no-buses", "buses:", "--set", "--hold", "named vector files"})
+  for (const char* word : {"--vectors",
+                           "--random",
+                           "--seed",
+                           "--vcd",
+                           "--chrono",
+                           "--trace",
+                           "--list-signals",
+                           "--help",
+                           "input order",
+                           "x for\nunknown",
+                           "--unknown-as-2",
+                           "--version",
+                           "state kept",
+                           "--show",
+                           "--header",
+                           "--quiet",
+                           "--stop-at-first-mismatch",
+                           "--interactive",
+                           "expected",
+                           "--radix",
+                           "--no-buses",
+                           "buses:",
+                           "--set",
+                           "--hold",
+                           "named vector files"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

@@ -17,9 +17,9 @@ TEST(PatternLiterals, PrefixAndLongestRunStopAtBracketsAndEscapes) {
     std::string pattern, prefix, piece;
   };
   const std::vector<literal_case> cases = {
-      {"abc", "abc", "abc"},       {"g12?", "g12", "g12"},     {"*777*", "", "777"},
-      {"a*bcd?e", "a", "bcd"},     {"ab[cd]efgh", "ab", "ab"}, {"x\\*yyyy", "x", "x"},
-      {"*", "", ""},               {"?a?bb", "", "bb"},        {"[ab]cdef", "", ""},
+      {"abc", "abc", "abc"},   {"g12?", "g12", "g12"},     {"*777*", "", "777"},
+      {"a*bcd?e", "a", "bcd"}, {"ab[cd]efgh", "ab", "ab"}, {"x\\*yyyy", "x", "x"},
+      {"*", "", ""},           {"?a?bb", "", "bb"},        {"[ab]cdef", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -52,7 +52,8 @@ TEST(SortedNames, MatchEqualsFnmatchOverEveryName) {
     const std::string pattern = word(pattern_chars, 5);
     std::vector<int> plain;
     for (int slot = 0; slot < static_cast<int>(owned.size()); ++slot)
-      if (fnmatch(pattern.c_str(), owned[static_cast<std::size_t>(slot)].c_str(), 0) == 0) plain.push_back(slot);
+      if (fnmatch(pattern.c_str(), owned[static_cast<std::size_t>(slot)].c_str(), 0) == 0)
+        plain.push_back(slot);
     SCOPED_TRACE(pattern);
     EXPECT_EQ(unsorted.match(pattern), plain);
     EXPECT_EQ(sorted.match(pattern), plain);
@@ -68,8 +69,12 @@ TEST(SortedNames, PrefixRangesAndTheirSharedPrefix) {
     std::string shared;
   };
   const std::vector<prefix_case> cases = {
-      {"a", {"a1", "a10", "a2"}, "a"}, {"a1", {"a1", "a10"}, "a1"}, {"b", {"b", "b2"}, "b"},
-      {"", {"a1", "a10", "a2", "b", "b2", "c"}, ""}, {"d", {}, ""}, {"a10x", {}, ""},
+      {"a", {"a1", "a10", "a2"}, "a"},
+      {"a1", {"a1", "a10"}, "a1"},
+      {"b", {"b", "b2"}, "b"},
+      {"", {"a1", "a10", "a2", "b", "b2", "c"}, ""},
+      {"d", {}, ""},
+      {"a10x", {}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prefix);

@@ -26,22 +26,23 @@ TEST(VcdWriter, WritesHeaderFullFirstStepThenOnlyChangesUnderAClock) {
   vcd.step(6, s1);
   vcd.step(7, s2);
   vcd.last(8, s3);
-  EXPECT_EQ(out.str(),
-            "$date\n   2026-01-02 03:04:05 UTC\n$end\n"
-            "$version\n   quillet-run 1.0\n$end\n"
-            "$comment\n   one reaction per ns: reaction N at N ns, where clk rises, and clk falls at N ns + 500 "
-            "ps\n$end\n"
-            "$timescale 100ps $end\n"
-            "$scope module counter $end\n"
-            "$var wire 1 ! clk $end\n"
-            "$var wire 1 \" a $end\n"
-            "$var wire 1 # y $end\n"
-            "$var wire 1 $ r $end\n"
-            "$upscope $end\n$enddefinitions $end\n"
-            "#50\n$dumpvars\n1!\n1\"\nx#\n0$\n$end\n#55\n0!\n"
-            "#60\n1!\n0#\n1$\n#65\n0!\n"
-            "#70\n1!\n#75\n0!\n"
-            "#80\n1!\nx\"\nx#\n0$\n");
+  EXPECT_EQ(
+      out.str(),
+      "$date\n   2026-01-02 03:04:05 UTC\n$end\n"
+      "$version\n   quillet-run 1.0\n$end\n"
+      "$comment\n   one reaction per ns: reaction N at N ns, where clk rises, and clk falls at N ns + 500 "
+      "ps\n$end\n"
+      "$timescale 100ps $end\n"
+      "$scope module counter $end\n"
+      "$var wire 1 ! clk $end\n"
+      "$var wire 1 \" a $end\n"
+      "$var wire 1 # y $end\n"
+      "$var wire 1 $ r $end\n"
+      "$upscope $end\n$enddefinitions $end\n"
+      "#50\n$dumpvars\n1!\n1\"\nx#\n0$\n$end\n#55\n0!\n"
+      "#60\n1!\n0#\n1$\n#65\n0!\n"
+      "#70\n1!\n#75\n0!\n"
+      "#80\n1!\nx\"\nx#\n0$\n");
 }
 
 TEST(VcdWriter, VectorsFollowTheBitsAndChangeAsAWhole) {
