@@ -11,7 +11,7 @@
 #include "bdd/bdd_tables.h"
 
 using reaction_values::filler_value;
-using reaction_values::keeps;
+using reaction_values::minterms_kept;
 using reaction_values::result_value;
 
 // An equation is compiled only when its definition is an ordered diagram
@@ -126,7 +126,8 @@ void b_reaction_program::place(const compiled_equation& e, const wide_step& slot
     case step_kind::unary: {
       unary_step s{slots_of_operands.in[0], 0};
       for (unsigned a = 0; a < 4; ++a)
-        s.table |= static_cast<uint32_t>(result_value(table16, keeps.keep_16_minterms[0][a])) << (2 * a);
+        s.table |= static_cast<uint32_t>(result_value(table16, minterms_kept.keep_16_minterms[0][a]))
+                   << (2 * a);
       at = static_cast<int32_t>(unary_.size());
       unary_.push_back(s);
       break;
@@ -135,8 +136,8 @@ void b_reaction_program::place(const compiled_equation& e, const wide_step& slot
       binary_step s{{slots_of_operands.in[0], slots_of_operands.in[1]}, 0};
       for (unsigned a = 0; a < 4; ++a)
         for (unsigned b = 0; b < 4; ++b)
-          s.table |= static_cast<uint32_t>(
-                         result_value(table16, keeps.keep_16_minterms[0][a] & keeps.keep_16_minterms[1][b]))
+          s.table |= static_cast<uint32_t>(result_value(table16, minterms_kept.keep_16_minterms[0][a] &
+                                                                     minterms_kept.keep_16_minterms[1][b]))
                      << (2 * (4 * a + b));
       at = static_cast<int32_t>(binary_.size());
       binary_.push_back(s);

@@ -30,12 +30,12 @@ constexpr uint64_t operand_mask[b_reaction_program::max_operands] = {
 
 // The minterms that operand j keeps for a slot: 0, 1, unknown (2), the
 // filler (3).
-struct selection {
+struct operand_minterms {
   uint64_t keep[b_reaction_program::max_operands][4];
   uint32_t keep_16_minterms[4][4];  // the same for four operands, 16 minterms
 };
-constexpr selection make_selection() {
-  selection s{};
+constexpr operand_minterms make_minterms_kept() {
+  operand_minterms s{};
   for (int j = 0; j < b_reaction_program::max_operands; ++j) {
     s.keep[j][0] = ~operand_mask[j];
     s.keep[j][1] = operand_mask[j];
@@ -46,7 +46,7 @@ constexpr selection make_selection() {
   }
   return s;
 }
-constexpr selection keeps = make_selection();
+constexpr operand_minterms minterms_kept = make_minterms_kept();
 
 // A state value as a slot holds it: 1 and 2 (unknown) as they are, any
 // other value reads as 0.
@@ -71,14 +71,15 @@ inline unsigned b_reaction_program::binary_step::result(const uint8_t* slot) con
 }
 
 inline unsigned b_reaction_program::narrow_step::result(const uint8_t* slot) const {
-  using reaction_values::keeps;
-  return reaction_values::result_value(
-      table, keeps.keep_16_minterms[0][slot[in[0]]] & keeps.keep_16_minterms[1][slot[in[1]]] &
-                 keeps.keep_16_minterms[2][slot[in[2]]] & keeps.keep_16_minterms[3][slot[in[3]]]);
+  using reaction_values::minterms_kept;
+  return reaction_values::result_value(table, minterms_kept.keep_16_minterms[0][slot[in[0]]] &
+                                                  minterms_kept.keep_16_minterms[1][slot[in[1]]] &
+                                                  minterms_kept.keep_16_minterms[2][slot[in[2]]] &
+                                                  minterms_kept.keep_16_minterms[3][slot[in[3]]]);
 }
 
 inline unsigned b_reaction_program::wide_step::result(const uint8_t* slot) const {
   uint64_t kept = reaction_values::all_ones;
-  for (int i = 0; i < max_operands; ++i) kept &= reaction_values::keeps.keep[i][slot[in[i]]];
+  for (int i = 0; i < max_operands; ++i) kept &= reaction_values::minterms_kept.keep[i][slot[in[i]]];
   return reaction_values::result_value(table, kept);
 }
