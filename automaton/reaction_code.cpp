@@ -13,7 +13,7 @@
 namespace {
 
 int enabled_override = -1;  // -1: the environment decides
-bool fault_planted = false;
+reaction_code::fault fault_planted = reaction_code::fault::none;
 
 constexpr uint64_t all_ones = ~uint64_t{0};
 // Bit r set where bit j of r is set: the minterms with operand j at 1.
@@ -152,7 +152,7 @@ bool reaction_code::enabled() {
 
 void reaction_code::set_enabled(bool on) { enabled_override = on ? 1 : 0; }
 
-void reaction_code::plant_fault(bool on) { fault_planted = on; }
+void reaction_code::plant_fault(fault f) { fault_planted = f; }
 
 #if defined(QUILLET_MACHINE_CODE)
 
@@ -202,7 +202,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
             mov(acc.cvt32(), r.cvt32());
           }
           first_literal = false;
-        } else if (fault_planted && !fault_done_) {
+        } else if (fault_planted == fault::and_as_or && !fault_done_) {
           fault_done_ = true;
           if (positive) {
             or_(acc, byte[rbx + e.in[j]]);
@@ -225,6 +225,31 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
     }
     mov(byte[rbx + e.out], al);
   }
+
+  // The buffers and inverters reading a byte whose value is in al: al
+  // stored as it is, or complemented once into cl.
+  void copies(const copy* first, const copy* end) {
+    bool complemented = false;
+    for (const copy* c = first; c != end; ++c) {
+      if (!c->negated) {
+        mov(byte[rbx + c->out], al);
+        continue;
+      }
+      if (!complemented && !(fault_planted == fault::copy_polarity && !fault_done_)) {
+        mov(ecx, eax);
+        not_(cl);
+        rol(cl, 4);
+        complemented = true;
+      } else if (!complemented) {
+        fault_done_ = true;
+        mov(ecx, eax);
+        complemented = true;
+      }
+      mov(byte[rbx + c->out], cl);
+    }
+  }
+  void value(int32_t from) { movzx(eax, byte[rbx + from]); }
+  void value(uint8_t constant) { mov(eax, uint32_t{constant}); }
 
   void table(int32_t out, const table_equation* t) {
     mov(rdi, rbx);
@@ -286,10 +311,34 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
   }
   if (code_bytes > largest_code) return nullptr;
   code->tables_.reserve(tables);  // their addresses go into the code
+  // The copies by the byte they read, stored where that byte's value is
+  // in al: after its equation, or at the start for a byte no equation
+  // here defines.
+  std::vector<int32_t> defined_at(source.size(), -1);
+  for (std::size_t i = 0; i < equations.size(); ++i)
+    if (static_cast<std::size_t>(equations[i].out) < defined_at.size())
+      defined_at[static_cast<std::size_t>(equations[i].out)] = static_cast<int32_t>(i);
+  std::vector<copy>& copies = code->copies_;
+  std::stable_sort(copies.begin(), copies.end(), [](const copy& a, const copy& b) { return a.from < b.from; });
   try {
-    code->code_ = std::make_unique<generator>(4096 + 24 * equations.size());
+    code->code_ = std::make_unique<generator>(4096 + 24 * equations.size() + 8 * copies.size());
     generator& g = *code->code_;
     g.prologue();
+    for (std::size_t c = 0; c < copies.size();) {
+      std::size_t end = c;
+      while (end < copies.size() && copies[end].from == copies[c].from) ++end;
+      const auto from = static_cast<std::size_t>(copies[c].from);
+      if (from >= defined_at.size() || defined_at[from] < 0) {
+        g.value(copies[c].from);
+        g.copies(&copies[c], copies.data() + end);
+      }
+      c = end;
+    }
+    // copies_of[i .. ]: the first copy reading equation i's byte.
+    auto copies_of = [&](int32_t out) {
+      return std::lower_bound(copies.begin(), copies.end(), out,
+                              [](const copy& c, int32_t v) { return c.from < v; });
+    };
     for (std::size_t i = 0; i < equations.size(); ++i) {
       const equation& e = equations[i];
       const form& f = *form_of[i];
@@ -299,10 +348,15 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
         code->tables_.push_back(t);
         g.table(e.out, &code->tables_.back());
       } else if (f.cubes.empty() || (f.cubes.size() == 1 && f.cubes[0].care == 0)) {
-        g.constant(e.out, (f.cubes.empty() != f.negated) ? zero : one);
+        const uint8_t value = (f.cubes.empty() != f.negated) ? zero : one;
+        g.constant(e.out, value);
+        g.value(value);
       } else {
         g.sum(e, f);
       }
+      auto first = copies_of(e.out), last = first;
+      while (last != copies.end() && last->from == e.out) ++last;
+      if (first != last) g.copies(&*first, &*first + (last - first));
     }
     g.finish();
     code->entry_ = g.getCode<void (*)(uint8_t*)>();
@@ -323,12 +377,4 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
 
 reaction_code::~reaction_code() = default;
 
-void reaction_code::run(uint8_t* bytes) const {
-  entry_(bytes);
-  // complement(b), or b itself, without a branch: the nibbles swapped or
-  // not, then complemented or not.
-  for (const copy& c : copies_) {
-    const unsigned b = bytes[c.from], swap = c.negated ? 4u : 0u;
-    bytes[c.out] = static_cast<uint8_t>(((b << swap) | (b >> ((8u - swap) & 7u))) ^ (0u - swap / 4u));
-  }
-}
+void reaction_code::run(uint8_t* bytes) const { entry_(bytes); }

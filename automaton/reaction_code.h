@@ -53,15 +53,21 @@ class reaction_code {
   static bool enabled();
   // Overrides the environment for this process (tests).
   static void set_enabled(bool on);
-  // Test only: the next programs generated get one operation wrong (the
-  // first AND emitted is an OR), to show that the comparisons catch it.
-  static void plant_fault(bool on);
+  // Test only: the next programs generated get one operation wrong, to show
+  // that the comparisons catch it.
+  enum class fault {
+    none,
+    and_as_or,      // the first AND emitted is an OR
+    copy_polarity,  // the first inverter stores its operand uncomplemented
+  };
+  static void plant_fault(fault f);
 
   // The code evaluating equations in order (each byte defined once, and
   // read only after it is defined, or never defined); null when generation
-  // is not enabled or not possible here. Buffers and inverters get no code:
-  // their readers read their operand's byte, complemented in the readers'
-  // tables, and their own bytes are copied once the code has run.
+  // is not enabled or not possible here. Buffers and inverters get no
+  // equation of their own: their readers read their operand's byte,
+  // complemented in the readers' tables, and their own bytes are stored
+  // from that operand's value where the code has it.
   static std::unique_ptr<reaction_code> generate(const std::vector<equation>& equations);
 
   ~reaction_code();
@@ -73,7 +79,7 @@ class reaction_code {
   std::size_t code_size() const { return code_size_; }
   // Equations evaluated by a table call rather than by byte logic.
   std::size_t table_calls() const { return tables_.size(); }
-  // Buffers and inverters, copied after the code.
+  // Buffers and inverters, stored as copies.
   std::size_t copies() const { return copies_.size(); }
 
   // A state value as a byte: 1 and 2 as they are, anything else 0.
