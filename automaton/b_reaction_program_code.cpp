@@ -15,6 +15,30 @@ uint64_t repeated(uint64_t table, unsigned bits) {
   return table;
 }
 
+// The state values of [first, end) as bytes, and the bytes of
+// [first, end) as state values with the unknown ones that fail counted:
+// loops the compiler makes vector ones, for the widest vectors the
+// machine has.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QUILLET_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUILLET_VECTOR_CLONES
+#endif
+
+QUILLET_VECTOR_CLONES
+void encode_run(const int* current, std::size_t first, std::size_t end, uint8_t* bytes) {
+  for (std::size_t k = first; k != end; ++k) bytes[k] = reaction_code::encode(current[k]);
+}
+
+QUILLET_VECTOR_CLONES
+std::size_t decode_run(const uint8_t* bytes, const uint8_t* failing, std::size_t first, std::size_t end,
+                       int* next) {
+  for (std::size_t k = first; k != end; ++k) next[k] = reaction_code::decode(bytes[k]);
+  unsigned count = 0;
+  for (std::size_t k = first; k != end; ++k) count += (bytes[k] == reaction_code::unknown) & failing[k];
+  return count;
+}
+
 }  // namespace
 
 void b_reaction_program::generate_code() {
@@ -79,6 +103,18 @@ void b_reaction_program::generate_code() {
   }
   code_ = reaction_code::generate(equations);
   if (code_ == nullptr) return;
+  // The loaded variables in runs of consecutive ones.
+  std::vector<int32_t> loaded;
+  loaded.reserve(loads_.size());
+  for (const load& l : loads_) loaded.push_back(l.var);
+  std::sort(loaded.begin(), loaded.end());
+  load_runs_.clear();
+  for (const int32_t var : loaded) {
+    if (!load_runs_.empty() && load_runs_.back().end == var)
+      ++load_runs_.back().end;
+    else
+      load_runs_.push_back({var, var + 1, false});
+  }
   bytes_.assign(static_cast<std::size_t>(compiled_variables_), reaction_code::zero);
   failing_.assign(static_cast<std::size_t>(compiled_variables_), 0);
   for (std::size_t p = 0; p < count; ++p) failing_[static_cast<std::size_t>(out_[p])] = fails_[p];
@@ -89,21 +125,16 @@ bool b_reaction_program::run_code(const int* current, long v, int* next) {
   if (!code_tried_) generate_code();
   if (code_ == nullptr) return false;
   uint8_t* const bytes = bytes_.data();
-  for (const load& l : loads_) bytes[l.var] = reaction_code::encode(current[l.var]);
+  for (const segment& s : load_runs_)
+    encode_run(current, static_cast<std::size_t>(s.first), static_cast<std::size_t>(s.end), bytes);
   code_->run(bytes);
-  const uint8_t* const failing = failing_.data();
   std::size_t unknown = 0;
   for (const segment& s : segments_) {
     const auto first = static_cast<std::size_t>(s.first), end = static_cast<std::size_t>(s.end);
-    if (!s.from_equations) {
+    if (s.from_equations)
+      unknown += decode_run(bytes, failing_.data(), first, end, next);
+    else
       std::copy(current + first, current + end, next + first);
-      continue;
-    }
-    // Two loops the compiler turns into vector ones.
-    for (std::size_t k = first; k != end; ++k) next[k] = reaction_code::decode(bytes[k]);
-    unsigned count = 0;
-    for (std::size_t k = first; k != end; ++k) count += (bytes[k] == reaction_code::unknown) & failing[k];
-    unknown += count;
   }
   if (v > compiled_variables_)
     std::copy(current + compiled_variables_, current + v, next + compiled_variables_);
