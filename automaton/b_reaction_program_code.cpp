@@ -33,9 +33,19 @@ void encode_run(const int* current, std::size_t first, std::size_t end, uint8_t*
 QUILLET_VECTOR_CLONES
 std::size_t decode_run(const uint8_t* bytes, const uint8_t* failing, std::size_t first, std::size_t end,
                        int* next) {
-  for (std::size_t k = first; k != end; ++k) next[k] = reaction_code::decode(bytes[k]);
-  unsigned count = 0;
-  for (std::size_t k = first; k != end; ++k) count += (bytes[k] == reaction_code::unknown) & failing[k];
+  // decode in byte arithmetic, widened once.
+  for (std::size_t k = first; k != end; ++k) {
+    const uint8_t b = bytes[k];
+    next[k] = static_cast<uint8_t>((b & 2u) - (b >> 7));
+  }
+  // Counted in 16 bits, a block at a time.
+  std::size_t count = 0;
+  for (std::size_t k = first; k != end;) {
+    const std::size_t block_end = std::min(end, k + 65535);
+    uint16_t block = 0;
+    for (; k != block_end; ++k) block = static_cast<uint16_t>(block + ((bytes[k] == reaction_code::unknown) & failing[k]));
+    count += block;
+  }
   return count;
 }
 
