@@ -31,13 +31,9 @@ void encode_run(const int* current, std::size_t first, std::size_t end, uint8_t*
 }
 
 QUILLET_VECTOR_CLONES
-std::size_t decode_run(const uint8_t* bytes, const uint8_t* failing, std::size_t first, std::size_t end,
-                       int* next) {
-  // decode in byte arithmetic, widened once.
-  for (std::size_t k = first; k != end; ++k) {
-    const uint8_t b = bytes[k];
-    next[k] = static_cast<uint8_t>((b & 2u) - (b >> 7));
-  }
+std::size_t decode_run(const uint8_t* bytes, const uint8_t* complemented, const uint8_t* failing,
+                       std::size_t first, std::size_t end, int* next) {
+  for (std::size_t k = first; k != end; ++k) next[k] = reaction_code::decode(bytes[k], complemented[k]);
   // Counted in 16 bits, a block at a time.
   std::size_t count = 0;
   for (std::size_t k = first; k != end;) {
@@ -127,6 +123,8 @@ void b_reaction_program::generate_code() {
   }
   bytes_.assign(static_cast<std::size_t>(compiled_variables_), reaction_code::zero);
   failing_.assign(static_cast<std::size_t>(compiled_variables_), 0);
+  complemented_.assign(static_cast<std::size_t>(compiled_variables_), 0);
+  for (std::size_t k = 0; k < complemented_.size(); ++k) complemented_[k] = code_->complemented(k);
   for (std::size_t p = 0; p < count; ++p) failing_[static_cast<std::size_t>(out_[p])] = fails_[p];
   code_generation_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -142,7 +140,7 @@ bool b_reaction_program::run_code(const int* current, long v, int* next) {
   for (const segment& s : segments_) {
     const auto first = static_cast<std::size_t>(s.first), end = static_cast<std::size_t>(s.end);
     if (s.from_equations)
-      unknown += decode_run(bytes, failing_.data(), first, end, next);
+      unknown += decode_run(bytes, complemented_.data(), failing_.data(), first, end, next);
     else
       std::copy(current + first, current + end, next + first);
   }
@@ -156,12 +154,12 @@ bool b_reaction_program::run_code(const int* current, long v, int* next) {
 void b_reaction_program::catch_up_with_code() {
   for (std::size_t p = 0; p < out_.size(); ++p) {
     const auto k = static_cast<std::size_t>(out_[p]);
-    const auto value = static_cast<uint8_t>(reaction_code::decode(bytes_[k]));
+    const uint8_t value = reaction_code::decode(bytes_[k], complemented_[k]);
     slots_[p] = value;
     values_[k] = value;
   }
   for (const load& l : loads_)
     slots_[static_cast<std::size_t>(l.slot)] =
-        static_cast<uint8_t>(reaction_code::decode(bytes_[static_cast<std::size_t>(l.var)]));
+        reaction_code::decode(bytes_[static_cast<std::size_t>(l.var)], complemented_[static_cast<std::size_t>(l.var)]);
   slots_behind_code_ = false;
 }

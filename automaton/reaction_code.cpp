@@ -124,6 +124,78 @@ form make_form(uint64_t table) {
   return f;
 }
 
+
+// The table of e on the bytes as stored: operand j swapped where its byte
+// holds its complement, the result complemented where it is stored so;
+// toggled (a byte, or -1) counted as if its polarity were the other.
+uint64_t stored_table(const reaction_code::equation& e, const std::vector<uint8_t>& flipped, int32_t toggled) {
+  uint64_t t = e.table;
+  for (int j = 0; j < reaction_code::max_operands; ++j) {
+    const int32_t in = e.in[j];
+    if (in < 0 || static_cast<std::size_t>(in) >= flipped.size()) continue;
+    if ((flipped[static_cast<std::size_t>(in)] != 0) != (in == toggled)) {
+      const unsigned shift = 1u << j;
+      t = ((t & operand_mask[j]) >> shift) | ((t & ~operand_mask[j]) << shift);
+    }
+  }
+  if ((flipped[static_cast<std::size_t>(e.out)] != 0) != (e.out == toggled)) t = ~t;
+  return t;
+}
+
+// Which bytes hold their complement (flipped, all 0 on entry): a few
+// passes that each flip a byte where the code of its equation, of its
+// readers and of its copies gets shorter, by the estimate of their forms.
+template <class Copies, class FormFor>
+void choose_polarities(const std::vector<reaction_code::equation>& equations, const Copies& copies,
+                       std::vector<uint8_t>& flipped, FormFor&& form_for) {
+  const std::size_t n = flipped.size();
+  std::vector<uint8_t> defined(n, 0);
+  for (const reaction_code::equation& e : equations) defined[static_cast<std::size_t>(e.out)] = 1;
+  // The readers of each byte: reader[begin[b] .. begin[b + 1]), each once.
+  std::vector<int32_t> begin(n + 1, 0), reader;
+  auto each_operand = [&](const reaction_code::equation& e, auto&& visit) {
+    for (int j = 0; j < reaction_code::max_operands; ++j) {
+      const int32_t in = e.in[j];
+      if (in < 0 || static_cast<std::size_t>(in) >= n || defined[static_cast<std::size_t>(in)] == 0) continue;
+      bool seen = false;
+      for (int k = 0; k < j; ++k) seen = seen || e.in[k] == in;
+      if (!seen) visit(static_cast<std::size_t>(in));
+    }
+  };
+  for (const reaction_code::equation& e : equations) each_operand(e, [&](std::size_t in) { ++begin[in + 1]; });
+  for (std::size_t b = 0; b < n; ++b) begin[b + 1] += begin[b];
+  reader.resize(static_cast<std::size_t>(begin[n]));
+  std::vector<int32_t> placed(begin.begin(), begin.end() - 1);
+  for (std::size_t i = 0; i < equations.size(); ++i)
+    each_operand(equations[i], [&](std::size_t in) {
+      reader[static_cast<std::size_t>(placed[in]++)] = static_cast<int32_t>(i);
+    });
+  // Copies stored as the byte is and complemented, per byte.
+  std::vector<uint32_t> as_is(n, 0), complemented(n, 0);
+  for (const auto& c : copies)
+    if (static_cast<std::size_t>(c.from) < n) ++(c.negated ? complemented : as_is)[static_cast<std::size_t>(c.from)];
+  constexpr unsigned complement_bytes = 7;
+  auto cost = [&](std::size_t i, int32_t toggled) {
+    return static_cast<long>(form_for(stored_table(equations[i], flipped, toggled)).bytes);
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < equations.size(); ++k) {
+      const std::size_t i = pass == 0 ? equations.size() - 1 - k : k;
+      const int32_t v = equations[i].out;
+      const auto b = static_cast<std::size_t>(v);
+      long now = cost(i, -1), then = cost(i, v);
+      for (int32_t r = begin[b]; r != begin[b + 1]; ++r) {
+        now += cost(static_cast<std::size_t>(reader[static_cast<std::size_t>(r)]), -1);
+        then += cost(static_cast<std::size_t>(reader[static_cast<std::size_t>(r)]), v);
+      }
+      const bool f = flipped[b] != 0;
+      now += ((f ? as_is[b] : complemented[b]) != 0) ? complement_bytes : 0;
+      then += ((f ? complemented[b] : as_is[b]) != 0) ? complement_bytes : 0;
+      if (then < now) flipped[b] = f ? 0 : reaction_code::one;
+    }
+  }
+}
+
 }  // namespace
 
 // The value of a table equation on bytes: the minterms kept by each
@@ -300,14 +372,33 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
   }
   // The form of each distinct function once: circuits use a few.
   std::unordered_map<uint64_t, form> forms;
+  auto form_for = [&](uint64_t table) -> const form& {
+    auto it = forms.find(table);
+    if (it == forms.end()) it = forms.emplace(table, make_form(table)).first;
+    return it->second;
+  };
+  std::vector<uint8_t>& flipped = code->complemented_;
+  flipped.assign(source.size(), 0);  // then 0xFF where complemented
+  choose_polarities(equations, code->copies_, flipped, form_for);
+  // Each equation on the bytes as stored: its operands and its result
+  // complemented where their bytes hold complements.
+  bool fault_to_plant = fault_planted == fault::stored_polarity;
+  for (equation& e : equations) {
+    e.table = stored_table(e, flipped, -1);
+    if (fault_to_plant && flipped[static_cast<std::size_t>(e.out)] != 0) {
+      fault_to_plant = false;  // the byte read back as if it held its value
+      flipped[static_cast<std::size_t>(e.out)] = 0;
+    }
+  }
+  for (copy& c : code->copies_)
+    if (static_cast<std::size_t>(c.from) < flipped.size() && flipped[static_cast<std::size_t>(c.from)] != 0)
+      c.negated = !c.negated;
   std::vector<const form*> form_of(equations.size());
   std::size_t tables = 0, code_bytes = 0;
   for (std::size_t i = 0; i < equations.size(); ++i) {
-    auto it = forms.find(equations[i].table);
-    if (it == forms.end()) it = forms.emplace(equations[i].table, make_form(equations[i].table)).first;
-    form_of[i] = &it->second;
-    tables += it->second.by_table ? 1 : 0;
-    code_bytes += it->second.bytes;
+    form_of[i] = &form_for(equations[i].table);
+    tables += form_of[i]->by_table ? 1 : 0;
+    code_bytes += form_of[i]->bytes;
   }
   if (code_bytes > largest_code) return nullptr;
   code->tables_.reserve(tables);  // their addresses go into the code

@@ -58,7 +58,8 @@ class reaction_code {
   enum class fault {
     none,
     and_as_or,      // the first AND emitted is an OR
-    copy_polarity,  // the first inverter stores its operand uncomplemented
+    copy_polarity,    // the first inverter stores its operand uncomplemented
+    stored_polarity,  // the first byte holding a complement is read as its value
   };
   static void plant_fault(fault f);
 
@@ -81,12 +82,21 @@ class reaction_code {
   std::size_t table_calls() const { return tables_.size(); }
   // Buffers and inverters, stored as copies.
   std::size_t copies() const { return copies_.size(); }
+  // Whether the byte at k holds the complement of its value (chosen so
+  // that few complements remain in the code): 0xFF if so, else 0.
+  uint8_t complemented(std::size_t k) const { return k < complemented_.size() ? complemented_[k] : 0; }
 
   // A state value as a byte: 1 and 2 as they are, anything else 0.
   // Without branches: the values of a reaction's loads are random.
   static uint8_t encode(int v) { return static_cast<uint8_t>((one * (v == 1)) | (unknown * (v == 2))); }
   // A byte as a state value.
   static int decode(uint8_t b) { return 2 * (b & 1) - (b >> 7); }
+  // A byte as a state value, the byte complemented when complemented is
+  // 0xFF (0 otherwise). Byte arithmetic only, for vector loops.
+  static uint8_t decode(uint8_t b, uint8_t complemented) {
+    const unsigned x = b ^ complemented, t = (x & 1u) + (x >> 7);  // 0 for 0, 2 for 1, 1 for unknown
+    return static_cast<uint8_t>((t >> 1) + 2 * (t & 1u));
+  }
   // The complement of a byte: NOT, then the nibbles swapped.
   static uint8_t complement(uint8_t b) { return static_cast<uint8_t>(~((b << 4) | (b >> 4))); }
 
@@ -112,4 +122,5 @@ class reaction_code {
     bool negated;
   };
   std::vector<copy> copies_;
+  std::vector<uint8_t> complemented_;  // per byte: 0xFF when it holds its complement
 };

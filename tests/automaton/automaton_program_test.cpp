@@ -208,7 +208,8 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
 TEST(ReactionProgram, RandomComparisonCatchesAPlantedFaultInTheCode) {
   reaction_code::set_enabled(true);
   if (!reaction_code::enabled()) GTEST_SKIP() << "no machine code on this machine";
-  for (const reaction_code::fault f : {reaction_code::fault::and_as_or, reaction_code::fault::copy_polarity}) {
+  for (const reaction_code::fault f : {reaction_code::fault::and_as_or, reaction_code::fault::copy_polarity,
+                                       reaction_code::fault::stored_polarity}) {
     SCOPED_TRACE(static_cast<int>(f));
     reaction_code::plant_fault(f);
     random_run r;

@@ -93,10 +93,11 @@ TEST(ReactionCode, EveryFunctionExactOnEveryOperandValue) {
     table_calls += code->table_calls();
     code->run(bytes.data());
     for (std::size_t e = 0; e < equations.size(); ++e) {
-      const uint8_t b = bytes[static_cast<std::size_t>(equations[e].out)];
+      const auto out = static_cast<std::size_t>(equations[e].out);
+      const uint8_t b = bytes[out];
       ASSERT_TRUE(b == reaction_code::zero || b == reaction_code::one || b == reaction_code::unknown)
           << int{b};
-      ASSERT_EQ(reaction_code::decode(b), expected[e])
+      ASSERT_EQ(reaction_code::decode(b, code->complemented(out)), expected[e])
           << "table " << std::hex << f.table << ", combination " << e;
     }
   }
@@ -109,4 +110,10 @@ TEST(ReactionCode, ValuesAsBytes) {
       {0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}, {255, 0}, {-2147483647 - 1, 0}};
   for (const auto& [value, read] : cases)
     EXPECT_EQ(reaction_code::decode(reaction_code::encode(value)), read);
+  // A byte holding its complement reads as the complement of its value.
+  for (const int value : {0, 1, 2}) {
+    const uint8_t b = reaction_code::encode(value);
+    EXPECT_EQ(reaction_code::decode(b, 0), value);
+    EXPECT_EQ(reaction_code::decode(reaction_code::complement(b), reaction_code::one), value);
+  }
 }
