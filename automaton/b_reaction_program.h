@@ -90,6 +90,7 @@ class b_reaction_program {
   // first time the program walks them all; null before, where it is not
   // generated, or on a program that is not incremental.
   const reaction_code* code() const { return code_.get(); }
+  // Processor seconds of this thread that the code's generation took.
   double code_generation_seconds() const { return code_generation_seconds_; }
 
  private:

@@ -1,7 +1,7 @@
 // The reaction program's walks in machine code: the steps handed to the
 // generator by variable index, and the bytes read back into the state.
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 #include "automaton/b_reaction_program.h"
 
@@ -45,12 +45,20 @@ std::size_t decode_run(const uint8_t* bytes, const uint8_t* complemented, const 
   return count;
 }
 
+// The processor time of this thread: on a shared machine, what the
+// generation costs rather than how long it waited.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 void b_reaction_program::generate_code() {
   code_tried_ = true;
   if (!reaction_code::enabled()) return;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = thread_seconds();
   const std::size_t count = out_.size();
   // The code reads and writes a byte per variable: the slot of a step is its
   // variable's byte, a loaded slot its variable's. A variable both loaded and
@@ -126,7 +134,7 @@ void b_reaction_program::generate_code() {
   complemented_.assign(static_cast<std::size_t>(compiled_variables_), 0);
   for (std::size_t k = 0; k < complemented_.size(); ++k) complemented_[k] = code_->complemented(k);
   for (std::size_t p = 0; p < count; ++p) failing_[static_cast<std::size_t>(out_[p])] = fails_[p];
-  code_generation_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  code_generation_seconds_ = thread_seconds() - start;
 }
 
 bool b_reaction_program::run_code(const int* current, long v, int* next) {

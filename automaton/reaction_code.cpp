@@ -175,23 +175,46 @@ void choose_polarities(const std::vector<reaction_code::equation>& equations, co
   for (const auto& c : copies)
     if (static_cast<std::size_t>(c.from) < n) ++(c.negated ? complemented : as_is)[static_cast<std::size_t>(c.from)];
   constexpr unsigned complement_bytes = 7;
-  auto cost = [&](std::size_t i, int32_t toggled) {
-    return static_cast<long>(form_for(stored_table(equations[i], flipped, toggled)).bytes);
+  // The sizes of the forms met last, in front of form_for.
+  struct known_size {
+    uint64_t table;
+    unsigned bytes;
+    bool set;
   };
+  std::vector<known_size> known(4096, known_size{0, 0, false});
+  auto cost = [&](std::size_t i, int32_t toggled) {
+    const uint64_t t = stored_table(equations[i], flipped, toggled);
+    known_size& k = known[(t * 0x9E3779B97F4A7C15ULL) >> 52];
+    if (!k.set || k.table != t) k = {t, form_for(t).bytes, true};
+    return static_cast<long>(k.bytes);
+  };
+  // The size of each equation with the polarities as they are.
+  std::vector<long> size(equations.size());
+  for (std::size_t i = 0; i < equations.size(); ++i) size[i] = cost(i, -1);
+  std::vector<long> toggled_size;
   for (int pass = 0; pass < 2; ++pass) {
     for (std::size_t k = 0; k < equations.size(); ++k) {
       const std::size_t i = pass == 0 ? equations.size() - 1 - k : k;
       const int32_t v = equations[i].out;
       const auto b = static_cast<std::size_t>(v);
-      long now = cost(i, -1), then = cost(i, v);
+      toggled_size.clear();
+      toggled_size.push_back(cost(i, v));
+      long now = size[i], then = toggled_size.back();
       for (int32_t r = begin[b]; r != begin[b + 1]; ++r) {
-        now += cost(static_cast<std::size_t>(reader[static_cast<std::size_t>(r)]), -1);
-        then += cost(static_cast<std::size_t>(reader[static_cast<std::size_t>(r)]), v);
+        const auto j = static_cast<std::size_t>(reader[static_cast<std::size_t>(r)]);
+        toggled_size.push_back(cost(j, v));
+        now += size[j];
+        then += toggled_size.back();
       }
       const bool f = flipped[b] != 0;
       now += ((f ? as_is[b] : complemented[b]) != 0) ? complement_bytes : 0;
       then += ((f ? complemented[b] : as_is[b]) != 0) ? complement_bytes : 0;
-      if (then < now) flipped[b] = f ? 0 : reaction_code::one;
+      if (then >= now) continue;
+      flipped[b] = f ? 0 : reaction_code::one;
+      size[i] = toggled_size[0];
+      for (int32_t r = begin[b]; r != begin[b + 1]; ++r)
+        size[static_cast<std::size_t>(reader[static_cast<std::size_t>(r)])] =
+            toggled_size[static_cast<std::size_t>(r - begin[b]) + 1];
     }
   }
 }
