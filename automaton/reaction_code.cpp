@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #if defined(__x86_64__)
@@ -257,6 +258,15 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   // finish().
   explicit generator(std::size_t room) : Xbyak::CodeGenerator(room, Xbyak::AutoGrow) {}
 
+  // The code of a form with holes for the displacements: at each offset,
+  // operand which's (max_operands: the result's).
+  struct pattern {
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<uint32_t, int>> holes;
+  };
+  // Displacements no byte index reaches, written as 32 bits.
+  static constexpr int32_t mark = 0x5A5A5A40;
+
   void prologue() {
     push(rbx);  // also aligns the stack for the table calls
     mov(rbx, rdi);
@@ -269,7 +279,48 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
 
   void constant(int32_t out, uint8_t value) { mov(byte[rbx + out], value); }
 
+  // The code of each form is assembled once, with marks in place of the
+  // displacements of its operands and result, then copied for every
+  // equation of that form with the marks replaced: assembling every
+  // instruction anew costs most of the generation.
   void sum(const reaction_code::equation& e, const form& f) {
+    if (fault_planted == fault::and_as_or && !fault_done_) {
+      emit_sum(e.in, e.out, f);
+      return;
+    }
+    auto found = patterns_.find(&f);
+    if (found == patterns_.end()) {
+      int32_t marks[max_operands];
+      for (int j = 0; j < max_operands; ++j) marks[j] = mark + j;
+      const std::size_t start = getSize();
+      emit_sum(marks, mark + max_operands, f);
+      pattern p;
+      p.bytes.assign(getCode() + start, getCode() + getSize());
+      for (std::size_t k = 0; k + 4 <= p.bytes.size();) {
+        uint32_t value;
+        std::memcpy(&value, &p.bytes[k], 4);
+        if (value >= static_cast<uint32_t>(mark) && value <= static_cast<uint32_t>(mark + max_operands)) {
+          p.holes.push_back({static_cast<uint32_t>(k), static_cast<int>(value - static_cast<uint32_t>(mark))});
+          k += 4;
+        } else {
+          ++k;
+        }
+      }
+      setSize(start);
+      found = patterns_.emplace(&f, std::move(p)).first;
+    }
+    const pattern& p = found->second;
+    std::size_t at = 0;
+    for (const auto& [offset, which] : p.holes) {
+      db(p.bytes.data() + at, offset - at);
+      dd(static_cast<uint32_t>(which == max_operands ? e.out : e.in[which]));
+      at = offset + 4;
+    }
+    db(p.bytes.data() + at, p.bytes.size() - at);
+  }
+
+  // The sum of f on the bytes at in, stored at out.
+  void emit_sum(const int32_t* in, int32_t out, const form& f) {
     // The complemented operands, each in its register. Every register is
     // first written whole (movzx, 32-bit moves): a byte write would merge
     // into the register's old value and chain every equation to the one
@@ -278,7 +329,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
     for (int j = 0; j < max_operands; ++j) {
       if (!((f.complemented_operands >> j) & 1u)) continue;
       const Xbyak::Reg8& r = *spare[j];
-      movzx(r.cvt32(), byte[rbx + e.in[j]]);
+      movzx(r.cvt32(), byte[rbx + in[j]]);
       not_(r);
       rol(r, 4);
     }
@@ -292,7 +343,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
         const Xbyak::Reg8& r = *spare[j];
         if (first_literal) {
           if (positive) {
-            movzx(acc.cvt32(), byte[rbx + e.in[j]]);
+            movzx(acc.cvt32(), byte[rbx + in[j]]);
           } else {
             mov(acc.cvt32(), r.cvt32());
           }
@@ -300,12 +351,12 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
         } else if (fault_planted == fault::and_as_or && !fault_done_) {
           fault_done_ = true;
           if (positive) {
-            or_(acc, byte[rbx + e.in[j]]);
+            or_(acc, byte[rbx + in[j]]);
           } else {
             or_(acc, r);
           }
         } else if (positive) {
-          and_(acc, byte[rbx + e.in[j]]);
+          and_(acc, byte[rbx + in[j]]);
         } else {
           and_(acc, r);
         }
@@ -318,7 +369,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
       not_(al);
       rol(al, 4);
     }
-    mov(byte[rbx + e.out], al);
+    mov(byte[rbx + out], al);
   }
 
   // The buffers and inverters reading a byte whose value is in al: al
@@ -356,6 +407,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
 
  private:
   bool fault_done_ = false;
+  std::unordered_map<const form*, pattern> patterns_;
 };
 
 std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equation>& given) {
@@ -435,7 +487,7 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
   std::vector<copy>& copies = code->copies_;
   std::stable_sort(copies.begin(), copies.end(), [](const copy& a, const copy& b) { return a.from < b.from; });
   try {
-    code->code_ = std::make_unique<generator>(4096 + 24 * equations.size() + 8 * copies.size());
+    code->code_ = std::make_unique<generator>(4096 + code_bytes + code_bytes / 4 + 8 * copies.size());
     generator& g = *code->code_;
     g.prologue();
     for (std::size_t c = 0; c < copies.size();) {
