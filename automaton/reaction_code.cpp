@@ -220,6 +220,43 @@ void choose_polarities(const std::vector<reaction_code::equation>& equations, co
   }
 }
 
+// The equations in an order where each one follows the equations of its
+// operands as closely as it can (depth first, operands before readers,
+// the last readers first), so that an operand is often the result just
+// computed, still in a register.
+std::vector<reaction_code::equation> depth_first(std::vector<reaction_code::equation> equations,
+                                                 std::size_t bytes) {
+  std::vector<int32_t> defined_by(bytes, -1);
+  for (std::size_t i = 0; i < equations.size(); ++i)
+    defined_by[static_cast<std::size_t>(equations[i].out)] = static_cast<int32_t>(i);
+  std::vector<uint8_t> placed(equations.size(), 0);
+  std::vector<reaction_code::equation> order;
+  order.reserve(equations.size());
+  std::vector<std::pair<int32_t, int>> stack;  // equation, next operand
+  for (std::size_t root = equations.size(); root-- > 0;) {
+    if (placed[root] != 0) continue;
+    placed[root] = 1;
+    stack.push_back({static_cast<int32_t>(root), 0});
+    while (!stack.empty()) {
+      auto& [i, j] = stack.back();
+      const reaction_code::equation& e = equations[static_cast<std::size_t>(i)];
+      if (j < reaction_code::max_operands) {
+        const int32_t in = e.in[j++];
+        if (in < 0 || static_cast<std::size_t>(in) >= bytes) continue;
+        const int32_t d = defined_by[static_cast<std::size_t>(in)];
+        if (d >= 0 && placed[static_cast<std::size_t>(d)] == 0) {
+          placed[static_cast<std::size_t>(d)] = 1;
+          stack.push_back({d, 0});
+        }
+        continue;
+      }
+      order.push_back(e);
+      stack.pop_back();
+    }
+  }
+  return order;
+}
+
 }  // namespace
 
 // The value of a table equation on bytes: the minterms kept by each
@@ -283,17 +320,18 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   // displacements of its operands and result, then copied for every
   // equation of that form with the marks replaced: assembling every
   // instruction anew costs most of the generation.
-  void sum(const reaction_code::equation& e, const form& f) {
+  void sum(const reaction_code::equation& e, const form& f, int held) {
     if (fault_planted == fault::and_as_or && !fault_done_) {
-      emit_sum(e.in, e.out, f);
+      emit_sum(e.in, e.out, f, held);
       return;
     }
-    auto found = patterns_.find(&f);
+    const auto key = std::make_pair(&f, held);
+    auto found = patterns_.find(key);
     if (found == patterns_.end()) {
       int32_t marks[max_operands];
       for (int j = 0; j < max_operands; ++j) marks[j] = mark + j;
       const std::size_t start = getSize();
-      emit_sum(marks, mark + max_operands, f);
+      emit_sum(marks, mark + max_operands, f, held);
       pattern p;
       p.bytes.assign(getCode() + start, getCode() + getSize());
       for (std::size_t k = 0; k + 4 <= p.bytes.size();) {
@@ -307,7 +345,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
         }
       }
       setSize(start);
-      found = patterns_.emplace(&f, std::move(p)).first;
+      found = patterns_.emplace(key, std::move(p)).first;
     }
     const pattern& p = found->second;
     std::size_t at = 0;
@@ -320,29 +358,56 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   }
 
   // The sum of f on the bytes at in, stored at out.
-  void emit_sum(const int32_t* in, int32_t out, const form& f) {
+  // held: the operand whose value al holds on entry (the result of the
+  // equation just before), or -1. Its byte is not read again: al serves
+  // as the first literal of the one cube reading it, or its value is kept
+  // in dl for every use.
+  void emit_sum(const int32_t* in, int32_t out, const form& f, int held) {
     // The complemented operands, each in its register. Every register is
     // first written whole (movzx, 32-bit moves): a byte write would merge
     // into the register's old value and chain every equation to the one
     // before.
-    const Xbyak::Reg8* const spare[max_operands] = {&dl, &sil, &dil, &r8b, &r9b, &r10b};
+    const Xbyak::Reg8* const spare[max_operands] = {&r11b, &sil, &dil, &r8b, &r9b, &r10b};
+    std::size_t first = 0;  // the cube emitted first
+    bool held_in_al = false;
+    if (held >= 0 && !((f.complemented_operands >> held) & 1u)) {
+      int readers = 0;
+      for (std::size_t k = 0; k < f.cubes.size(); ++k)
+        if ((f.cubes[k].care >> held) & 1u) {
+          ++readers;
+          first = k;
+        }
+      held_in_al = readers == 1;
+    }
+    if (!held_in_al) first = 0;
+    const bool held_in_dl = held >= 0 && !held_in_al;
+    if (held_in_dl) mov(edx, eax);
     for (int j = 0; j < max_operands; ++j) {
       if (!((f.complemented_operands >> j) & 1u)) continue;
       const Xbyak::Reg8& r = *spare[j];
-      movzx(r.cvt32(), byte[rbx + in[j]]);
+      if (j == held)
+        mov(r.cvt32(), edx);
+      else
+        movzx(r.cvt32(), byte[rbx + in[j]]);
       not_(r);
       rol(r, 4);
     }
-    bool first_cube = true;
-    for (const cube& c : f.cubes) {
-      const Xbyak::Reg8& acc = first_cube ? al : cl;
-      bool first_literal = true;
+    for (std::size_t n = 0; n < f.cubes.size(); ++n) {
+      // first, then the others in order.
+      const std::size_t k = n == 0 ? first : (n <= first ? n - 1 : n);
+      const cube& c = f.cubes[k];
+      const Xbyak::Reg8& acc = n == 0 ? al : cl;
+      bool first_literal = !(n == 0 && held_in_al);
       for (int j = 0; j < max_operands; ++j) {
         if (!((c.care >> j) & 1u)) continue;
+        if (n == 0 && held_in_al && j == held) continue;
         const bool positive = (c.positive >> j) & 1u;
+        const bool in_dl = held_in_dl && j == held;
         const Xbyak::Reg8& r = *spare[j];
         if (first_literal) {
-          if (positive) {
+          if (positive && in_dl) {
+            movzx(acc.cvt32(), dl);
+          } else if (positive) {
             movzx(acc.cvt32(), byte[rbx + in[j]]);
           } else {
             mov(acc.cvt32(), r.cvt32());
@@ -350,11 +415,15 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
           first_literal = false;
         } else if (fault_planted == fault::and_as_or && !fault_done_) {
           fault_done_ = true;
-          if (positive) {
+          if (positive && in_dl) {
+            or_(acc, dl);
+          } else if (positive) {
             or_(acc, byte[rbx + in[j]]);
           } else {
             or_(acc, r);
           }
+        } else if (positive && in_dl) {
+          and_(acc, dl);
         } else if (positive) {
           and_(acc, byte[rbx + in[j]]);
         } else {
@@ -362,8 +431,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
         }
       }
       if (first_literal) mov(acc.cvt32(), uint32_t{reaction_code::one});  // the empty cube
-      if (!first_cube) or_(al, cl);
-      first_cube = false;
+      if (n != 0) or_(al, cl);
     }
     if (f.negated) {
       not_(al);
@@ -407,7 +475,13 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
 
  private:
   bool fault_done_ = false;
-  std::unordered_map<const form*, pattern> patterns_;
+  // By form and held operand.
+  struct pattern_key_hash {
+    std::size_t operator()(const std::pair<const form*, int>& k) const {
+      return std::hash<const void*>()(k.first) ^ static_cast<std::size_t>(k.second + 1);
+    }
+  };
+  std::unordered_map<std::pair<const form*, int>, pattern, pattern_key_hash> patterns_;
 };
 
 std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equation>& given) {
@@ -445,6 +519,7 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
     source[static_cast<std::size_t>(e.out)] = e.in[copied];
     inverted[static_cast<std::size_t>(e.out)] = negated ? 1 : 0;
   }
+  equations = depth_first(std::move(equations), source.size());
   // The form of each distinct function once: circuits use a few.
   std::unordered_map<uint64_t, form> forms;
   auto form_for = [&](uint64_t table) -> const form& {
@@ -518,7 +593,14 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
         g.constant(e.out, value);
         g.value(value);
       } else {
-        g.sum(e, f);
+        // The operand the equation just before defined is in al.
+        int held = -1, matches = 0;
+        for (int j = 0; j < max_operands; ++j)
+          if (i > 0 && e.in[j] == equations[i - 1].out) {
+            held = j;
+            ++matches;
+          }
+        g.sum(e, f, matches == 1 ? held : -1);
       }
       auto first = copies_of(e.out), last = first;
       while (last != copies.end() && last->from == e.out) ++last;

@@ -66,7 +66,8 @@ TEST(ReactionCode, EveryFunctionExactOnEveryOperandValue) {
 
   // Per function, one program: an equation per operand combination, each
   // reading its own bytes (operands at 8 * e .. 8 * e + 5, the result at
-  // 8 * e + 7).
+  // 8 * e + 7), one of its operands through an equation just before it
+  // (x AND x at 8 * e + 6), whose result the code may keep in a register.
   std::size_t table_calls = 0;
   for (const function& f : functions) {
     SCOPED_TRACE(f.what);
@@ -85,6 +86,12 @@ TEST(ReactionCode, EveryFunctionExactOnEveryOperandValue) {
         e.in[j] = base + j;
         bytes[static_cast<std::size_t>(base + j)] = reaction_code::encode(values[j]);
       }
+      if (f.operands > 0) {
+        const int h = c % f.operands;
+        equations.push_back({0x8888888888888888ULL, base + 6, {e.in[h], e.in[h], -1, -1, -1, -1}});
+        expected.push_back(values[h]);
+        e.in[h] = base + 6;
+      }
       equations.push_back(e);
       expected.push_back(rule(f.table, values, f.operands));
     }
@@ -98,7 +105,7 @@ TEST(ReactionCode, EveryFunctionExactOnEveryOperandValue) {
       ASSERT_TRUE(b == reaction_code::zero || b == reaction_code::one || b == reaction_code::unknown)
           << int{b};
       ASSERT_EQ(reaction_code::decode(b, code->complemented(out)), expected[e])
-          << "table " << std::hex << f.table << ", combination " << e;
+          << "table " << std::hex << f.table << ", equation " << e;
     }
   }
   EXPECT_GT(table_calls, 0u);
