@@ -143,8 +143,8 @@ uint64_t stored_table(const reaction_code::equation& e, const std::vector<uint8_
   return t;
 }
 
-// Which bytes hold their complement (flipped, all 0 on entry): a few
-// passes that each flip a byte where the code of its equation, of its
+// Which bytes hold their complement (flipped, all 0 on entry): a pass
+// that flips a byte where the code of its equation, of its
 // readers and of its copies gets shorter, by the estimate of their forms.
 template <class Copies, class FormFor>
 void choose_polarities(const std::vector<reaction_code::equation>& equations, const Copies& copies,
@@ -193,30 +193,29 @@ void choose_polarities(const std::vector<reaction_code::equation>& equations, co
   std::vector<long> size(equations.size());
   for (std::size_t i = 0; i < equations.size(); ++i) size[i] = cost(i, -1);
   std::vector<long> toggled_size;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (std::size_t k = 0; k < equations.size(); ++k) {
-      const std::size_t i = pass == 0 ? equations.size() - 1 - k : k;
-      const int32_t v = equations[i].out;
-      const auto b = static_cast<std::size_t>(v);
-      toggled_size.clear();
-      toggled_size.push_back(cost(i, v));
-      long now = size[i], then = toggled_size.back();
-      for (int32_t r = begin[b]; r != begin[b + 1]; ++r) {
-        const auto j = static_cast<std::size_t>(reader[static_cast<std::size_t>(r)]);
-        toggled_size.push_back(cost(j, v));
-        now += size[j];
-        then += toggled_size.back();
-      }
-      const bool f = flipped[b] != 0;
-      now += ((f ? as_is[b] : complemented[b]) != 0) ? complement_bytes : 0;
-      then += ((f ? complemented[b] : as_is[b]) != 0) ? complement_bytes : 0;
-      if (then >= now) continue;
-      flipped[b] = f ? 0 : reaction_code::one;
-      size[i] = toggled_size[0];
-      for (int32_t r = begin[b]; r != begin[b + 1]; ++r)
-        size[static_cast<std::size_t>(reader[static_cast<std::size_t>(r)])] =
-            toggled_size[static_cast<std::size_t>(r - begin[b]) + 1];
+  // One pass, readers before the equations they read: a second one gains
+  // little and costs as much.
+  for (std::size_t i = equations.size(); i-- > 0;) {
+    const int32_t v = equations[i].out;
+    const auto b = static_cast<std::size_t>(v);
+    toggled_size.clear();
+    toggled_size.push_back(cost(i, v));
+    long now = size[i], then = toggled_size.back();
+    for (int32_t r = begin[b]; r != begin[b + 1]; ++r) {
+      const auto j = static_cast<std::size_t>(reader[static_cast<std::size_t>(r)]);
+      toggled_size.push_back(cost(j, v));
+      now += size[j];
+      then += toggled_size.back();
     }
+    const bool f = flipped[b] != 0;
+    now += ((f ? as_is[b] : complemented[b]) != 0) ? complement_bytes : 0;
+    then += ((f ? complemented[b] : as_is[b]) != 0) ? complement_bytes : 0;
+    if (then >= now) continue;
+    flipped[b] = f ? 0 : reaction_code::one;
+    size[i] = toggled_size[0];
+    for (int32_t r = begin[b]; r != begin[b + 1]; ++r)
+      size[static_cast<std::size_t>(reader[static_cast<std::size_t>(r)])] =
+          toggled_size[static_cast<std::size_t>(r - begin[b]) + 1];
   }
 }
 
