@@ -518,7 +518,6 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
     source[static_cast<std::size_t>(e.out)] = e.in[copied];
     inverted[static_cast<std::size_t>(e.out)] = negated ? 1 : 0;
   }
-  equations = depth_first(std::move(equations), source.size());
   // The form of each distinct function once: circuits use a few.
   std::unordered_map<uint64_t, form> forms;
   auto form_for = [&](uint64_t table) -> const form& {
@@ -526,6 +525,11 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
     if (it == forms.end()) it = forms.emplace(table, make_form(table)).first;
     return it->second;
   };
+  // Too much code even before the polarities are chosen: none.
+  std::size_t estimate = 0;
+  for (const equation& e : equations) estimate += form_for(e.table).bytes;
+  if (estimate > largest_code) return nullptr;
+  equations = depth_first(std::move(equations), source.size());
   std::vector<uint8_t>& flipped = code->complemented_;
   flipped.assign(source.size(), 0);  // then 0xFF where complemented
   choose_polarities(equations, code->copies_, flipped, form_for);
