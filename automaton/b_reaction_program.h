@@ -238,7 +238,8 @@ class b_reaction_program {
   // pays. A following reaction costs a few walks on a busy circuit: each
   // busy sample doubles the wait before the next one, up to the longest.
   static constexpr std::size_t busy_share = 5;
-  static constexpr unsigned shortest_wait = 15, longest_wait = 255;
+  // Walks in machine code cost less against a sample: they wait longer.
+  static constexpr unsigned shortest_wait = 15, longest_wait = 255, longest_wait_with_code = 1023;
   unsigned full_runs_between_samples_ = shortest_wait;
   unsigned full_runs_left_ = 0;
   std::size_t manager_steps_ = 0;
