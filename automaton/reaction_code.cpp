@@ -303,17 +303,23 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   // Displacements no byte index reaches, written as 32 bits.
   static constexpr int32_t mark = 0x5A5A5A40;
 
+  // The bytes are addressed from rbp, which leaves bl, like al, cl and
+  // dl, a byte register that needs no prefix.
   void prologue() {
-    push(rbx);  // also aligns the stack for the table calls
-    mov(rbx, rdi);
+    push(rbp);
+    push(rbx);
+    sub(rsp, 8);  // aligns the stack for the table calls
+    mov(rbp, rdi);
   }
   void finish() {
+    add(rsp, 8);
     pop(rbx);
+    pop(rbp);
     ret();
     ready(PROTECT_RE);
   }
 
-  void constant(int32_t out, uint8_t value) { mov(byte[rbx + out], value); }
+  void constant(int32_t out, uint8_t value) { mov(byte[rbp + out], value); }
 
   // The code of each form is assembled once, with marks in place of the
   // displacements of its operands and result, then copied for every
@@ -362,11 +368,6 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   // as the first literal of the one cube reading it, or its value is kept
   // in dl for every use.
   void emit_sum(const int32_t* in, int32_t out, const form& f, int held) {
-    // The complemented operands, each in its register. Every register is
-    // first written whole (movzx, 32-bit moves): a byte write would merge
-    // into the register's old value and chain every equation to the one
-    // before.
-    const Xbyak::Reg8* const spare[max_operands] = {&r11b, &sil, &dil, &r8b, &r9b, &r10b};
     std::size_t first = 0;  // the cube emitted first
     bool held_in_al = false;
     if (held >= 0 && !((f.complemented_operands >> held) & 1u)) {
@@ -380,14 +381,20 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
     }
     if (!held_in_al) first = 0;
     const bool held_in_dl = held >= 0 && !held_in_al;
+    // The first two without prefix, unless dl holds the operand in al.
+    const Xbyak::Reg8* const spare[max_operands] = {&bl, held_in_dl ? &r10b : &dl, &sil, &dil, &r8b, &r9b};
     if (held_in_dl) mov(edx, eax);
+    // The complemented operands, each in its register. Every register is
+    // first written whole (movzx, 32-bit moves): a byte write would merge
+    // into the register's old value and chain every equation to the one
+    // before.
     for (int j = 0; j < max_operands; ++j) {
       if (!((f.complemented_operands >> j) & 1u)) continue;
       const Xbyak::Reg8& r = *spare[j];
       if (j == held)
         mov(r.cvt32(), edx);
       else
-        movzx(r.cvt32(), byte[rbx + in[j]]);
+        movzx(r.cvt32(), byte[rbp + in[j]]);
       not_(r);
       rol(r, 4);
     }
@@ -407,7 +414,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
           if (positive && in_dl) {
             movzx(acc.cvt32(), dl);
           } else if (positive) {
-            movzx(acc.cvt32(), byte[rbx + in[j]]);
+            movzx(acc.cvt32(), byte[rbp + in[j]]);
           } else {
             mov(acc.cvt32(), r.cvt32());
           }
@@ -417,14 +424,14 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
           if (positive && in_dl) {
             or_(acc, dl);
           } else if (positive) {
-            or_(acc, byte[rbx + in[j]]);
+            or_(acc, byte[rbp + in[j]]);
           } else {
             or_(acc, r);
           }
         } else if (positive && in_dl) {
           and_(acc, dl);
         } else if (positive) {
-          and_(acc, byte[rbx + in[j]]);
+          and_(acc, byte[rbp + in[j]]);
         } else {
           and_(acc, r);
         }
@@ -436,7 +443,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
       not_(al);
       rol(al, 4);
     }
-    mov(byte[rbx + out], al);
+    mov(byte[rbp + out], al);
   }
 
   // The buffers and inverters reading a byte whose value is in al: al
@@ -445,7 +452,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
     bool complemented = false;
     for (const copy* c = first; c != end; ++c) {
       if (!c->negated) {
-        mov(byte[rbx + c->out], al);
+        mov(byte[rbp + c->out], al);
         continue;
       }
       if (!complemented && !(fault_planted == fault::copy_polarity && !fault_done_)) {
@@ -458,18 +465,18 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
         mov(ecx, eax);
         complemented = true;
       }
-      mov(byte[rbx + c->out], cl);
+      mov(byte[rbp + c->out], cl);
     }
   }
-  void value(int32_t from) { movzx(eax, byte[rbx + from]); }
+  void value(int32_t from) { movzx(eax, byte[rbp + from]); }
   void value(uint8_t constant) { mov(eax, uint32_t{constant}); }
 
   void table(int32_t out, const table_equation* t) {
-    mov(rdi, rbx);
+    mov(rdi, rbp);
     mov(rsi, reinterpret_cast<uint64_t>(t));
     mov(rax, reinterpret_cast<uint64_t>(&reaction_code::table_value));
     call(rax);
-    mov(byte[rbx + out], al);
+    mov(byte[rbp + out], al);
   }
 
  private:
