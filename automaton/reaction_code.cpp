@@ -402,6 +402,17 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
       // first, then the others in order.
       const std::size_t k = n == 0 ? first : (n <= first ? n - 1 : n);
       const cube& c = f.cubes[k];
+      if (n != 0 && __builtin_popcount(c.care) == 1) {
+        // A cube of one literal joins the sum directly.
+        const int j = __builtin_ctz(c.care);
+        if (!((c.positive >> j) & 1u))
+          or_(al, *spare[j]);
+        else if (held_in_dl && j == held)
+          or_(al, dl);
+        else
+          or_(al, byte[rbp + in[j]]);
+        continue;
+      }
       const Xbyak::Reg8& acc = n == 0 ? al : cl;
       bool first_literal = !(n == 0 && held_in_al);
       for (int j = 0; j < max_operands; ++j) {
