@@ -2,6 +2,7 @@
 #include "automaton/reaction_code.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -21,6 +22,14 @@ constexpr uint64_t all_ones = ~uint64_t{0};
 constexpr uint64_t operand_mask[reaction_code::max_operands] = {0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL,
                                                                 0xF0F0F0F0F0F0F0F0ULL, 0xFF00FF00FF00FF00ULL,
                                                                 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
+
+// complements[b]: the complement of the byte b (NOT, then the nibbles
+// swapped), read by the code's xlatb.
+constexpr std::array<uint8_t, 256> complements = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) table[b] = static_cast<uint8_t>(~((b << 4) | (b >> 4)));
+  return table;
+}();
 
 // A product of literals: operand j appears when bit j of care is set,
 // positive when bit j of positive is set too.
@@ -114,14 +123,14 @@ form make_form(uint64_t table) {
     f.negated = true;
     f.complemented_operands = off_complemented;
   }
-  // Seven bytes a memory operand, twelve to complement one, three to join
-  // two cubes, five to complement the result; a table call takes 30.
+  // Seven bytes a memory operand, ten to complement one, three to join
+  // two cubes, one to complement the result; a table call takes 30.
   unsigned literals = 0;
   for (const cube& c : f.cubes) literals += static_cast<unsigned>(__builtin_popcount(c.care));
   f.bytes = f.by_table
                 ? 30
-                : 7 * literals + 12 * static_cast<unsigned>(__builtin_popcount(f.complemented_operands)) +
-                      3 * static_cast<unsigned>(f.cubes.size()) + (f.negated ? 5 : 0);
+                : 7 * literals + 10 * static_cast<unsigned>(__builtin_popcount(f.complemented_operands)) +
+                      3 * static_cast<unsigned>(f.cubes.size()) + (f.negated ? 1 : 0);
   return f;
 }
 
@@ -175,7 +184,7 @@ void choose_polarities(const std::vector<reaction_code::equation>& equations, co
   std::vector<uint32_t> as_is(n, 0), complemented(n, 0);
   for (const auto& c : copies)
     if (static_cast<std::size_t>(c.from) < n) ++(c.negated ? complemented : as_is)[static_cast<std::size_t>(c.from)];
-  constexpr unsigned complement_bytes = 7;
+  constexpr unsigned complement_bytes = 2;
   // The sizes of the forms met last, in front of form_for.
   struct known_size {
     uint64_t table;
@@ -303,13 +312,14 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   // Displacements no byte index reaches, written as 32 bits.
   static constexpr int32_t mark = 0x5A5A5A40;
 
-  // The bytes are addressed from rbp, which leaves bl, like al, cl and
-  // dl, a byte register that needs no prefix.
+  // The bytes are addressed from rbp; rbx holds the table of complements,
+  // so that xlatb complements al in one byte of code.
   void prologue() {
     push(rbp);
     push(rbx);
     sub(rsp, 8);  // aligns the stack for the table calls
     mov(rbp, rdi);
+    mov(rbx, reinterpret_cast<uint64_t>(complements.data()));
   }
   void finish() {
     add(rsp, 8);
@@ -370,7 +380,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   void emit_sum(const int32_t* in, int32_t out, const form& f, int held) {
     std::size_t first = 0;  // the cube emitted first
     bool held_in_al = false;
-    if (held >= 0 && !((f.complemented_operands >> held) & 1u)) {
+    if (held >= 0 && f.complemented_operands == 0) {
       int readers = 0;
       for (std::size_t k = 0; k < f.cubes.size(); ++k)
         if ((f.cubes[k].care >> held) & 1u) {
@@ -381,22 +391,23 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
     }
     if (!held_in_al) first = 0;
     const bool held_in_dl = held >= 0 && !held_in_al;
-    // The first two without prefix, unless dl holds the operand in al.
-    const Xbyak::Reg8* const spare[max_operands] = {&bl, held_in_dl ? &r10b : &dl, &sil, &dil, &r8b, &r9b};
+    // dl needs no prefix, where it does not hold the operand in al.
+    const Xbyak::Reg8* const spare[max_operands] = {&sil, held_in_dl ? &r11b : &dl, &dil, &r8b, &r9b, &r10b};
     if (held_in_dl) mov(edx, eax);
-    // The complemented operands, each in its register. Every register is
-    // first written whole (movzx, 32-bit moves): a byte write would merge
-    // into the register's old value and chain every equation to the one
-    // before.
+    // The complemented operands, each in its register, complemented in al
+    // (al is free: no operand is held there when some are complemented).
+    // Every register is first written whole (movzx, 32-bit moves): a byte
+    // write would merge into the register's old value and chain every
+    // equation to the one before.
     for (int j = 0; j < max_operands; ++j) {
       if (!((f.complemented_operands >> j) & 1u)) continue;
       const Xbyak::Reg8& r = *spare[j];
       if (j == held)
-        mov(r.cvt32(), edx);
+        mov(eax, edx);
       else
-        movzx(r.cvt32(), byte[rbp + in[j]]);
-      not_(r);
-      rol(r, 4);
+        movzx(eax, byte[rbp + in[j]]);
+      xlatb();
+      mov(r.cvt32(), eax);
     }
     for (std::size_t n = 0; n < f.cubes.size(); ++n) {
       // first, then the others in order.
@@ -450,34 +461,27 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
       if (first_literal) mov(acc.cvt32(), uint32_t{reaction_code::one});  // the empty cube
       if (n != 0) or_(al, cl);
     }
-    if (f.negated) {
-      not_(al);
-      rol(al, 4);
-    }
+    if (f.negated) xlatb();
     mov(byte[rbp + out], al);
   }
 
   // The buffers and inverters reading a byte whose value is in al: al
-  // stored as it is, or complemented once into cl.
+  // stored as it is, then complemented for the inverters and back.
   void copies(const copy* first, const copy* end) {
-    bool complemented = false;
+    bool inverters = false;
     for (const copy* c = first; c != end; ++c) {
-      if (!c->negated) {
+      if (c->negated)
+        inverters = true;
+      else
         mov(byte[rbp + c->out], al);
-        continue;
-      }
-      if (!complemented && !(fault_planted == fault::copy_polarity && !fault_done_)) {
-        mov(ecx, eax);
-        not_(cl);
-        rol(cl, 4);
-        complemented = true;
-      } else if (!complemented) {
-        fault_done_ = true;
-        mov(ecx, eax);
-        complemented = true;
-      }
-      mov(byte[rbp + c->out], cl);
     }
+    if (!inverters) return;
+    const bool wrong = fault_planted == fault::copy_polarity && !fault_done_;
+    fault_done_ = fault_done_ || wrong;
+    if (!wrong) xlatb();
+    for (const copy* c = first; c != end; ++c)
+      if (c->negated) mov(byte[rbp + c->out], al);
+    if (!wrong) xlatb();
   }
   void value(int32_t from) { movzx(eax, byte[rbp + from]); }
   void value(uint8_t constant) { mov(eax, uint32_t{constant}); }
