@@ -23,6 +23,12 @@
 // 512 KB get none: streamed from beyond the second-level cache every
 // reaction, it runs slower than the interpreter.
 //
+// The code is fetched anew every reaction, so its size sets its speed:
+// each byte may hold the complement of its signal, chosen so that few
+// complements remain; equations are emitted depth first, so that an
+// operand is often the result just computed, read from a register; a
+// complement is one xlatb through a table.
+//
 // The code is owned by its reaction_code object: its memory is writable
 // only while generated, then read and execute only, and unmapped with the
 // object.
