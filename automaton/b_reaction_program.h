@@ -90,6 +90,7 @@ class b_reaction_program {
   // first time the program walks them all; null before, where it is not
   // generated, or on a program that is not incremental.
   const reaction_code* code() const { return code_.get(); }
+  // Processor seconds of this thread that the code's generation took.
   double code_generation_seconds() const { return code_generation_seconds_; }
 
  private:
@@ -237,7 +238,8 @@ class b_reaction_program {
   // pays. A following reaction costs a few walks on a busy circuit: each
   // busy sample doubles the wait before the next one, up to the longest.
   static constexpr std::size_t busy_share = 5;
-  static constexpr unsigned shortest_wait = 15, longest_wait = 255;
+  // Walks in machine code cost less against a sample: they wait longer.
+  static constexpr unsigned shortest_wait = 15, longest_wait = 255, longest_wait_with_code = 1023;
   unsigned full_runs_between_samples_ = shortest_wait;
   unsigned full_runs_left_ = 0;
   std::size_t manager_steps_ = 0;
@@ -248,6 +250,8 @@ class b_reaction_program {
   bool slots_behind_code_ = false;  // the last walk ran in the code
   std::vector<uint8_t> bytes_;
   std::vector<uint8_t> failing_;
+  std::vector<segment> load_runs_;  // the loaded variables, consecutive ones together
+  std::vector<uint8_t> complemented_;  // per variable: 0xFF where its byte holds its complement
   double code_generation_seconds_ = 0;
   unsigned long serial_ = 0;  // the wood's serial when compiled (0: never)
   std::size_t compilations_ = 0;

@@ -1,7 +1,7 @@
 // The reaction program's walks in machine code: the steps handed to the
 // generator by variable index, and the bytes read back into the state.
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 #include "automaton/b_reaction_program.h"
 
@@ -15,12 +15,50 @@ uint64_t repeated(uint64_t table, unsigned bits) {
   return table;
 }
 
+// The state values of [first, end) as bytes, and the bytes of
+// [first, end) as state values with the unknown ones that fail counted:
+// loops the compiler makes vector ones, for the widest vectors the
+// machine has.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QUILLET_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUILLET_VECTOR_CLONES
+#endif
+
+QUILLET_VECTOR_CLONES
+void encode_run(const int* current, std::size_t first, std::size_t end, uint8_t* bytes) {
+  for (std::size_t k = first; k != end; ++k) bytes[k] = reaction_code::encode(current[k]);
+}
+
+QUILLET_VECTOR_CLONES
+std::size_t decode_run(const uint8_t* bytes, const uint8_t* complemented, const uint8_t* failing,
+                       std::size_t first, std::size_t end, int* next) {
+  for (std::size_t k = first; k != end; ++k) next[k] = reaction_code::decode(bytes[k], complemented[k]);
+  // Counted in 16 bits, a block at a time.
+  std::size_t count = 0;
+  for (std::size_t k = first; k != end;) {
+    const std::size_t block_end = std::min(end, k + 65535);
+    uint16_t block = 0;
+    for (; k != block_end; ++k) block = static_cast<uint16_t>(block + ((bytes[k] == reaction_code::unknown) & failing[k]));
+    count += block;
+  }
+  return count;
+}
+
+// The processor time of this thread: on a shared machine, what the
+// generation costs rather than how long it waited.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 void b_reaction_program::generate_code() {
   code_tried_ = true;
   if (!reaction_code::enabled()) return;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = thread_seconds();
   const std::size_t count = out_.size();
   // The code reads and writes a byte per variable: the slot of a step is its
   // variable's byte, a loaded slot its variable's. A variable both loaded and
@@ -79,31 +117,40 @@ void b_reaction_program::generate_code() {
   }
   code_ = reaction_code::generate(equations);
   if (code_ == nullptr) return;
+  // The loaded variables in runs of consecutive ones.
+  std::vector<int32_t> loaded;
+  loaded.reserve(loads_.size());
+  for (const load& l : loads_) loaded.push_back(l.var);
+  std::sort(loaded.begin(), loaded.end());
+  load_runs_.clear();
+  for (const int32_t var : loaded) {
+    if (!load_runs_.empty() && load_runs_.back().end == var)
+      ++load_runs_.back().end;
+    else
+      load_runs_.push_back({var, var + 1, false});
+  }
   bytes_.assign(static_cast<std::size_t>(compiled_variables_), reaction_code::zero);
   failing_.assign(static_cast<std::size_t>(compiled_variables_), 0);
+  complemented_.assign(static_cast<std::size_t>(compiled_variables_), 0);
+  for (std::size_t k = 0; k < complemented_.size(); ++k) complemented_[k] = code_->complemented(k);
   for (std::size_t p = 0; p < count; ++p) failing_[static_cast<std::size_t>(out_[p])] = fails_[p];
-  code_generation_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  code_generation_seconds_ = thread_seconds() - start;
 }
 
 bool b_reaction_program::run_code(const int* current, long v, int* next) {
   if (!code_tried_) generate_code();
   if (code_ == nullptr) return false;
   uint8_t* const bytes = bytes_.data();
-  for (const load& l : loads_) bytes[l.var] = reaction_code::encode(current[l.var]);
+  for (const segment& s : load_runs_)
+    encode_run(current, static_cast<std::size_t>(s.first), static_cast<std::size_t>(s.end), bytes);
   code_->run(bytes);
-  const uint8_t* const failing = failing_.data();
   std::size_t unknown = 0;
   for (const segment& s : segments_) {
     const auto first = static_cast<std::size_t>(s.first), end = static_cast<std::size_t>(s.end);
-    if (!s.from_equations) {
+    if (s.from_equations)
+      unknown += decode_run(bytes, complemented_.data(), failing_.data(), first, end, next);
+    else
       std::copy(current + first, current + end, next + first);
-      continue;
-    }
-    // Two loops the compiler turns into vector ones.
-    for (std::size_t k = first; k != end; ++k) next[k] = reaction_code::decode(bytes[k]);
-    unsigned count = 0;
-    for (std::size_t k = first; k != end; ++k) count += (bytes[k] == reaction_code::unknown) & failing[k];
-    unknown += count;
   }
   if (v > compiled_variables_)
     std::copy(current + compiled_variables_, current + v, next + compiled_variables_);
@@ -115,12 +162,12 @@ bool b_reaction_program::run_code(const int* current, long v, int* next) {
 void b_reaction_program::catch_up_with_code() {
   for (std::size_t p = 0; p < out_.size(); ++p) {
     const auto k = static_cast<std::size_t>(out_[p]);
-    const auto value = static_cast<uint8_t>(reaction_code::decode(bytes_[k]));
+    const uint8_t value = reaction_code::decode(bytes_[k], complemented_[k]);
     slots_[p] = value;
     values_[k] = value;
   }
   for (const load& l : loads_)
     slots_[static_cast<std::size_t>(l.slot)] =
-        static_cast<uint8_t>(reaction_code::decode(bytes_[static_cast<std::size_t>(l.var)]));
+        reaction_code::decode(bytes_[static_cast<std::size_t>(l.var)], complemented_[static_cast<std::size_t>(l.var)]);
   slots_behind_code_ = false;
 }

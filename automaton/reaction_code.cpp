@@ -2,7 +2,9 @@
 #include "automaton/reaction_code.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #if defined(__x86_64__)
@@ -13,13 +15,21 @@
 namespace {
 
 int enabled_override = -1;  // -1: the environment decides
-bool fault_planted = false;
+reaction_code::fault fault_planted = reaction_code::fault::none;
 
 constexpr uint64_t all_ones = ~uint64_t{0};
 // Bit r set where bit j of r is set: the minterms with operand j at 1.
 constexpr uint64_t operand_mask[reaction_code::max_operands] = {0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL,
                                                                 0xF0F0F0F0F0F0F0F0ULL, 0xFF00FF00FF00FF00ULL,
                                                                 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL};
+
+// complements[b]: the complement of the byte b (NOT, then the nibbles
+// swapped), read by the code's xlatb.
+constexpr std::array<uint8_t, 256> complements = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) table[b] = static_cast<uint8_t>(~((b << 4) | (b >> 4)));
+  return table;
+}();
 
 // A product of literals: operand j appears when bit j of care is set,
 // positive when bit j of positive is set too.
@@ -113,15 +123,146 @@ form make_form(uint64_t table) {
     f.negated = true;
     f.complemented_operands = off_complemented;
   }
-  // Seven bytes a memory operand, twelve to complement one, three to join
-  // two cubes, five to complement the result; a table call takes 30.
+  // Seven bytes a memory operand, ten to complement one, three to join
+  // two cubes, one to complement the result; a table call takes 30.
   unsigned literals = 0;
   for (const cube& c : f.cubes) literals += static_cast<unsigned>(__builtin_popcount(c.care));
   f.bytes = f.by_table
                 ? 30
-                : 7 * literals + 12 * static_cast<unsigned>(__builtin_popcount(f.complemented_operands)) +
-                      3 * static_cast<unsigned>(f.cubes.size()) + (f.negated ? 5 : 0);
+                : 7 * literals + 10 * static_cast<unsigned>(__builtin_popcount(f.complemented_operands)) +
+                      3 * static_cast<unsigned>(f.cubes.size()) + (f.negated ? 1 : 0);
   return f;
+}
+
+
+// The table of e on the bytes as stored: operand j swapped where its byte
+// holds its complement, the result complemented where it is stored so;
+// toggled (a byte, or -1) counted as if its polarity were the other.
+uint64_t stored_table(const reaction_code::equation& e, const std::vector<uint8_t>& flipped, int32_t toggled) {
+  uint64_t t = e.table;
+  for (int j = 0; j < reaction_code::max_operands; ++j) {
+    const int32_t in = e.in[j];
+    if (in < 0 || static_cast<std::size_t>(in) >= flipped.size()) continue;
+    if ((flipped[static_cast<std::size_t>(in)] != 0) != (in == toggled)) {
+      const unsigned shift = 1u << j;
+      t = ((t & operand_mask[j]) >> shift) | ((t & ~operand_mask[j]) << shift);
+    }
+  }
+  if ((flipped[static_cast<std::size_t>(e.out)] != 0) != (e.out == toggled)) t = ~t;
+  return t;
+}
+
+// Which bytes hold their complement (flipped, all 0 on entry): a pass
+// that flips a byte where the code of its equation, of its
+// readers and of its copies gets shorter, by the estimate of their forms.
+template <class Copies, class FormFor>
+void choose_polarities(const std::vector<reaction_code::equation>& equations, const Copies& copies,
+                       std::vector<uint8_t>& flipped, FormFor&& form_for) {
+  const std::size_t n = flipped.size();
+  std::vector<uint8_t> defined(n, 0);
+  for (const reaction_code::equation& e : equations) defined[static_cast<std::size_t>(e.out)] = 1;
+  // The readers of each byte: reader[begin[b] .. begin[b + 1]), each once.
+  std::vector<int32_t> begin(n + 1, 0), reader;
+  auto each_operand = [&](const reaction_code::equation& e, auto&& visit) {
+    for (int j = 0; j < reaction_code::max_operands; ++j) {
+      const int32_t in = e.in[j];
+      if (in < 0 || static_cast<std::size_t>(in) >= n || defined[static_cast<std::size_t>(in)] == 0) continue;
+      bool seen = false;
+      for (int k = 0; k < j; ++k) seen = seen || e.in[k] == in;
+      if (!seen) visit(static_cast<std::size_t>(in));
+    }
+  };
+  for (const reaction_code::equation& e : equations) each_operand(e, [&](std::size_t in) { ++begin[in + 1]; });
+  for (std::size_t b = 0; b < n; ++b) begin[b + 1] += begin[b];
+  reader.resize(static_cast<std::size_t>(begin[n]));
+  std::vector<int32_t> placed(begin.begin(), begin.end() - 1);
+  for (std::size_t i = 0; i < equations.size(); ++i)
+    each_operand(equations[i], [&](std::size_t in) {
+      reader[static_cast<std::size_t>(placed[in]++)] = static_cast<int32_t>(i);
+    });
+  // Copies stored as the byte is and complemented, per byte.
+  std::vector<uint32_t> as_is(n, 0), complemented(n, 0);
+  for (const auto& c : copies)
+    if (static_cast<std::size_t>(c.from) < n) ++(c.negated ? complemented : as_is)[static_cast<std::size_t>(c.from)];
+  constexpr unsigned complement_bytes = 2;
+  // The sizes of the forms met last, in front of form_for.
+  struct known_size {
+    uint64_t table;
+    unsigned bytes;
+    bool set;
+  };
+  std::vector<known_size> known(4096, known_size{0, 0, false});
+  auto cost = [&](std::size_t i, int32_t toggled) {
+    const uint64_t t = stored_table(equations[i], flipped, toggled);
+    known_size& k = known[(t * 0x9E3779B97F4A7C15ULL) >> 52];
+    if (!k.set || k.table != t) k = {t, form_for(t).bytes, true};
+    return static_cast<long>(k.bytes);
+  };
+  // The size of each equation with the polarities as they are.
+  std::vector<long> size(equations.size());
+  for (std::size_t i = 0; i < equations.size(); ++i) size[i] = cost(i, -1);
+  std::vector<long> toggled_size;
+  // One pass, readers before the equations they read: a second one gains
+  // little and costs as much.
+  for (std::size_t i = equations.size(); i-- > 0;) {
+    const int32_t v = equations[i].out;
+    const auto b = static_cast<std::size_t>(v);
+    toggled_size.clear();
+    toggled_size.push_back(cost(i, v));
+    long now = size[i], then = toggled_size.back();
+    for (int32_t r = begin[b]; r != begin[b + 1]; ++r) {
+      const auto j = static_cast<std::size_t>(reader[static_cast<std::size_t>(r)]);
+      toggled_size.push_back(cost(j, v));
+      now += size[j];
+      then += toggled_size.back();
+    }
+    const bool f = flipped[b] != 0;
+    now += ((f ? as_is[b] : complemented[b]) != 0) ? complement_bytes : 0;
+    then += ((f ? complemented[b] : as_is[b]) != 0) ? complement_bytes : 0;
+    if (then >= now) continue;
+    flipped[b] = f ? 0 : reaction_code::one;
+    size[i] = toggled_size[0];
+    for (int32_t r = begin[b]; r != begin[b + 1]; ++r)
+      size[static_cast<std::size_t>(reader[static_cast<std::size_t>(r)])] =
+          toggled_size[static_cast<std::size_t>(r - begin[b]) + 1];
+  }
+}
+
+// The equations in an order where each one follows the equations of its
+// operands as closely as it can (depth first, operands before readers,
+// the last readers first), so that an operand is often the result just
+// computed, still in a register.
+std::vector<reaction_code::equation> depth_first(std::vector<reaction_code::equation> equations,
+                                                 std::size_t bytes) {
+  std::vector<int32_t> defined_by(bytes, -1);
+  for (std::size_t i = 0; i < equations.size(); ++i)
+    defined_by[static_cast<std::size_t>(equations[i].out)] = static_cast<int32_t>(i);
+  std::vector<uint8_t> placed(equations.size(), 0);
+  std::vector<reaction_code::equation> order;
+  order.reserve(equations.size());
+  std::vector<std::pair<int32_t, int>> stack;  // equation, next operand
+  for (std::size_t root = equations.size(); root-- > 0;) {
+    if (placed[root] != 0) continue;
+    placed[root] = 1;
+    stack.push_back({static_cast<int32_t>(root), 0});
+    while (!stack.empty()) {
+      auto& [i, j] = stack.back();
+      const reaction_code::equation& e = equations[static_cast<std::size_t>(i)];
+      if (j < reaction_code::max_operands) {
+        const int32_t in = e.in[j++];
+        if (in < 0 || static_cast<std::size_t>(in) >= bytes) continue;
+        const int32_t d = defined_by[static_cast<std::size_t>(in)];
+        if (d >= 0 && placed[static_cast<std::size_t>(d)] == 0) {
+          placed[static_cast<std::size_t>(d)] = 1;
+          stack.push_back({d, 0});
+        }
+        continue;
+      }
+      order.push_back(e);
+      stack.pop_back();
+    }
+  }
+  return order;
 }
 
 }  // namespace
@@ -152,7 +293,7 @@ bool reaction_code::enabled() {
 
 void reaction_code::set_enabled(bool on) { enabled_override = on ? 1 : 0; }
 
-void reaction_code::plant_fault(bool on) { fault_planted = on; }
+void reaction_code::plant_fault(fault f) { fault_planted = f; }
 
 #if defined(QUILLET_MACHINE_CODE)
 
@@ -162,80 +303,206 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   // finish().
   explicit generator(std::size_t room) : Xbyak::CodeGenerator(room, Xbyak::AutoGrow) {}
 
+  // The code of a form with holes for the displacements: at each offset,
+  // operand which's (max_operands: the result's).
+  struct pattern {
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<uint32_t, int>> holes;
+  };
+  // Displacements no byte index reaches, written as 32 bits.
+  static constexpr int32_t mark = 0x5A5A5A40;
+
+  // The bytes are addressed from rbp; rbx holds the table of complements,
+  // so that xlatb complements al in one byte of code.
   void prologue() {
-    push(rbx);  // also aligns the stack for the table calls
-    mov(rbx, rdi);
+    push(rbp);
+    push(rbx);
+    sub(rsp, 8);  // aligns the stack for the table calls
+    mov(rbp, rdi);
+    mov(rbx, reinterpret_cast<uint64_t>(complements.data()));
   }
   void finish() {
+    add(rsp, 8);
     pop(rbx);
+    pop(rbp);
     ret();
     ready(PROTECT_RE);
   }
 
-  void constant(int32_t out, uint8_t value) { mov(byte[rbx + out], value); }
+  void constant(int32_t out, uint8_t value) { mov(byte[rbp + out], value); }
 
-  void sum(const reaction_code::equation& e, const form& f) {
-    // The complemented operands, each in its register. Every register is
-    // first written whole (movzx, 32-bit moves): a byte write would merge
-    // into the register's old value and chain every equation to the one
-    // before.
-    const Xbyak::Reg8* const spare[max_operands] = {&dl, &sil, &dil, &r8b, &r9b, &r10b};
+  // The code of each form is assembled once, with marks in place of the
+  // displacements of its operands and result, then copied for every
+  // equation of that form with the marks replaced: assembling every
+  // instruction anew costs most of the generation.
+  void sum(const reaction_code::equation& e, const form& f, int held) {
+    if (fault_planted == fault::and_as_or && !fault_done_) {
+      emit_sum(e.in, e.out, f, held);
+      return;
+    }
+    const auto key = std::make_pair(&f, held);
+    auto found = patterns_.find(key);
+    if (found == patterns_.end()) {
+      int32_t marks[max_operands];
+      for (int j = 0; j < max_operands; ++j) marks[j] = mark + j;
+      const std::size_t start = getSize();
+      emit_sum(marks, mark + max_operands, f, held);
+      pattern p;
+      p.bytes.assign(getCode() + start, getCode() + getSize());
+      for (std::size_t k = 0; k + 4 <= p.bytes.size();) {
+        uint32_t value;
+        std::memcpy(&value, &p.bytes[k], 4);
+        if (value >= static_cast<uint32_t>(mark) && value <= static_cast<uint32_t>(mark + max_operands)) {
+          p.holes.push_back({static_cast<uint32_t>(k), static_cast<int>(value - static_cast<uint32_t>(mark))});
+          k += 4;
+        } else {
+          ++k;
+        }
+      }
+      setSize(start);
+      found = patterns_.emplace(key, std::move(p)).first;
+    }
+    const pattern& p = found->second;
+    std::size_t at = 0;
+    for (const auto& [offset, which] : p.holes) {
+      db(p.bytes.data() + at, offset - at);
+      dd(static_cast<uint32_t>(which == max_operands ? e.out : e.in[which]));
+      at = offset + 4;
+    }
+    db(p.bytes.data() + at, p.bytes.size() - at);
+  }
+
+  // The sum of f on the bytes at in, stored at out.
+  // held: the operand whose value al holds on entry (the result of the
+  // equation just before), or -1. Its byte is not read again: al serves
+  // as the first literal of the one cube reading it, or its value is kept
+  // in dl for every use.
+  void emit_sum(const int32_t* in, int32_t out, const form& f, int held) {
+    std::size_t first = 0;  // the cube emitted first
+    bool held_in_al = false;
+    if (held >= 0 && f.complemented_operands == 0) {
+      int readers = 0;
+      for (std::size_t k = 0; k < f.cubes.size(); ++k)
+        if ((f.cubes[k].care >> held) & 1u) {
+          ++readers;
+          first = k;
+        }
+      held_in_al = readers == 1;
+    }
+    if (!held_in_al) first = 0;
+    const bool held_in_dl = held >= 0 && !held_in_al;
+    // dl needs no prefix, where it does not hold the operand in al.
+    const Xbyak::Reg8* const spare[max_operands] = {&sil, held_in_dl ? &r11b : &dl, &dil, &r8b, &r9b, &r10b};
+    if (held_in_dl) mov(edx, eax);
+    // The complemented operands, each in its register, complemented in al
+    // (al is free: no operand is held there when some are complemented).
+    // Every register is first written whole (movzx, 32-bit moves): a byte
+    // write would merge into the register's old value and chain every
+    // equation to the one before.
     for (int j = 0; j < max_operands; ++j) {
       if (!((f.complemented_operands >> j) & 1u)) continue;
       const Xbyak::Reg8& r = *spare[j];
-      movzx(r.cvt32(), byte[rbx + e.in[j]]);
-      not_(r);
-      rol(r, 4);
+      if (j == held)
+        mov(eax, edx);
+      else
+        movzx(eax, byte[rbp + in[j]]);
+      xlatb();
+      mov(r.cvt32(), eax);
     }
-    bool first_cube = true;
-    for (const cube& c : f.cubes) {
-      const Xbyak::Reg8& acc = first_cube ? al : cl;
-      bool first_literal = true;
+    for (std::size_t n = 0; n < f.cubes.size(); ++n) {
+      // first, then the others in order.
+      const std::size_t k = n == 0 ? first : (n <= first ? n - 1 : n);
+      const cube& c = f.cubes[k];
+      if (n != 0 && __builtin_popcount(c.care) == 1) {
+        // A cube of one literal joins the sum directly.
+        const int j = __builtin_ctz(c.care);
+        if (!((c.positive >> j) & 1u))
+          or_(al, *spare[j]);
+        else if (held_in_dl && j == held)
+          or_(al, dl);
+        else
+          or_(al, byte[rbp + in[j]]);
+        continue;
+      }
+      const Xbyak::Reg8& acc = n == 0 ? al : cl;
+      bool first_literal = !(n == 0 && held_in_al);
       for (int j = 0; j < max_operands; ++j) {
         if (!((c.care >> j) & 1u)) continue;
+        if (n == 0 && held_in_al && j == held) continue;
         const bool positive = (c.positive >> j) & 1u;
+        const bool in_dl = held_in_dl && j == held;
         const Xbyak::Reg8& r = *spare[j];
         if (first_literal) {
-          if (positive) {
-            movzx(acc.cvt32(), byte[rbx + e.in[j]]);
+          if (positive && in_dl) {
+            movzx(acc.cvt32(), dl);
+          } else if (positive) {
+            movzx(acc.cvt32(), byte[rbp + in[j]]);
           } else {
             mov(acc.cvt32(), r.cvt32());
           }
           first_literal = false;
-        } else if (fault_planted && !fault_done_) {
+        } else if (fault_planted == fault::and_as_or && !fault_done_) {
           fault_done_ = true;
-          if (positive) {
-            or_(acc, byte[rbx + e.in[j]]);
+          if (positive && in_dl) {
+            or_(acc, dl);
+          } else if (positive) {
+            or_(acc, byte[rbp + in[j]]);
           } else {
             or_(acc, r);
           }
+        } else if (positive && in_dl) {
+          and_(acc, dl);
         } else if (positive) {
-          and_(acc, byte[rbx + e.in[j]]);
+          and_(acc, byte[rbp + in[j]]);
         } else {
           and_(acc, r);
         }
       }
       if (first_literal) mov(acc.cvt32(), uint32_t{reaction_code::one});  // the empty cube
-      if (!first_cube) or_(al, cl);
-      first_cube = false;
+      if (n != 0) or_(al, cl);
     }
-    if (f.negated) {
-      not_(al);
-      rol(al, 4);
-    }
-    mov(byte[rbx + e.out], al);
+    if (f.negated) xlatb();
+    mov(byte[rbp + out], al);
   }
 
+  // The buffers and inverters reading a byte whose value is in al: al
+  // stored as it is, then complemented for the inverters and back.
+  void copies(const copy* first, const copy* end) {
+    bool inverters = false;
+    for (const copy* c = first; c != end; ++c) {
+      if (c->negated)
+        inverters = true;
+      else
+        mov(byte[rbp + c->out], al);
+    }
+    if (!inverters) return;
+    const bool wrong = fault_planted == fault::copy_polarity && !fault_done_;
+    fault_done_ = fault_done_ || wrong;
+    if (!wrong) xlatb();
+    for (const copy* c = first; c != end; ++c)
+      if (c->negated) mov(byte[rbp + c->out], al);
+    if (!wrong) xlatb();
+  }
+  void value(int32_t from) { movzx(eax, byte[rbp + from]); }
+  void value(uint8_t constant) { mov(eax, uint32_t{constant}); }
+
   void table(int32_t out, const table_equation* t) {
-    mov(rdi, rbx);
+    mov(rdi, rbp);
     mov(rsi, reinterpret_cast<uint64_t>(t));
     mov(rax, reinterpret_cast<uint64_t>(&reaction_code::table_value));
     call(rax);
-    mov(byte[rbx + out], al);
+    mov(byte[rbp + out], al);
   }
 
  private:
   bool fault_done_ = false;
+  // By form and held operand.
+  struct pattern_key_hash {
+    std::size_t operator()(const std::pair<const form*, int>& k) const {
+      return std::hash<const void*>()(k.first) ^ static_cast<std::size_t>(k.second + 1);
+    }
+  };
+  std::unordered_map<std::pair<const form*, int>, pattern, pattern_key_hash> patterns_;
 };
 
 std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equation>& given) {
@@ -275,21 +542,69 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
   }
   // The form of each distinct function once: circuits use a few.
   std::unordered_map<uint64_t, form> forms;
+  auto form_for = [&](uint64_t table) -> const form& {
+    auto it = forms.find(table);
+    if (it == forms.end()) it = forms.emplace(table, make_form(table)).first;
+    return it->second;
+  };
+  // Too much code even before the polarities are chosen: none.
+  std::size_t estimate = 0;
+  for (const equation& e : equations) estimate += form_for(e.table).bytes;
+  if (estimate > largest_code) return nullptr;
+  equations = depth_first(std::move(equations), source.size());
+  std::vector<uint8_t>& flipped = code->complemented_;
+  flipped.assign(source.size(), 0);  // then 0xFF where complemented
+  choose_polarities(equations, code->copies_, flipped, form_for);
+  // Each equation on the bytes as stored: its operands and its result
+  // complemented where their bytes hold complements.
+  bool fault_to_plant = fault_planted == fault::stored_polarity;
+  for (equation& e : equations) {
+    e.table = stored_table(e, flipped, -1);
+    if (fault_to_plant && flipped[static_cast<std::size_t>(e.out)] != 0) {
+      fault_to_plant = false;  // the byte read back as if it held its value
+      flipped[static_cast<std::size_t>(e.out)] = 0;
+    }
+  }
+  for (copy& c : code->copies_)
+    if (static_cast<std::size_t>(c.from) < flipped.size() && flipped[static_cast<std::size_t>(c.from)] != 0)
+      c.negated = !c.negated;
   std::vector<const form*> form_of(equations.size());
   std::size_t tables = 0, code_bytes = 0;
   for (std::size_t i = 0; i < equations.size(); ++i) {
-    auto it = forms.find(equations[i].table);
-    if (it == forms.end()) it = forms.emplace(equations[i].table, make_form(equations[i].table)).first;
-    form_of[i] = &it->second;
-    tables += it->second.by_table ? 1 : 0;
-    code_bytes += it->second.bytes;
+    form_of[i] = &form_for(equations[i].table);
+    tables += form_of[i]->by_table ? 1 : 0;
+    code_bytes += form_of[i]->bytes;
   }
   if (code_bytes > largest_code) return nullptr;
   code->tables_.reserve(tables);  // their addresses go into the code
+  // The copies by the byte they read, stored where that byte's value is
+  // in al: after its equation, or at the start for a byte no equation
+  // here defines.
+  std::vector<int32_t> defined_at(source.size(), -1);
+  for (std::size_t i = 0; i < equations.size(); ++i)
+    if (static_cast<std::size_t>(equations[i].out) < defined_at.size())
+      defined_at[static_cast<std::size_t>(equations[i].out)] = static_cast<int32_t>(i);
+  std::vector<copy>& copies = code->copies_;
+  std::stable_sort(copies.begin(), copies.end(), [](const copy& a, const copy& b) { return a.from < b.from; });
   try {
-    code->code_ = std::make_unique<generator>(4096 + 24 * equations.size());
+    code->code_ = std::make_unique<generator>(4096 + code_bytes + code_bytes / 4 + 8 * copies.size());
     generator& g = *code->code_;
     g.prologue();
+    for (std::size_t c = 0; c < copies.size();) {
+      std::size_t end = c;
+      while (end < copies.size() && copies[end].from == copies[c].from) ++end;
+      const auto from = static_cast<std::size_t>(copies[c].from);
+      if (from >= defined_at.size() || defined_at[from] < 0) {
+        g.value(copies[c].from);
+        g.copies(&copies[c], copies.data() + end);
+      }
+      c = end;
+    }
+    // copies_of[i .. ]: the first copy reading equation i's byte.
+    auto copies_of = [&](int32_t out) {
+      return std::lower_bound(copies.begin(), copies.end(), out,
+                              [](const copy& c, int32_t v) { return c.from < v; });
+    };
     for (std::size_t i = 0; i < equations.size(); ++i) {
       const equation& e = equations[i];
       const form& f = *form_of[i];
@@ -299,10 +614,22 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
         code->tables_.push_back(t);
         g.table(e.out, &code->tables_.back());
       } else if (f.cubes.empty() || (f.cubes.size() == 1 && f.cubes[0].care == 0)) {
-        g.constant(e.out, (f.cubes.empty() != f.negated) ? zero : one);
+        const uint8_t value = (f.cubes.empty() != f.negated) ? zero : one;
+        g.constant(e.out, value);
+        g.value(value);
       } else {
-        g.sum(e, f);
+        // The operand the equation just before defined is in al.
+        int held = -1, matches = 0;
+        for (int j = 0; j < max_operands; ++j)
+          if (i > 0 && e.in[j] == equations[i - 1].out) {
+            held = j;
+            ++matches;
+          }
+        g.sum(e, f, matches == 1 ? held : -1);
       }
+      auto first = copies_of(e.out), last = first;
+      while (last != copies.end() && last->from == e.out) ++last;
+      if (first != last) g.copies(&*first, &*first + (last - first));
     }
     g.finish();
     code->entry_ = g.getCode<void (*)(uint8_t*)>();
@@ -323,12 +650,4 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
 
 reaction_code::~reaction_code() = default;
 
-void reaction_code::run(uint8_t* bytes) const {
-  entry_(bytes);
-  // complement(b), or b itself, without a branch: the nibbles swapped or
-  // not, then complemented or not.
-  for (const copy& c : copies_) {
-    const unsigned b = bytes[c.from], swap = c.negated ? 4u : 0u;
-    bytes[c.out] = static_cast<uint8_t>(((b << swap) | (b >> ((8u - swap) & 7u))) ^ (0u - swap / 4u));
-  }
-}
+void reaction_code::run(uint8_t* bytes) const { entry_(bytes); }

@@ -23,6 +23,12 @@
 // 512 KB get none: streamed from beyond the second-level cache every
 // reaction, it runs slower than the interpreter.
 //
+// The code is fetched anew every reaction, so its size sets its speed:
+// each byte may hold the complement of its signal, chosen so that few
+// complements remain; equations are emitted depth first, so that an
+// operand is often the result just computed, read from a register; a
+// complement is one xlatb through a table.
+//
 // The code is owned by its reaction_code object: its memory is writable
 // only while generated, then read and execute only, and unmapped with the
 // object.
@@ -53,15 +59,22 @@ class reaction_code {
   static bool enabled();
   // Overrides the environment for this process (tests).
   static void set_enabled(bool on);
-  // Test only: the next programs generated get one operation wrong (the
-  // first AND emitted is an OR), to show that the comparisons catch it.
-  static void plant_fault(bool on);
+  // Test only: the next programs generated get one operation wrong, to show
+  // that the comparisons catch it.
+  enum class fault {
+    none,
+    and_as_or,      // the first AND emitted is an OR
+    copy_polarity,    // the first inverter stores its operand uncomplemented
+    stored_polarity,  // the first byte holding a complement is read as its value
+  };
+  static void plant_fault(fault f);
 
   // The code evaluating equations in order (each byte defined once, and
   // read only after it is defined, or never defined); null when generation
-  // is not enabled or not possible here. Buffers and inverters get no code:
-  // their readers read their operand's byte, complemented in the readers'
-  // tables, and their own bytes are copied once the code has run.
+  // is not enabled or not possible here. Buffers and inverters get no
+  // equation of their own: their readers read their operand's byte,
+  // complemented in the readers' tables, and their own bytes are stored
+  // from that operand's value where the code has it.
   static std::unique_ptr<reaction_code> generate(const std::vector<equation>& equations);
 
   ~reaction_code();
@@ -73,14 +86,23 @@ class reaction_code {
   std::size_t code_size() const { return code_size_; }
   // Equations evaluated by a table call rather than by byte logic.
   std::size_t table_calls() const { return tables_.size(); }
-  // Buffers and inverters, copied after the code.
+  // Buffers and inverters, stored as copies.
   std::size_t copies() const { return copies_.size(); }
+  // Whether the byte at k holds the complement of its value (chosen so
+  // that few complements remain in the code): 0xFF if so, else 0.
+  uint8_t complemented(std::size_t k) const { return k < complemented_.size() ? complemented_[k] : 0; }
 
   // A state value as a byte: 1 and 2 as they are, anything else 0.
   // Without branches: the values of a reaction's loads are random.
   static uint8_t encode(int v) { return static_cast<uint8_t>((one * (v == 1)) | (unknown * (v == 2))); }
   // A byte as a state value.
   static int decode(uint8_t b) { return 2 * (b & 1) - (b >> 7); }
+  // A byte as a state value, the byte complemented when complemented is
+  // 0xFF (0 otherwise). Byte arithmetic only, for vector loops.
+  static uint8_t decode(uint8_t b, uint8_t complemented) {
+    const unsigned x = b ^ complemented, t = (x & 1u) + (x >> 7);  // 0 for 0, 2 for 1, 1 for unknown
+    return static_cast<uint8_t>((t >> 1) + 2 * (t & 1u));
+  }
   // The complement of a byte: NOT, then the nibbles swapped.
   static uint8_t complement(uint8_t b) { return static_cast<uint8_t>(~((b << 4) | (b >> 4))); }
 
@@ -106,4 +128,5 @@ class reaction_code {
     bool negated;
   };
   std::vector<copy> copies_;
+  std::vector<uint8_t> complemented_;  // per byte: 0xFF when it holds its complement
 };

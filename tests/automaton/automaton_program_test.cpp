@@ -208,12 +208,16 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
 TEST(ReactionProgram, RandomComparisonCatchesAPlantedFaultInTheCode) {
   reaction_code::set_enabled(true);
   if (!reaction_code::enabled()) GTEST_SKIP() << "no machine code on this machine";
-  reaction_code::plant_fault(true);
-  random_run r;
-  run_random_circuits(r, true);
-  reaction_code::plant_fault(false);
-  EXPECT_GT(r.with_code, 20u);
-  EXPECT_GT(r.differences, 0);
+  for (const reaction_code::fault f : {reaction_code::fault::and_as_or, reaction_code::fault::copy_polarity,
+                                       reaction_code::fault::stored_polarity}) {
+    SCOPED_TRACE(static_cast<int>(f));
+    reaction_code::plant_fault(f);
+    random_run r;
+    run_random_circuits(r, true);
+    reaction_code::plant_fault(reaction_code::fault::none);
+    EXPECT_GT(r.with_code, 20u);
+    EXPECT_GT(r.differences, 0);
+  }
 }
 
 // A definition the compiled path must leave to the manager: a hand-built

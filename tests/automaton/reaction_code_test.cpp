@@ -66,7 +66,8 @@ TEST(ReactionCode, EveryFunctionExactOnEveryOperandValue) {
 
   // Per function, one program: an equation per operand combination, each
   // reading its own bytes (operands at 8 * e .. 8 * e + 5, the result at
-  // 8 * e + 7).
+  // 8 * e + 7), one of its operands through an equation just before it
+  // (x AND x at 8 * e + 6), whose result the code may keep in a register.
   std::size_t table_calls = 0;
   for (const function& f : functions) {
     SCOPED_TRACE(f.what);
@@ -85,6 +86,12 @@ TEST(ReactionCode, EveryFunctionExactOnEveryOperandValue) {
         e.in[j] = base + j;
         bytes[static_cast<std::size_t>(base + j)] = reaction_code::encode(values[j]);
       }
+      if (f.operands > 0) {
+        const int h = c % f.operands;
+        equations.push_back({0x8888888888888888ULL, base + 6, {e.in[h], e.in[h], -1, -1, -1, -1}});
+        expected.push_back(values[h]);
+        e.in[h] = base + 6;
+      }
       equations.push_back(e);
       expected.push_back(rule(f.table, values, f.operands));
     }
@@ -93,11 +100,12 @@ TEST(ReactionCode, EveryFunctionExactOnEveryOperandValue) {
     table_calls += code->table_calls();
     code->run(bytes.data());
     for (std::size_t e = 0; e < equations.size(); ++e) {
-      const uint8_t b = bytes[static_cast<std::size_t>(equations[e].out)];
+      const auto out = static_cast<std::size_t>(equations[e].out);
+      const uint8_t b = bytes[out];
       ASSERT_TRUE(b == reaction_code::zero || b == reaction_code::one || b == reaction_code::unknown)
           << int{b};
-      ASSERT_EQ(reaction_code::decode(b), expected[e])
-          << "table " << std::hex << f.table << ", combination " << e;
+      ASSERT_EQ(reaction_code::decode(b, code->complemented(out)), expected[e])
+          << "table " << std::hex << f.table << ", equation " << e;
     }
   }
   EXPECT_GT(table_calls, 0u);
@@ -109,4 +117,10 @@ TEST(ReactionCode, ValuesAsBytes) {
       {0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}, {255, 0}, {-2147483647 - 1, 0}};
   for (const auto& [value, read] : cases)
     EXPECT_EQ(reaction_code::decode(reaction_code::encode(value)), read);
+  // A byte holding its complement reads as the complement of its value.
+  for (const int value : {0, 1, 2}) {
+    const uint8_t b = reaction_code::encode(value);
+    EXPECT_EQ(reaction_code::decode(b, 0), value);
+    EXPECT_EQ(reaction_code::decode(reaction_code::complement(b), reaction_code::one), value);
+  }
 }
