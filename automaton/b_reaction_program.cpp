@@ -306,8 +306,8 @@ bool b_reaction_program::run_following(bddpp_manager* m, Bddexpression* const* t
       // the steps in order costs less than following the changes.
       if ((evaluations_ - before) * busy_share > out_.size()) {
         full_runs_left_ = full_runs_between_samples_;
-        full_runs_between_samples_ =
-            std::min(2 * full_runs_between_samples_ + 1, code_ != nullptr ? longest_wait_with_code : longest_wait);
+        full_runs_between_samples_ = std::min(2 * full_runs_between_samples_ + 1,
+                                              code_ != nullptr ? longest_wait_with_code : longest_wait);
       } else {
         full_runs_between_samples_ = shortest_wait;
       }

@@ -250,7 +250,7 @@ class b_reaction_program {
   bool slots_behind_code_ = false;  // the last walk ran in the code
   std::vector<uint8_t> bytes_;
   std::vector<uint8_t> failing_;
-  std::vector<segment> load_runs_;  // the loaded variables, consecutive ones together
+  std::vector<segment> load_runs_;     // the loaded variables, consecutive ones together
   std::vector<uint8_t> complemented_;  // per variable: 0xFF where its byte holds its complement
   double code_generation_seconds_ = 0;
   unsigned long serial_ = 0;  // the wood's serial when compiled (0: never)

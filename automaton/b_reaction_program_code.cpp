@@ -39,7 +39,8 @@ std::size_t decode_run(const uint8_t* bytes, const uint8_t* complemented, const 
   for (std::size_t k = first; k != end;) {
     const std::size_t block_end = std::min(end, k + 65535);
     uint16_t block = 0;
-    for (; k != block_end; ++k) block = static_cast<uint16_t>(block + ((bytes[k] == reaction_code::unknown) & failing[k]));
+    for (; k != block_end; ++k)
+      block = static_cast<uint16_t>(block + ((bytes[k] == reaction_code::unknown) & failing[k]));
     count += block;
   }
   return count;
@@ -167,7 +168,7 @@ void b_reaction_program::catch_up_with_code() {
     values_[k] = value;
   }
   for (const load& l : loads_)
-    slots_[static_cast<std::size_t>(l.slot)] =
-        reaction_code::decode(bytes_[static_cast<std::size_t>(l.var)], complemented_[static_cast<std::size_t>(l.var)]);
+    slots_[static_cast<std::size_t>(l.slot)] = reaction_code::decode(
+        bytes_[static_cast<std::size_t>(l.var)], complemented_[static_cast<std::size_t>(l.var)]);
   slots_behind_code_ = false;
 }

@@ -134,11 +134,11 @@ form make_form(uint64_t table) {
   return f;
 }
 
-
 // The table of e on the bytes as stored: operand j swapped where its byte
 // holds its complement, the result complemented where it is stored so;
 // toggled (a byte, or -1) counted as if its polarity were the other.
-uint64_t stored_table(const reaction_code::equation& e, const std::vector<uint8_t>& flipped, int32_t toggled) {
+uint64_t stored_table(const reaction_code::equation& e, const std::vector<uint8_t>& flipped,
+                      int32_t toggled) {
   uint64_t t = e.table;
   for (int j = 0; j < reaction_code::max_operands; ++j) {
     const int32_t in = e.in[j];
@@ -172,7 +172,8 @@ void choose_polarities(const std::vector<reaction_code::equation>& equations, co
       if (!seen) visit(static_cast<std::size_t>(in));
     }
   };
-  for (const reaction_code::equation& e : equations) each_operand(e, [&](std::size_t in) { ++begin[in + 1]; });
+  for (const reaction_code::equation& e : equations)
+    each_operand(e, [&](std::size_t in) { ++begin[in + 1]; });
   for (std::size_t b = 0; b < n; ++b) begin[b + 1] += begin[b];
   reader.resize(static_cast<std::size_t>(begin[n]));
   std::vector<int32_t> placed(begin.begin(), begin.end() - 1);
@@ -183,7 +184,8 @@ void choose_polarities(const std::vector<reaction_code::equation>& equations, co
   // Copies stored as the byte is and complemented, per byte.
   std::vector<uint32_t> as_is(n, 0), complemented(n, 0);
   for (const auto& c : copies)
-    if (static_cast<std::size_t>(c.from) < n) ++(c.negated ? complemented : as_is)[static_cast<std::size_t>(c.from)];
+    if (static_cast<std::size_t>(c.from) < n)
+      ++(c.negated ? complemented : as_is)[static_cast<std::size_t>(c.from)];
   constexpr unsigned complement_bytes = 2;
   // The sizes of the forms met last, in front of form_for.
   struct known_size {
@@ -353,7 +355,8 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
         uint32_t value;
         std::memcpy(&value, &p.bytes[k], 4);
         if (value >= static_cast<uint32_t>(mark) && value <= static_cast<uint32_t>(mark + max_operands)) {
-          p.holes.push_back({static_cast<uint32_t>(k), static_cast<int>(value - static_cast<uint32_t>(mark))});
+          p.holes.push_back(
+              {static_cast<uint32_t>(k), static_cast<int>(value - static_cast<uint32_t>(mark))});
           k += 4;
         } else {
           ++k;
@@ -585,7 +588,8 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
     if (static_cast<std::size_t>(equations[i].out) < defined_at.size())
       defined_at[static_cast<std::size_t>(equations[i].out)] = static_cast<int32_t>(i);
   std::vector<copy>& copies = code->copies_;
-  std::stable_sort(copies.begin(), copies.end(), [](const copy& a, const copy& b) { return a.from < b.from; });
+  std::stable_sort(copies.begin(), copies.end(),
+                   [](const copy& a, const copy& b) { return a.from < b.from; });
   try {
     code->code_ = std::make_unique<generator>(4096 + code_bytes + code_bytes / 4 + 8 * copies.size());
     generator& g = *code->code_;

@@ -63,7 +63,7 @@ class reaction_code {
   // that the comparisons catch it.
   enum class fault {
     none,
-    and_as_or,      // the first AND emitted is an OR
+    and_as_or,        // the first AND emitted is an OR
     copy_polarity,    // the first inverter stores its operand uncomplemented
     stored_polarity,  // the first byte holding a complement is read as its value
   };
