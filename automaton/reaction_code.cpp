@@ -305,6 +305,12 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   // finish().
   explicit generator(std::size_t room) : Xbyak::CodeGenerator(room, Xbyak::AutoGrow) {}
 
+  static std::vector<equation> fold_copies(const std::vector<equation>& given, std::vector<copy>& copies,
+                                           std::vector<int32_t>& source);
+  // Makes code.code_ and its entry.
+  static bool emit(reaction_code& code, const std::vector<equation>& equations,
+                   const std::vector<const form*>& form_of, std::size_t code_bytes, std::size_t bytes_count);
+
   // The code of a form with holes for the displacements: at each offset,
   // operand which's (max_operands: the result's).
   struct pattern {
@@ -508,15 +514,18 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   std::unordered_map<std::pair<const form*, int>, pattern, pattern_key_hash> patterns_;
 };
 
-std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equation>& given) {
-  if (!enabled()) return nullptr;
-  std::unique_ptr<reaction_code> code(new reaction_code);
+// Buffers and inverters of given become copies (appended to copies);
+// returns the other equations. source is sized to the bytes the equations
+// name, each byte's source set where it is a copy.
+std::vector<reaction_code::equation> reaction_code::generator::fold_copies(const std::vector<equation>& given,
+                                                                           std::vector<copy>& copies,
+                                                                           std::vector<int32_t>& source) {
   // Buffers and inverters become copies; their readers read the byte they
   // copy (through chains of them), the operand complemented in the table
   // where an odd number of inverters stand between.
   int32_t highest = 0;
   for (const equation& e : given) highest = std::max(highest, e.out);
-  std::vector<int32_t> source(static_cast<std::size_t>(highest) + 1, -1);
+  source.assign(static_cast<std::size_t>(highest) + 1, -1);
   std::vector<uint8_t> inverted(source.size(), 0);
   std::vector<equation> equations;
   equations.reserve(given.size());
@@ -539,10 +548,89 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
       continue;
     }
     const bool negated = e.table != operand_mask[copied];
-    code->copies_.push_back({e.out, e.in[copied], negated});
+    copies.push_back({e.out, e.in[copied], negated});
     source[static_cast<std::size_t>(e.out)] = e.in[copied];
     inverted[static_cast<std::size_t>(e.out)] = negated ? 1 : 0;
   }
+  return equations;
+}
+
+// The code of equations (their forms in form_of, code_bytes long together,
+// bytes_count bytes named),
+// with the copies stored where the code has the byte they read; false when
+// the assembler gives up.
+bool reaction_code::generator::emit(reaction_code& code, const std::vector<equation>& equations,
+                                    const std::vector<const form*>& form_of, std::size_t code_bytes,
+                                    std::size_t bytes_count) {
+  // The copies by the byte they read, stored where that byte's value is
+  // in al: after its equation, or at the start for a byte no equation
+  // here defines.
+  std::vector<int32_t> defined_at(bytes_count, -1);
+  for (std::size_t i = 0; i < equations.size(); ++i)
+    if (static_cast<std::size_t>(equations[i].out) < defined_at.size())
+      defined_at[static_cast<std::size_t>(equations[i].out)] = static_cast<int32_t>(i);
+  std::vector<copy>& copies = code.copies_;
+  std::stable_sort(copies.begin(), copies.end(),
+                   [](const copy& a, const copy& b) { return a.from < b.from; });
+  try {
+    code.code_ = std::make_unique<generator>(4096 + code_bytes + code_bytes / 4 + 8 * copies.size());
+    generator& g = *code.code_;
+    g.prologue();
+    for (std::size_t c = 0; c < copies.size();) {
+      std::size_t end = c;
+      while (end < copies.size() && copies[end].from == copies[c].from) ++end;
+      const auto from = static_cast<std::size_t>(copies[c].from);
+      if (from >= defined_at.size() || defined_at[from] < 0) {
+        g.value(copies[c].from);
+        g.copies(&copies[c], copies.data() + end);
+      }
+      c = end;
+    }
+    // copies_of[i .. ]: the first copy reading equation i's byte.
+    auto copies_of = [&](int32_t out) {
+      return std::lower_bound(copies.begin(), copies.end(), out,
+                              [](const copy& c, int32_t v) { return c.from < v; });
+    };
+    for (std::size_t i = 0; i < equations.size(); ++i) {
+      const equation& e = equations[i];
+      const form& f = *form_of[i];
+      if (f.by_table) {
+        table_equation t{e.table, {}};
+        std::copy(e.in, e.in + max_operands, t.in);
+        code.tables_.push_back(t);
+        g.table(e.out, &code.tables_.back());
+      } else if (f.cubes.empty() || (f.cubes.size() == 1 && f.cubes[0].care == 0)) {
+        const uint8_t value = (f.cubes.empty() != f.negated) ? zero : one;
+        g.constant(e.out, value);
+        g.value(value);
+      } else {
+        // The operand the equation just before defined is in al.
+        int held = -1, matches = 0;
+        for (int j = 0; j < max_operands; ++j)
+          if (i > 0 && e.in[j] == equations[i - 1].out) {
+            held = j;
+            ++matches;
+          }
+        g.sum(e, f, matches == 1 ? held : -1);
+      }
+      auto first = copies_of(e.out), last = first;
+      while (last != copies.end() && last->from == e.out) ++last;
+      if (first != last) g.copies(&*first, &*first + (last - first));
+    }
+    g.finish();
+    code.entry_ = g.getCode<void (*)(uint8_t*)>();
+    code.code_size_ = g.getSize();
+  } catch (const Xbyak::Error&) {
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equation>& given) {
+  if (!enabled()) return nullptr;
+  std::unique_ptr<reaction_code> code(new reaction_code);
+  std::vector<int32_t> source;
+  std::vector<equation> equations = generator::fold_copies(given, code->copies_, source);
   // The form of each distinct function once: circuits use a few.
   std::unordered_map<uint64_t, form> forms;
   auto form_for = [&](uint64_t table) -> const form& {
@@ -580,67 +668,7 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
   }
   if (code_bytes > largest_code) return nullptr;
   code->tables_.reserve(tables);  // their addresses go into the code
-  // The copies by the byte they read, stored where that byte's value is
-  // in al: after its equation, or at the start for a byte no equation
-  // here defines.
-  std::vector<int32_t> defined_at(source.size(), -1);
-  for (std::size_t i = 0; i < equations.size(); ++i)
-    if (static_cast<std::size_t>(equations[i].out) < defined_at.size())
-      defined_at[static_cast<std::size_t>(equations[i].out)] = static_cast<int32_t>(i);
-  std::vector<copy>& copies = code->copies_;
-  std::stable_sort(copies.begin(), copies.end(),
-                   [](const copy& a, const copy& b) { return a.from < b.from; });
-  try {
-    code->code_ = std::make_unique<generator>(4096 + code_bytes + code_bytes / 4 + 8 * copies.size());
-    generator& g = *code->code_;
-    g.prologue();
-    for (std::size_t c = 0; c < copies.size();) {
-      std::size_t end = c;
-      while (end < copies.size() && copies[end].from == copies[c].from) ++end;
-      const auto from = static_cast<std::size_t>(copies[c].from);
-      if (from >= defined_at.size() || defined_at[from] < 0) {
-        g.value(copies[c].from);
-        g.copies(&copies[c], copies.data() + end);
-      }
-      c = end;
-    }
-    // copies_of[i .. ]: the first copy reading equation i's byte.
-    auto copies_of = [&](int32_t out) {
-      return std::lower_bound(copies.begin(), copies.end(), out,
-                              [](const copy& c, int32_t v) { return c.from < v; });
-    };
-    for (std::size_t i = 0; i < equations.size(); ++i) {
-      const equation& e = equations[i];
-      const form& f = *form_of[i];
-      if (f.by_table) {
-        table_equation t{e.table, {}};
-        std::copy(e.in, e.in + max_operands, t.in);
-        code->tables_.push_back(t);
-        g.table(e.out, &code->tables_.back());
-      } else if (f.cubes.empty() || (f.cubes.size() == 1 && f.cubes[0].care == 0)) {
-        const uint8_t value = (f.cubes.empty() != f.negated) ? zero : one;
-        g.constant(e.out, value);
-        g.value(value);
-      } else {
-        // The operand the equation just before defined is in al.
-        int held = -1, matches = 0;
-        for (int j = 0; j < max_operands; ++j)
-          if (i > 0 && e.in[j] == equations[i - 1].out) {
-            held = j;
-            ++matches;
-          }
-        g.sum(e, f, matches == 1 ? held : -1);
-      }
-      auto first = copies_of(e.out), last = first;
-      while (last != copies.end() && last->from == e.out) ++last;
-      if (first != last) g.copies(&*first, &*first + (last - first));
-    }
-    g.finish();
-    code->entry_ = g.getCode<void (*)(uint8_t*)>();
-    code->code_size_ = g.getSize();
-  } catch (const Xbyak::Error&) {
-    return nullptr;
-  }
+  if (!generator::emit(*code, equations, form_of, code_bytes, source.size())) return nullptr;
   return code;
 }
 
