@@ -15,11 +15,6 @@ struct checked_circuit {
   std::string model;                 // the .model word, or the file's base name
   std::string file;                  // the name the circuit was read from
   blif_signal_lines lines;           // where its signals are defined or first used
-  // The clock a waveform shows rising once per reaction. A circuit holds no
-  // clock (a reaction is one edge), so this is the name a viewer's user
-  // looks for; the design's own clock name belongs here once the name map
-  // beside the circuit is read.
-  std::string clock = "clk";
 };
 
 // The name the circuit is read from: CIRCUIT with ".blif" in place of its

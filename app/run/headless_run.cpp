@@ -133,155 +133,229 @@ struct run_outputs {
   }
 };
 
-// The reactions of a batch run, one output line each. Returns the exit
-// status: 0, all_kept_status when every reaction kept its state, or
-// mismatch_status when some reaction differed from its expected values.
-// NOLINTNEXTLINE(readability-function-size): to be split when one driver owns the state arrays.
-int run_reactions(const run_options& options, const checked_circuit& circuit, const signal_table& table,
-                  run_outputs& files) {
-  b_automaton& automaton = *circuit.automaton;
-  const state_layout l = table.layout();
+// The --set and --hold settings; a refused one ends the run.
+input_settings read_settings(const signal_table& table, const std::vector<bus>& buses,
+                             const run_options& options) {
+  input_settings settings;
+  const std::string refused = settings.read(table, buses, options.settings);
+  if (!refused.empty()) run_failure(refused);
+  return settings;
+}
+
+// The reactions of a batch run, one output line each, from random inputs
+// or from the vector lines, checked against the values those expect, and
+// recorded in the waveform and the reaction log (--chrono) when asked.
+class batch_run {
+ public:
+  batch_run(const run_options& options, const checked_circuit& circuit, const signal_table& table,
+            run_outputs& files)
+      : options_(options),
+        circuit_(circuit),
+        table_(table),
+        files_(files),
+        l_(table.layout()),
+        waveform_on_(!options.vcd_file.empty()),
+        buses_read_(!options.show.empty() || waveform_on_ || !options.settings.empty()),
+        buses_(buses_read_ ? circuit_buses(table, options) : std::vector<bus>{}),
+        columns_(printed_columns(table, buses_, options)),
+        settings_(read_settings(table, buses_, options)),
+        checked_bits_(column_bits(columns_)),
+        vectors_(open_vectors()),
+        answer_each_line_(!options.random && !input_.regular),
+        check_(table, checked_bits_, input_.name, std::cerr),
+        printed_(lines_printed(options)),
+        unknown_(options.unknown_as_2 ? unknown_notation::two : unknown_notation::x) {
+    check_.report_columns(columns_, options.bus_radix);
+  }
+  batch_run(const batch_run&) = delete;
+  batch_run& operator=(const batch_run&) = delete;
+
+  // Returns the exit status: 0, all_kept_status when every reaction kept
+  // its state, or mismatch_status when some reaction differed from its
+  // expected values.
+  int run() {
+    begin_outputs();
+    reaction_driver sim(*circuit_.automaton);
+    kept_states kept(circuit_);
+    random_inputs random(options_.seed);
+    std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l_.inputs().count, 1)));
+    line_.reserve(2 * checked_bits_.size() + 32);
+    progress_line progress(options_.random ? options_.random_reactions : input_.count);
+    bool stopped = false;
+    for (std::int64_t r = 0; !stopped; ++r) {
+      const unsigned char* given = nullptr;
+      if (!next_inputs(r, random, bits, given)) break;
+      for (int i = 0; i < l_.inputs().count; ++i) sim.set_input(i, given[i]);
+      const bool computed = sim.react();
+      const int* picture = sim.after_last_reaction();
+      print_line(computed, picture);
+      if (!computed) report_kept(kept, r, picture, progress);
+      stopped = compare_expected(r, picture, progress);
+      record(sim, computed, picture);
+      progress.done(r + 1);
+    }
+    progress.erase();
+    return finish(sim, kept);
+  }
+
+ private:
+  const run_options& options_;
+  const checked_circuit& circuit_;
+  const signal_table& table_;
+  run_outputs& files_;
+  const state_layout l_;
   // Only what names signals needs the buses: --show and the waveform.
-  const bool waveform_on = !options.vcd_file.empty();
+  const bool waveform_on_;
   // A vector file names inputs only if its first line says so: a plain
   // file reads no map, so it meets none of a map's warnings either.
-  bool buses_read = !options.show.empty() || waveform_on || !options.settings.empty();
-  std::vector<bus> buses = buses_read ? circuit_buses(table, options) : std::vector<bus>{};
-  const std::vector<shown_column> columns = printed_columns(table, buses, options);
-  input_settings settings;
-  const std::string refused_setting = settings.read(table, buses, options.settings);
-  if (!refused_setting.empty()) run_failure(refused_setting);
+  bool buses_read_;
+  std::vector<bus> buses_;
+  const std::vector<shown_column> columns_;
+  const input_settings settings_;
   // Expected values are given bit by bit, a bus's high bit first; a named
   // file gives one value per column.
-  const std::vector<int> checked_bits = column_bits(columns);
-  const int checked_count = static_cast<int>(checked_bits.size());
-  vector_names names;
-  names.find_input = [&](const std::string& name, named_column& column) {
-    if (!buses_read) buses = circuit_buses(table, options);
-    buses_read = true;
-    return find_input_column(table, buses, name, column);
-  };
-  names.printed = printed_named_columns(columns);
-  vector_input input;
-  std::unique_ptr<vector_source> vectors;
-  if (!options.random) {
-    const std::string refused = input.open(vectors_from_file(options) ? options.vectors_file : "",
-                                           l.inputs().count, checked_count, &names);
-    if (!refused.empty()) run_failure(refused);
-    vectors = std::make_unique<vector_source>(*input.in, input.name, l.inputs().count, checked_count, &names);
-  }
+  const std::vector<int> checked_bits_;
+  vector_names names_;
+  vector_input input_;
+  std::unique_ptr<vector_source> vectors_;  // null for random inputs
   // Each answer to a vector that came through a pipe or a terminal goes out
   // at once: whoever wrote the vector may be waiting for it.
-  const bool answer_each_line = !options.random && !input.regular;
-  expectation_check check(table, checked_bits, input.name, std::cerr);
-  check.report_columns(columns, options.bus_radix);
+  const bool answer_each_line_;
+  expectation_check check_;
+  std::ostream& out_ = std::cout;
+  const bool printed_;
+  const unknown_notation unknown_;
+  std::vector<std::string> output_names_;
+  std::string line_;
+  std::vector<int> bus_bits_;
 
-  std::ostream& out = std::cout;
-  const bool printed = lines_printed(options);
-  const unknown_notation unknown = options.unknown_as_2 ? unknown_notation::two : unknown_notation::x;
-  if (options.header && printed) {
-    std::string header = "#";
-    for (const shown_column& c : columns) header += " " + c.heading;
-    header += '\n';
-    out << header;
+  // Opens the vector lines, unless the inputs are random.
+  std::unique_ptr<vector_source> open_vectors() {
+    if (options_.random) return nullptr;
+    names_.find_input = [this](const std::string& name, named_column& column) {
+      if (!buses_read_) buses_ = circuit_buses(table_, options_);
+      buses_read_ = true;
+      return find_input_column(table_, buses_, name, column);
+    };
+    names_.printed = printed_named_columns(columns_);
+    const int width = l_.inputs().count;
+    const int checked_count = static_cast<int>(checked_bits_.size());
+    const std::string refused =
+        input_.open(vectors_from_file(options_) ? options_.vectors_file : "", width, checked_count, &names_);
+    if (!refused.empty()) run_failure(refused);
+    return std::make_unique<vector_source>(*input_.in, input_.name, width, checked_count, &names_);
   }
-  if (waveform_on)
-    files.vcd.begin(automaton, circuit.model, waveform_clock(options),
-                    std::string("quillet-run ") + quillet_version, buses);
-  std::vector<std::string> output_names;
-  for (int i = 0; i < l.outputs().count; ++i) output_names.push_back(automaton.outputs[i]);
 
-  reaction_driver sim(automaton);
-  kept_states kept(circuit);
-  random_inputs random(options.seed);
-  std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l.inputs().count, 1)));
-  std::string line;
-  line.reserve(2 * checked_bits.size() + 32);
-  std::vector<int> bus_bits;
-  progress_line progress(options.random ? options.random_reactions : input.count);
-  bool stopped = false;
-  for (std::int64_t r = 0; !stopped; ++r) {
-    const unsigned char* given = bits.data();
-    if (options.random) {
-      if (r == options.random_reactions) break;
-      random.next(bits.data(), l.inputs().count);
-    } else {
-      if (!vectors->next()) break;
-      given = vectors->values();
+  // The header line (--header), the waveform's header.
+  void begin_outputs() {
+    if (options_.header && printed_) {
+      std::string header = "#";
+      for (const shown_column& c : columns_) header += " " + c.heading;
+      header += '\n';
+      out_ << header;
     }
-    if (!settings.empty()) {
-      if (given != bits.data()) std::copy(given, given + l.inputs().count, bits.begin());
-      settings.apply(r, bits.data());
+    if (waveform_on_)
+      files_.vcd.begin(*circuit_.automaton, circuit_.model, waveform_clock(options_),
+                       std::string("quillet-run ") + quillet_version, buses_);
+    for (int i = 0; i < l_.outputs().count; ++i) output_names_.push_back(circuit_.automaton->outputs[i]);
+  }
+
+  // Points given at the inputs of reaction r under the settings (for a
+  // circuit without inputs, possibly null); false when there are no more
+  // reactions.
+  bool next_inputs(std::int64_t r, random_inputs& random, std::vector<unsigned char>& bits,
+                   const unsigned char*& given) {
+    given = bits.data();
+    if (options_.random) {
+      if (r == options_.random_reactions) return false;
+      random.next(bits.data(), l_.inputs().count);
+    } else {
+      if (!vectors_->next()) return false;
+      given = vectors_->values();
+    }
+    if (!settings_.empty()) {
+      if (given != bits.data()) std::copy(given, given + l_.inputs().count, bits.begin());
+      settings_.apply(r, bits.data());
       given = bits.data();
     }
-    for (int i = 0; i < l.inputs().count; ++i) sim.set_input(i, given[i]);
-    const bool computed = sim.react();
-    const int* picture = sim.after_last_reaction();
+    return true;
+  }
 
-    line.clear();
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (c != 0) line.push_back(' ');
-      const shown_column& column = columns[c];
+  // The reaction's line: the printed columns' values (picture: every slot).
+  void print_line(bool computed, const int* picture) {
+    line_.clear();
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      if (c != 0) line_.push_back(' ');
+      const shown_column& column = columns_[c];
       if (!column.is_bus) {
-        line.push_back(value_character(picture[column.slots[0]], unknown));
+        line_.push_back(value_character(picture[column.slots[0]], unknown_));
         continue;
       }
-      bus_bits.clear();
-      for (int slot : column.slots) bus_bits.push_back(slot >= 0 ? picture[slot] : 2);
-      const std::size_t at = line.size();
-      line += bus_value(bus_bits.data(), static_cast<int>(bus_bits.size()), options.bus_radix);
+      bus_bits_.clear();
+      for (int slot : column.slots) bus_bits_.push_back(slot >= 0 ? picture[slot] : 2);
+      const std::size_t at = line_.size();
+      line_ += bus_value(bus_bits_.data(), static_cast<int>(bus_bits_.size()), options_.bus_radix);
       // One character a bit takes the old digit too; in hex and dec 2 is a digit.
-      if (unknown == unknown_notation::two && options.bus_radix == radix::bin)
-        std::replace(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), 'x', '2');
+      if (unknown_ == unknown_notation::two && options_.bus_radix == radix::bin)
+        std::replace(line_.begin() + static_cast<std::ptrdiff_t>(at), line_.end(), 'x', '2');
     }
-    if (!computed) line += columns.empty() ? "# unknown: state kept" : " # unknown: state kept";
-    line.push_back('\n');
-    if (printed) {
-      out.write(line.data(), static_cast<std::streamsize>(line.size()));
-      if (answer_each_line) out.flush();
+    if (!computed) line_ += columns_.empty() ? "# unknown: state kept" : " # unknown: state kept";
+    line_.push_back('\n');
+    if (printed_) {
+      out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+      if (answer_each_line_) out_.flush();
     }
-    if (!out) fail_standard_output();
-    if (!computed) {
-      const std::string why = kept.kept(r + 1, picture);
-      if (!why.empty()) {
-        progress.erase();
-        out.flush();
-        std::cerr << why << std::flush;
-      }
-    }
-    if (!options.random && vectors->checks()) {
-      progress.erase();
-      out.flush();
-      if (!check.compare(*vectors, r, picture) && options.stop_at_first_mismatch) stopped = true;
-    }
+    if (!out_) fail_standard_output();
+  }
 
-    if (waveform_on) files.vcd.record(sim);
+  // A reaction that kept its state: the first one is explained.
+  void report_kept(kept_states& kept, std::int64_t r, const int* picture, progress_line& progress) {
+    const std::string why = kept.kept(r + 1, picture);
+    if (why.empty()) return;
+    progress.erase();
+    out_.flush();
+    std::cerr << why << std::flush;
+  }
+
+  // Checks the values the vector line expects, if it gives any; true when
+  // the run stops at this reaction.
+  bool compare_expected(std::int64_t r, const int* picture, progress_line& progress) {
+    if (options_.random || !vectors_->checks()) return false;
+    progress.erase();
+    out_.flush();
+    return !check_.compare(*vectors_, r, picture) && options_.stop_at_first_mismatch;
+  }
+
+  // The reaction in the waveform and the reaction log.
+  void record(const reaction_driver& sim, bool computed, const int* picture) {
+    if (waveform_on_) files_.vcd.record(sim);
     // A full disk stops the run at once: the outputs could not be complete.
-    if (!files.vcd.error().empty()) run_failure(files.vcd.error());
-    if (files.chrono.error() != 0) run_failure(files.chrono.error_text());
-    if (computed && !options.chrono_file.empty())
-      write_result_block(files.chrono.stream(), output_names, picture + l.outputs().first);
-    progress.done(r + 1);
+    if (!files_.vcd.error().empty()) run_failure(files_.vcd.error());
+    if (files_.chrono.error() != 0) run_failure(files_.chrono.error_text());
+    if (computed && !options_.chrono_file.empty())
+      write_result_block(files_.chrono.stream(), output_names_, picture + l_.outputs().first);
   }
-  progress.erase();
-  out.flush();
-  if (!out) fail_standard_output();
-  // A bad line of a stream is met only now; the outputs stay as they were.
-  if (vectors && !vectors->error().empty()) run_failure(vectors->error());
 
-  if (waveform_on) {
-    const std::string error = files.vcd.finish(sim);
-    if (!error.empty()) run_failure(error);
+  // Completes the outputs and writes the closing lines; returns the status.
+  int finish(const reaction_driver& sim, const kept_states& kept) {
+    out_.flush();
+    if (!out_) fail_standard_output();
+    // A bad line of a stream is met only now; the outputs stay as they were.
+    if (vectors_ && !vectors_->error().empty()) run_failure(vectors_->error());
+    if (waveform_on_) {
+      const std::string error = files_.vcd.finish(sim);
+      if (!error.empty()) run_failure(error);
+    }
+    if (!options_.chrono_file.empty()) {
+      const std::string error = files_.chrono.commit();
+      if (!error.empty()) run_failure(error);
+    }
+    if (vectors_ && vectors_->has_expectations()) std::cerr << "quillet-run: " << check_.summary() << '\n';
+    std::cerr << kept.closing_line(sim.reactions()) << std::flush;
+    if (sim.reactions() > 0 && kept.count() == sim.reactions()) return all_kept_status;
+    return check_.any_differed() ? mismatch_status : 0;
   }
-  if (!options.chrono_file.empty()) {
-    const std::string error = files.chrono.commit();
-    if (!error.empty()) run_failure(error);
-  }
-  if (vectors && vectors->has_expectations()) std::cerr << "quillet-run: " << check.summary() << '\n';
-  std::cerr << kept.closing_line(sim.reactions()) << std::flush;
-  if (sim.reactions() > 0 && kept.count() == sim.reactions()) return all_kept_status;
-  return check.any_differed() ? mismatch_status : 0;
-}
+};
 
 }  // namespace
 
@@ -297,5 +371,6 @@ int run_headless(const run_options& options) {
     return 0;
   }
   if (options.interactive) return run_session(options, circuit, table);
-  return run_reactions(options, circuit, table, files);
+  batch_run run(options, circuit, table, files);
+  return run.run();
 }
