@@ -91,9 +91,10 @@ endfunction()
 
 # The shared benchmark circuits live beside the project (../shared/bench/blif),
 # never inside it; QUILLET_SHARED_BENCH_DIR points elsewhere. Without them
-# the configuration stops, unless QUILLET_WITHOUT_BENCH_CIRCUITS says that
-# fewer tests are wanted: a clone without the folder never runs fewer tests
-# unnoticed.
+# a configuration with tests or benchmarks stops, unless
+# QUILLET_WITHOUT_BENCH_CIRCUITS says that fewer tests are wanted: a clone
+# without the folder never runs fewer tests unnoticed. A build without
+# either (an install) needs none.
 option(QUILLET_WITHOUT_BENCH_CIRCUITS "Build and test without the shared benchmark circuits" OFF)
 set(QUILLET_SHARED_BENCH_DIR "" CACHE PATH "Folder of the shared benchmark .blif circuits")
 if(NOT QUILLET_SHARED_BENCH_DIR AND IS_DIRECTORY ${PROJECT_SOURCE_DIR}/../shared/bench/blif)
@@ -108,6 +109,8 @@ if(QUILLET_WITHOUT_BENCH_CIRCUITS)
     "  - the automaton tests on real circuits (automaton_circuits_tests);\n"
     "  - the benchmark circuits in the Icarus differential test and in import_abc_roundtrip;\n"
     "  - the benchmarks on real circuits in bench/.")
+elseif(NOT IS_DIRECTORY "${QUILLET_SHARED_BENCH_DIR}" AND NOT QUILLET_TESTS AND NOT QUILLET_BENCH)
+  message(STATUS "Benchmark circuits: not needed without tests and benchmarks")
 elseif(NOT IS_DIRECTORY "${QUILLET_SHARED_BENCH_DIR}")
   if(QUILLET_SHARED_BENCH_DIR)
     set(_bench_looked ${QUILLET_SHARED_BENCH_DIR})

@@ -16,6 +16,17 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 
+# The benchmark circuits beside the project (../shared/bench/blif, or
+# QUILLET_SHARED_BENCH_DIR): without them the tests run fewer cases, which
+# is said here and in CMake's warning rather than stopping the build.
+bench_circuits=()
+if [ -n "${QUILLET_SHARED_BENCH_DIR:-}" ]; then
+  bench_circuits=(-DQUILLET_SHARED_BENCH_DIR="$QUILLET_SHARED_BENCH_DIR")
+elif [ ! -d ../shared/bench/blif ]; then
+  echo "$(basename "$0"): no benchmark circuits in ../shared/bench/blif: the tests run without them"
+  bench_circuits=(-DQUILLET_WITHOUT_BENCH_CIRCUITS=ON)
+fi
+
 # The fuzz targets, each run under libFuzzer for a bounded time in the fuzz
 # build (clang, ASan+UBSan), one stage each: "TARGET SECONDS DICTIONARY
 # SEEDS...", paths from the source tree, "-" for no dictionary. A new target
@@ -53,7 +64,7 @@ stage() {
 # Configures and builds one tree.
 build_tree() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || { why="cmake could not configure $dir"; return 1; }
+  cmake -S . -B "$dir" -G Ninja -DQUILLET_TESTS=ON "${bench_circuits[@]}" "$@" >/dev/null || { why="cmake could not configure $dir"; return 1; }
   configured+=" $dir "
   cmake --build "$dir" -j "$jobs" || { why="the build in $dir failed"; return 1; }
 }
