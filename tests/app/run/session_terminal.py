@@ -131,12 +131,22 @@ def session(program, work, args, steps):
         try:
             if not ready:
                 os.write(fd, CTRL_D.encode())
-            elif not os.read(fd, 4096):
-                ended = True
+            else:
+                more = os.read(fd, 4096)
+                seen += more
+                ended = not more
         except OSError:
             ended = True
     if not ended:
-        print("FAIL: the session did not end at the end of input")
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                state = f.read().split()[2]
+            with open("/proc/%d/wchan" % pid) as f:
+                state += " in " + f.read()
+        except OSError:
+            state = "unknown"
+        print("FAIL: the session did not end at the end of input (state %s); after the last answer: %r"
+              % (state, seen[-600:].decode(errors="replace")))
         os.kill(pid, 9)
         os.waitpid(pid, 0)
         return None
