@@ -96,6 +96,12 @@ void b_automaton::advance_registers(int* values) const {
             values + state_slots.registers().first);
 }
 
+b_reaction_program& b_automaton::compiled_program(const std::vector<long>& order) {
+  if (program == nullptr) program = std::make_unique<b_reaction_program>();
+  if (!program->matches(*wood)) program->compile(wood->manager, wood, order, may_stay_unknown);
+  return *program;
+}
+
 int b_automaton::react_following(int* current, int* next, const std::vector<int32_t>* state_changes,
                                  bool* followed, bool* by_program) {
   *followed = false;
@@ -103,10 +109,9 @@ int b_automaton::react_following(int* current, int* next, const std::vector<int3
   const std::vector<long>& order = wood->earliest_order();
   if (order.empty() || !fast_evaluation) return evaluation_etat_suivant(current, 0, next);
   bddpp_manager* m = wood->manager;
-  if (program == nullptr) program = std::make_unique<b_reaction_program>();
-  if (!program->matches(*wood)) program->compile(m, wood, order, may_stay_unknown);
+  b_reaction_program& p = compiled_program(order);
   *by_program = true;
-  if (program->run_following(m, wood->exp_table, current, m->variables_number, next, state_changes, followed))
+  if (p.run_following(m, wood->exp_table, current, m->variables_number, next, state_changes, followed))
     return 0;
   if (!*followed) advance_registers(next);
   return 1;
@@ -121,10 +126,8 @@ int b_automaton::evaluation_etat_suivant(int* current, int /*flag*/, int* next) 
   if (order.empty() || !fast_evaluation) std::copy(current, current + v, next);
   if (order.empty()) return 0;
   if (fast_evaluation) {
-    if (program == nullptr) program = std::make_unique<b_reaction_program>();
-    if (!program->matches(*wood)) program->compile(m, wood, order, may_stay_unknown);
     // The program copies current into next as it stores its results.
-    if (program->run(m, wood->exp_table, current, v, next)) return 0;
+    if (compiled_program(order).run(m, wood->exp_table, current, v, next)) return 0;
     advance_registers(next);
     return 1;
   }

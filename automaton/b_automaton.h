@@ -90,6 +90,8 @@ class b_automaton {
  private:
   // The registers take their next values, after a reaction that succeeded.
   void advance_registers(int* values) const;
+  // The reaction program, compiled anew when the wood changed since.
+  b_reaction_program& compiled_program(const std::vector<long>& order);
 
   bool fast_evaluation = true;
   std::unique_ptr<b_reaction_program> program;
