@@ -132,10 +132,6 @@ int b_automaton::evaluation_etat_suivant(int* current, int /*flag*/, int* next) 
     return 1;
   }
   bool unknown = false;
-  auto unknown_allowed = [this](long k) {
-    return static_cast<std::size_t>(k) < may_stay_unknown.size() &&
-           may_stay_unknown[static_cast<std::size_t>(k)] != 0;
-  };
   Bddexpression** table = wood->exp_table;
   const std::size_t count = order.size();
   constexpr std::size_t ahead = 8;  // equations are scattered in memory: fetch early

@@ -34,6 +34,11 @@ class b_automaton {
   Bddexpressionwood* wood;
   int* initial_values;                 // owned: one per register, in register order
   std::vector<char> may_stay_unknown;  // the declarations' (b_autom_dec.h)
+  // Whether variable k's equation may give unknown without failing a reaction.
+  bool unknown_allowed(long k) const {
+    return k >= 0 && static_cast<std::size_t>(k) < may_stay_unknown.size() &&
+           may_stay_unknown[static_cast<std::size_t>(k)] != 0;
+  }
   bdd assertion;
   bdd invariant;
 

@@ -9,14 +9,10 @@
 unknown_cause find_unknown_cause(b_automaton& automaton, const int* values) {
   Bddexpressionwood* wood = automaton.wood_associee();
   const state_layout state_slots = automaton.layout();
-  const std::vector<char>& tolerant = automaton.may_stay_unknown;
-  auto unknown_allowed = [&](long k) {
-    return static_cast<std::size_t>(k) < tolerant.size() && tolerant[static_cast<std::size_t>(k)] != 0;
-  };
 
   unknown_cause cause;
   for (long k : wood->earliest_order()) {
-    if (values[k] == 2 && !unknown_allowed(k)) {
+    if (values[k] == 2 && !automaton.unknown_allowed(k)) {
       cause.blocked = k;
       break;
     }
