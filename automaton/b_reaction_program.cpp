@@ -320,6 +320,7 @@ bool b_reaction_program::run_following(bddpp_manager* m, Bddexpression* const* t
     // Every step, the results kept by variable as the increments expect.
     --full_runs_left_;
     fresh_ = false;
+    watches_stale_ = true;
     if (run_code(current, v, next)) return unknown_results_ != 0;
     unknown_results_ = run_steps(m, table, current, values_.data());
     copy_out(current, v, next);

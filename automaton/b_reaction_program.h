@@ -92,6 +92,15 @@ class b_reaction_program {
   const reaction_code* code() const { return code_.get(); }
   // Processor seconds of this thread that the code's generation took.
   double code_generation_seconds() const { return code_generation_seconds_; }
+  // How many steps must read an operand before a step may stop watching it
+  // (see readers_), for the programs compiled from now on; tests lower it
+  // so that small circuits go through the watches.
+  static void set_widely_read(int32_t readers);
+  static constexpr int32_t default_widely_read = 64;
+  // Test only: the watches of the programs compiled from now on leave out
+  // one operand that decides the result, to show that the comparisons
+  // catch it.
+  static void plant_watch_fault(bool on);
 
  private:
   // Slots hold a value as the state arrays do (0, 1, 2: unknown); the
@@ -191,8 +200,17 @@ class b_reaction_program {
   // Calls visit with the slot of every operand of the step at position j.
   template <class Visit>
   void for_operands(std::size_t j, Visit&& visit) const;
-  // Marks the steps that read slot s for evaluation.
+  // The slot of operand i of the step at position j.
+  int32_t operand_slot(std::size_t j, std::size_t i) const;
+  // Marks the steps that watch slot s for evaluation.
   void mark_readers(int32_t s);
+  // The operands step j must watch to see its result r change: all of them
+  // when r is unknown, otherwise a set whose values alone give r.
+  uint8_t watch_mask(std::size_t j, unsigned r) const;
+  // Makes step j watch the operands of mask (bit i: operand i) and no other.
+  void watch(std::size_t j, uint8_t mask);
+  // Every step's watch from the slots as they stand (after walks).
+  void rewatch_all();
 
   // Per position: its kind and its index in that kind's array.
   std::vector<step_kind> kind_;
@@ -214,10 +232,22 @@ class b_reaction_program {
   // The incremental reaction's data (empty when not incremental).
   bool incremental_ = false;
   bool fresh_ = true;  // no reaction since compiled: every step is evaluated
-  // Per slot s, the positions of the steps reading it:
-  // readers_[reader_begin_[s] .. reader_begin_[s + 1]).
+  // Per slot s, the steps reading it, as position * 8 + operand:
+  // readers_[reader_begin_[s] .. reader_begin_[s + 1]), those that watch it
+  // first, up to watchers_end_[s]. A step whose result is known watches
+  // only operands whose values alone give that result: the others cannot
+  // change it while those hold, so their changes do not reach it (a write
+  // whose enable is off, a multiplexer between equal values).
   std::vector<int32_t> reader_begin_;
   std::vector<int32_t> readers_;
+  std::vector<int32_t> watchers_end_;
+  // Per position * max_operands + operand: its entry in readers_ (-1 for
+  // the filler).
+  std::vector<int32_t> reader_entry_;
+  std::vector<uint8_t> watched_;         // per position: bit i, operand i is watched
+  std::vector<uint8_t> unwatchable_;     // per position: bit i, operand i may go unwatched
+  bool watches_stale_ = false;           // walks changed the slots behind the watches
+  bool watch_fault_ = false;             // planted: see plant_watch_fault
   std::vector<uint64_t> pending_;        // bit j: position j to evaluate
   std::vector<uint64_t> pending_words_;  // bit w: pending_[w] may be nonzero
   std::vector<load> loads_by_var_;       // loads_ by increasing variable

@@ -16,6 +16,14 @@
 using reaction_values::all_ones;
 using reaction_values::slot_value;
 
+namespace {
+int32_t widely_read = b_reaction_program::default_widely_read;
+bool watch_fault_planted = false;
+}  // namespace
+
+void b_reaction_program::set_widely_read(int32_t readers) { widely_read = readers; }
+void b_reaction_program::plant_watch_fault(bool on) { watch_fault_planted = on; }
+
 void b_reaction_program::prepare_incremental(long v, const std::vector<char>& may_stay_unknown) {
   const std::size_t count = out_.size();
   incremental_ = false;
@@ -25,6 +33,10 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& ma
   full_runs_between_samples_ = shortest_wait;
   reader_begin_.clear();
   readers_.clear();
+  watchers_end_.clear();
+  reader_entry_.clear();
+  watched_.clear();
+  unwatchable_.clear();
   pending_.clear();
   pending_words_.clear();
   loads_by_var_.clear();
@@ -38,21 +50,40 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& ma
   compiled_variables_ = std::max(v, 0L);
   if (v < 0) return;
   incremental_ = true;
-  // The readers of each slot, counted then placed.
+  // The readers of each slot, counted then placed; every step starts
+  // watching all its operands.
   const int32_t filler_slot = static_cast<int32_t>(slots_.size()) - 1;
   reader_begin_.assign(slots_.size() + 1, 0);
   for (std::size_t j = 0; j < count; ++j)
-    for_operands(j, [&](int32_t in) {
+    for_operands(j, [&](int, int32_t in) {
       if (in != filler_slot) ++reader_begin_[static_cast<std::size_t>(in) + 1];
     });
   for (std::size_t s = 1; s < reader_begin_.size(); ++s) reader_begin_[s] += reader_begin_[s - 1];
   readers_.assign(static_cast<std::size_t>(reader_begin_.back()), 0);
+  watchers_end_.assign(reader_begin_.begin() + 1, reader_begin_.end());
+  reader_entry_.assign(count * max_operands, -1);
+  watched_.assign(count, 0);
   std::vector<int32_t> placed(reader_begin_.begin(), reader_begin_.end() - 1);
   for (std::size_t j = 0; j < count; ++j)
-    for_operands(j, [&](int32_t in) {
-      if (in != filler_slot)
-        readers_[static_cast<std::size_t>(placed[static_cast<std::size_t>(in)]++)] = static_cast<int32_t>(j);
+    for_operands(j, [&](int i, int32_t in) {
+      if (in == filler_slot) return;
+      const int32_t e = placed[static_cast<std::size_t>(in)]++;
+      readers_[static_cast<std::size_t>(e)] = static_cast<int32_t>(j) * 8 + i;
+      reader_entry_[j * max_operands + static_cast<std::size_t>(i)] = e;
+      watched_[j] = static_cast<uint8_t>(watched_[j] | (1u << i));
     });
+  // Only the operands read by many steps are worth unwatching: for the
+  // others the choice would cost more than the evaluations it saves.
+  unwatchable_.assign(count, 0);
+  for (std::size_t j = 0; j < count; ++j)
+    for_operands(j, [&](int i, int32_t in) {
+      if (in != filler_slot &&
+          reader_begin_[static_cast<std::size_t>(in) + 1] - reader_begin_[static_cast<std::size_t>(in)] >=
+              widely_read)
+        unwatchable_[j] = static_cast<uint8_t>(unwatchable_[j] | (1u << i));
+    });
+  watches_stale_ = false;
+  watch_fault_ = watch_fault_planted;
   pending_.assign((count + 63) / 64, 0);
   pending_words_.assign((pending_.size() + 63) / 64, 0);
   loads_by_var_ = loads_;
@@ -81,21 +112,38 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& ma
 template <class Visit>
 void b_reaction_program::for_operands(std::size_t j, Visit&& visit) const {
   const auto at = static_cast<std::size_t>(at_[j]);
+  auto each = [&](const int32_t* in, int n) {
+    for (int i = 0; i < n; ++i) visit(i, in[i]);
+  };
   switch (kind_[j]) {
     case step_kind::unary:
-      visit(unary_[at].in);
+      visit(0, unary_[at].in);
       break;
     case step_kind::binary:
-      for (const int32_t in : binary_[at].in) visit(in);
+      each(binary_[at].in, 2);
       break;
     case step_kind::narrow:
-      for (const int32_t in : narrow_[at].in) visit(in);
+      each(narrow_[at].in, 4);
       break;
     case step_kind::wide:
-      for (const int32_t in : wide_[at].in) visit(in);
+      each(wide_[at].in, max_operands);
       break;
     case step_kind::manager:
       break;
+  }
+}
+
+int32_t b_reaction_program::operand_slot(std::size_t j, std::size_t i) const {
+  const auto at = static_cast<std::size_t>(at_[j]);
+  switch (kind_[j]) {
+    case step_kind::unary:
+      return unary_[at].in;
+    case step_kind::binary:
+      return binary_[at].in[i];
+    case step_kind::narrow:
+      return narrow_[at].in[i];
+    default:
+      return wide_[at].in[i];
   }
 }
 
@@ -116,12 +164,98 @@ void b_reaction_program::for_operands(std::size_t j, Visit&& visit) const {
 
 void b_reaction_program::mark_readers(int32_t s) {
   const int32_t* r = readers_.data() + reader_begin_[static_cast<std::size_t>(s)];
-  const int32_t* const end = readers_.data() + reader_begin_[static_cast<std::size_t>(s) + 1];
+  const int32_t* const end = readers_.data() + watchers_end_[static_cast<std::size_t>(s)];
   for (; r != end; ++r) {
-    const auto word = static_cast<std::size_t>(*r) >> 6;
-    pending_[word] |= uint64_t{1} << (*r & 63);
+    const auto j = static_cast<std::size_t>(*r) >> 3;
+    const std::size_t word = j >> 6;
+    pending_[word] |= uint64_t{1} << (j & 63);
     pending_words_[word >> 6] |= uint64_t{1} << (word & 63);
   }
+}
+
+// Operand i can go unwatched when the step's result stays the same with
+// that operand unknown: the result is exact (reaction_values.h), so it then
+// stays the same whatever value the operand takes. Operands are dropped one
+// by one while the rest still decide the result.
+uint8_t b_reaction_program::watch_mask(std::size_t j, unsigned r) const {
+  using reaction_values::minterms_kept;
+  using reaction_values::result_value;
+  const uint8_t* const slot = slots_.data();
+  const uint8_t candidates = unwatchable_[j];
+  const auto all = static_cast<uint8_t>(watched_[j] | candidates);
+  if (r == 2) return all;
+  const auto at = static_cast<std::size_t>(at_[j]);
+  uint8_t mask = all;
+  switch (kind_[j]) {
+    case step_kind::unary:
+      return ((unary_[at].table >> 4) & 3u) == r ? 0 : all;
+    case step_kind::binary: {
+      const binary_step& b = binary_[at];
+      unsigned s0 = slot[b.in[0]];
+      const unsigned s1 = slot[b.in[1]];
+      if ((candidates & 1u) != 0 && ((b.table >> (2u * (8u + s1))) & 3u) == r) {
+        mask &= 2;
+        s0 = 2;
+      }
+      if ((candidates & 2u) != 0 && ((b.table >> (2u * (4u * s0 + 2u))) & 3u) == r) mask &= 1;
+      return mask;
+    }
+    case step_kind::narrow: {
+      const narrow_step& n = narrow_[at];
+      uint32_t kept[4];
+      for (int i = 0; i < 4; ++i) kept[i] = minterms_kept.keep_16_minterms[i][slot[n.in[i]]];
+      for (int i = 0; i < 4; ++i) {
+        if ((candidates >> i & 1u) == 0) continue;
+        uint32_t others = 0xFFFFu;
+        for (int l = 0; l < 4; ++l)
+          if (l != i && (mask >> l & 1u) != 0) others &= kept[l];
+        if (result_value(n.table, others) == r) mask = static_cast<uint8_t>(mask & ~(1u << i));
+      }
+      return mask;
+    }
+    default: {
+      const wide_step& w = wide_[at];
+      uint64_t kept[max_operands];
+      for (int i = 0; i < max_operands; ++i) kept[i] = minterms_kept.keep[i][slot[w.in[i]]];
+      for (int i = 0; i < max_operands; ++i) {
+        if ((candidates >> i & 1u) == 0) continue;
+        uint64_t others = reaction_values::all_ones;
+        for (int l = 0; l < max_operands; ++l)
+          if (l != i && (mask >> l & 1u) != 0) others &= kept[l];
+        if (result_value(w.table, others) == r) mask = static_cast<uint8_t>(mask & ~(1u << i));
+      }
+      return mask;
+    }
+  }
+}
+
+void b_reaction_program::watch(std::size_t j, uint8_t mask) {
+  if (watch_fault_ && (mask & unwatchable_[j]) != 0)
+    mask = static_cast<uint8_t>(mask & ~(1u << __builtin_ctz(mask & unwatchable_[j])));
+  unsigned flips = static_cast<unsigned>(watched_[j] ^ mask);
+  if (flips == 0) return;
+  watched_[j] = mask;
+  int32_t* const readers = readers_.data();
+  for (; flips != 0; flips &= flips - 1) {
+    const auto i = static_cast<std::size_t>(__builtin_ctz(flips));
+    const int32_t e = reader_entry_[j * max_operands + i];
+    const auto slot = static_cast<std::size_t>(operand_slot(j, i));
+    // Watchers first: a new watcher trades places with the first step that
+    // does not watch, a step that stops with the last that does.
+    const int32_t other = (mask >> i & 1u) != 0 ? watchers_end_[slot]++ : --watchers_end_[slot];
+    const int32_t moved = readers[other];
+    readers[other] = readers[e];
+    readers[e] = moved;
+    reader_entry_[(static_cast<std::size_t>(moved) >> 3) * max_operands +
+                  (static_cast<std::size_t>(moved) & 7u)] = e;
+    reader_entry_[j * max_operands + i] = other;
+  }
+}
+
+void b_reaction_program::rewatch_all() {
+  for (std::size_t j = 0; j < out_.size(); ++j)
+    if (unwatchable_[j] != 0) watch(j, watch_mask(j, slots_[j]));
+  watches_stale_ = false;
 }
 
 void b_reaction_program::record_change(int32_t k) {
@@ -148,6 +282,7 @@ bool b_reaction_program::run_changes(const int* current, const std::vector<int32
       mark_readers(l.slot);
     }
   };
+  if (watches_stale_ && !fresh_) rewatch_all();
   if (fresh_ || state_changes == nullptr) {
     if (fresh_) {
       // Every step once: the slots start at the filler's value, which no
@@ -185,6 +320,7 @@ bool b_reaction_program::run_changes(const int* current, const std::vector<int32
         pending[w] &= pending[w] - 1;
         ++evaluated;
         const auto r = static_cast<uint8_t>(evaluate(j));
+        if (unwatchable_[j] != 0) watch(j, watch_mask(j, r));
         const uint8_t was = slot[j];
         if (r == was) continue;
         if (fails_[j] != 0) unknown_results_ = unknown_results_ + (r == 2) - (was == 2);

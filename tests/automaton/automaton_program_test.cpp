@@ -168,40 +168,45 @@ void run_random_circuits(random_run& run, bool count_differences) {
 
 }  // namespace
 
-// Both with and without the machine code of busy reactions.
+// Both with and without the machine code of busy reactions, and with
+// steps that stop watching operands read by a single step as well as by many.
 TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
-  for (const bool code : {true, false}) {
-    SCOPED_TRACE(code ? "machine code" : "no machine code");
-    reaction_code::set_enabled(code);
-    random_run r;
-    run_random_circuits(r, false);
-    reaction_code::set_enabled(true);
-    if (::testing::Test::HasFailure()) return;
-    const int failures = r.failures, successes = r.successes;
-    const std::size_t narrow = r.narrow, unary = r.unary, binary = r.binary, wide = r.wide, plain = r.plain,
-                      incremental = r.incremental, evaluated = r.evaluated, equations = r.equations,
-                      following = r.following, walking = r.walking;
-    // Every kind of step and both outcomes were exercised.
-    EXPECT_GT(successes, 300);
-    EXPECT_GT(failures, 300);
-    EXPECT_GT(narrow, 300u);
-    EXPECT_GT(unary, 50u);
-    EXPECT_GT(binary, 50u);
-    EXPECT_GT(wide, 20u);
-    EXPECT_GT(plain, 10u);
-    EXPECT_GT(incremental, 30u);
-    EXPECT_LT(evaluated, equations);  // unchanged operands were skipped
-    // Busy reactions make the program walk every step for a while, quiet ones
-    // bring it back to following the changes.
-    EXPECT_GT(following, 200u);
-    EXPECT_GT(walking, 200u);
-    // The busy programs walked in machine code where the machine has it.
-    if (!code) {
-      EXPECT_EQ(r.with_code, 0u);
-    } else if (reaction_code::enabled()) {
-      EXPECT_GT(r.with_code, 20u);
+  for (const int32_t widely_read : {1, b_reaction_program::default_widely_read})
+    for (const bool code : {true, false}) {
+      SCOPED_TRACE(code ? "machine code" : "no machine code");
+      SCOPED_TRACE("widely read from " + std::to_string(widely_read));
+      reaction_code::set_enabled(code);
+      b_reaction_program::set_widely_read(widely_read);
+      random_run r;
+      run_random_circuits(r, false);
+      reaction_code::set_enabled(true);
+      b_reaction_program::set_widely_read(b_reaction_program::default_widely_read);
+      if (::testing::Test::HasFailure()) return;
+      const int failures = r.failures, successes = r.successes;
+      const std::size_t narrow = r.narrow, unary = r.unary, binary = r.binary, wide = r.wide, plain = r.plain,
+                        incremental = r.incremental, evaluated = r.evaluated, equations = r.equations,
+                        following = r.following, walking = r.walking;
+      // Every kind of step and both outcomes were exercised.
+      EXPECT_GT(successes, 300);
+      EXPECT_GT(failures, 300);
+      EXPECT_GT(narrow, 300u);
+      EXPECT_GT(unary, 50u);
+      EXPECT_GT(binary, 50u);
+      EXPECT_GT(wide, 20u);
+      EXPECT_GT(plain, 10u);
+      EXPECT_GT(incremental, 30u);
+      EXPECT_LT(evaluated, equations);  // unchanged operands were skipped
+      // Busy reactions make the program walk every step for a while, quiet ones
+      // bring it back to following the changes.
+      EXPECT_GT(following, 200u);
+      EXPECT_GT(walking, 200u);
+      // The busy programs walked in machine code where the machine has it.
+      if (!code) {
+        EXPECT_EQ(r.with_code, 0u);
+      } else if (reaction_code::enabled()) {
+        EXPECT_GT(r.with_code, 20u);
+      }
     }
-  }
 }
 
 // One wrong operation in the generated code is caught by the comparison.
@@ -220,9 +225,19 @@ TEST(ReactionProgram, RandomComparisonCatchesAPlantedFaultInTheCode) {
   }
 }
 
-// A definition the compiled path must leave to the manager: a hand-built
-// node that tests its variable twice on a path (where the manager's walk
-// answers 2 although the function is true).
+// A step that stops watching an operand which decides its result is
+// caught by the comparison.
+TEST(ReactionProgram, RandomComparisonCatchesAPlantedFaultInTheWatches) {
+  b_reaction_program::set_widely_read(1);
+  b_reaction_program::plant_watch_fault(true);
+  random_run r;
+  run_random_circuits(r, true);
+  b_reaction_program::plant_watch_fault(false);
+  b_reaction_program::set_widely_read(b_reaction_program::default_widely_read);
+  EXPECT_GT(r.following, 200u);
+  EXPECT_GT(r.differences, 0);
+}
+
 // The reaction driver against the plain evaluation of separate arrays: the
 // driver writes only where its two arrays differ and advances only the
 // registers whose next value moved, so every array it shows is compared
@@ -233,8 +248,10 @@ TEST(ReactionProgram, DriverAgreesWithThePlainEvaluation) {
   std::mt19937 rng(23);
   int failures = 0, successes = 0;
   std::size_t following = 0;
-  for (int trial = 0; trial < 80; ++trial) {
+  for (int trial = 0; trial < 160; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
+    // Every other circuit's steps stop watching whatever operand they can.
+    b_reaction_program::set_widely_read(trial % 4 < 2 ? 1 : b_reaction_program::default_widely_read);
     circuit c;
     random_circuit(rng, trial, c);
     ASSERT_TRUE(c.build().empty());
@@ -299,9 +316,10 @@ TEST(ReactionProgram, DriverAgreesWithThePlainEvaluation) {
     if (c.aut->reaction_program() != nullptr)
       following += c.aut->reaction_program()->reactions_following_changes();
   }
-  EXPECT_GT(successes, 500);
-  EXPECT_GT(failures, 500);
-  EXPECT_GT(following, 500u);
+  b_reaction_program::set_widely_read(b_reaction_program::default_widely_read);
+  EXPECT_GT(successes, 1000);
+  EXPECT_GT(failures, 1000);
+  EXPECT_GT(following, 1000u);
 }
 
 // A definition the compiled path must leave to the manager: a hand-built
