@@ -241,9 +241,13 @@ class b_reaction_program {
   std::vector<int32_t> reader_begin_;
   std::vector<int32_t> readers_;
   std::vector<int32_t> watchers_end_;
-  // Per position * max_operands + operand: its entry in readers_ (-1 for
-  // the filler).
+  // The entries in readers_ of the operands that may go unwatched: those
+  // of position j from entry_base_[j], in operand order.
   std::vector<int32_t> reader_entry_;
+  std::vector<int32_t> entry_base_;
+  std::size_t entry_of(std::size_t j, unsigned i) const {
+    return static_cast<std::size_t>(entry_base_[j] + __builtin_popcount(unwatchable_[j] & ((1u << i) - 1u)));
+  }
   std::vector<uint8_t> watched_;         // per position: bit i, operand i is watched
   std::vector<uint8_t> unwatchable_;     // per position: bit i, operand i may go unwatched
   bool watches_stale_ = false;           // walks changed the slots behind the watches

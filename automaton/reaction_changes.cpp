@@ -35,6 +35,7 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& ma
   readers_.clear();
   watchers_end_.clear();
   reader_entry_.clear();
+  entry_base_.clear();
   watched_.clear();
   unwatchable_.clear();
   pending_.clear();
@@ -61,7 +62,23 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& ma
   for (std::size_t s = 1; s < reader_begin_.size(); ++s) reader_begin_[s] += reader_begin_[s - 1];
   readers_.assign(static_cast<std::size_t>(reader_begin_.back()), 0);
   watchers_end_.assign(reader_begin_.begin() + 1, reader_begin_.end());
-  reader_entry_.assign(count * max_operands, -1);
+  // Only the operands read by many steps are worth unwatching: for the
+  // others the choice would cost more than the evaluations it saves. Every
+  // reader of such an operand may unwatch it, so the steps that trade
+  // places in its list all have an entry in reader_entry_.
+  unwatchable_.assign(count, 0);
+  entry_base_.assign(count, 0);
+  int32_t entries = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    for_operands(j, [&](int i, int32_t in) {
+      const auto s = static_cast<std::size_t>(in);
+      if (in != filler_slot && reader_begin_[s + 1] - reader_begin_[s] >= widely_read)
+        unwatchable_[j] = static_cast<uint8_t>(unwatchable_[j] | (1u << i));
+    });
+    entry_base_[j] = entries;
+    entries += __builtin_popcount(unwatchable_[j]);
+  }
+  reader_entry_.assign(static_cast<std::size_t>(entries), -1);
   watched_.assign(count, 0);
   std::vector<int32_t> placed(reader_begin_.begin(), reader_begin_.end() - 1);
   for (std::size_t j = 0; j < count; ++j)
@@ -69,18 +86,8 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& ma
       if (in == filler_slot) return;
       const int32_t e = placed[static_cast<std::size_t>(in)]++;
       readers_[static_cast<std::size_t>(e)] = static_cast<int32_t>(j) * 8 + i;
-      reader_entry_[j * max_operands + static_cast<std::size_t>(i)] = e;
+      if ((unwatchable_[j] >> i & 1u) != 0) reader_entry_[entry_of(j, static_cast<unsigned>(i))] = e;
       watched_[j] = static_cast<uint8_t>(watched_[j] | (1u << i));
-    });
-  // Only the operands read by many steps are worth unwatching: for the
-  // others the choice would cost more than the evaluations it saves.
-  unwatchable_.assign(count, 0);
-  for (std::size_t j = 0; j < count; ++j)
-    for_operands(j, [&](int i, int32_t in) {
-      if (in != filler_slot &&
-          reader_begin_[static_cast<std::size_t>(in) + 1] - reader_begin_[static_cast<std::size_t>(in)] >=
-              widely_read)
-        unwatchable_[j] = static_cast<uint8_t>(unwatchable_[j] | (1u << i));
     });
   watches_stale_ = false;
   watch_fault_ = watch_fault_planted;
@@ -238,7 +245,8 @@ void b_reaction_program::watch(std::size_t j, uint8_t mask) {
   int32_t* const readers = readers_.data();
   for (; flips != 0; flips &= flips - 1) {
     const auto i = static_cast<std::size_t>(__builtin_ctz(flips));
-    const int32_t e = reader_entry_[j * max_operands + i];
+    int32_t& entry = reader_entry_[entry_of(j, static_cast<unsigned>(i))];
+    const int32_t e = entry;
     const auto slot = static_cast<std::size_t>(operand_slot(j, i));
     // Watchers first: a new watcher trades places with the first step that
     // does not watch, a step that stops with the last that does.
@@ -246,9 +254,8 @@ void b_reaction_program::watch(std::size_t j, uint8_t mask) {
     const int32_t moved = readers[other];
     readers[other] = readers[e];
     readers[e] = moved;
-    reader_entry_[(static_cast<std::size_t>(moved) >> 3) * max_operands +
-                  (static_cast<std::size_t>(moved) & 7u)] = e;
-    reader_entry_[j * max_operands + i] = other;
+    reader_entry_[entry_of(static_cast<std::size_t>(moved) >> 3, static_cast<unsigned>(moved) & 7u)] = e;
+    entry = other;
   }
 }
 
