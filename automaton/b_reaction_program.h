@@ -246,12 +246,19 @@ class b_reaction_program {
   std::vector<int32_t> reader_entry_;
   std::vector<int32_t> entry_base_;
   std::size_t entry_of(std::size_t j, unsigned i) const {
-    return static_cast<std::size_t>(entry_base_[j] + __builtin_popcount(unwatchable_[j] & ((1u << i) - 1u)));
+    // The operands before i that have an entry, counted in a byte.
+    unsigned before = unwatchable_[j] & ((1u << i) - 1u);
+    before -= (before >> 1) & 0x55u;
+    before = (before & 0x33u) + ((before >> 2) & 0x33u);
+    return static_cast<std::size_t>(entry_base_[j]) + ((before + (before >> 4)) & 0x0Fu);
   }
+  // Entries e and f of readers_ trade places.
+  void swap_entries(int32_t e, int32_t f);
   std::vector<uint8_t> watched_;         // per position: bit i, operand i is watched
   std::vector<uint8_t> unwatchable_;     // per position: bit i, operand i may go unwatched
   bool watches_stale_ = false;           // walks changed the slots behind the watches
   bool watch_fault_ = false;             // planted: see plant_watch_fault
+  int32_t widely_read_ = 0;              // set_widely_read's value when compiled
   std::vector<uint64_t> pending_;        // bit j: position j to evaluate
   std::vector<uint64_t> pending_words_;  // bit w: pending_[w] may be nonzero
   std::vector<load> loads_by_var_;       // loads_ by increasing variable

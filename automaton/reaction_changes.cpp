@@ -66,13 +66,14 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& ma
   // others the choice would cost more than the evaluations it saves. Every
   // reader of such an operand may unwatch it, so the steps that trade
   // places in its list all have an entry in reader_entry_.
+  widely_read_ = widely_read;
   unwatchable_.assign(count, 0);
   entry_base_.assign(count, 0);
   int32_t entries = 0;
   for (std::size_t j = 0; j < count; ++j) {
     for_operands(j, [&](int i, int32_t in) {
       const auto s = static_cast<std::size_t>(in);
-      if (in != filler_slot && reader_begin_[s + 1] - reader_begin_[s] >= widely_read)
+      if (in != filler_slot && reader_begin_[s + 1] - reader_begin_[s] >= widely_read_)
         unwatchable_[j] = static_cast<uint8_t>(unwatchable_[j] | (1u << i));
     });
     entry_base_[j] = entries;
@@ -170,14 +171,40 @@ int32_t b_reaction_program::operand_slot(std::size_t j, std::size_t i) const {
 }
 
 void b_reaction_program::mark_readers(int32_t s) {
-  const int32_t* r = readers_.data() + reader_begin_[static_cast<std::size_t>(s)];
-  const int32_t* const end = readers_.data() + watchers_end_[static_cast<std::size_t>(s)];
-  for (; r != end; ++r) {
-    const auto j = static_cast<std::size_t>(*r) >> 3;
+  const auto at = static_cast<std::size_t>(s);
+  int32_t* const readers = readers_.data();
+  auto mark = [&](int32_t reader) {
+    const auto j = static_cast<std::size_t>(reader) >> 3;
     const std::size_t word = j >> 6;
     pending_[word] |= uint64_t{1} << (j & 63);
     pending_words_[word >> 6] |= uint64_t{1} << (word & 63);
+  };
+  int32_t p = reader_begin_[at], end = watchers_end_[at];
+  if (reader_begin_[at + 1] - p < widely_read_) {
+    for (; p != end; ++p) mark(readers[p]);
+    return;
   }
+  // A step that stopped watching s left its entry among the watchers: it
+  // leaves them now, trading places with the last watcher.
+  while (p != end) {
+    const int32_t reader = readers[p];
+    if ((watched_[static_cast<std::size_t>(reader) >> 3] >> (reader & 7) & 1u) != 0) {
+      mark(reader);
+      ++p;
+      continue;
+    }
+    swap_entries(p, --end);
+  }
+  watchers_end_[at] = end;
+}
+
+void b_reaction_program::swap_entries(int32_t e, int32_t f) {
+  int32_t* const readers = readers_.data();
+  const int32_t a = readers[e], b = readers[f];
+  readers[e] = b;
+  readers[f] = a;
+  reader_entry_[entry_of(static_cast<std::size_t>(a) >> 3, static_cast<unsigned>(a) & 7u)] = f;
+  reader_entry_[entry_of(static_cast<std::size_t>(b) >> 3, static_cast<unsigned>(b) & 7u)] = e;
 }
 
 // Operand i can go unwatched when the step's result stays the same with
@@ -236,26 +263,20 @@ uint8_t b_reaction_program::watch_mask(std::size_t j, unsigned r) const {
   }
 }
 
+// Watching again is at once: a step that watches an operand must be among
+// its watchers. Unwatching only clears the step's bit; the entry leaves the
+// watchers when the operand next changes (mark_readers), so that an
+// operand watched and unwatched in turn costs no moves.
 void b_reaction_program::watch(std::size_t j, uint8_t mask) {
   if (watch_fault_ && (mask & unwatchable_[j]) != 0)
     mask = static_cast<uint8_t>(mask & ~(1u << __builtin_ctz(mask & unwatchable_[j])));
-  unsigned flips = static_cast<unsigned>(watched_[j] ^ mask);
-  if (flips == 0) return;
+  unsigned added = static_cast<unsigned>(mask & ~watched_[j]);
   watched_[j] = mask;
-  int32_t* const readers = readers_.data();
-  for (; flips != 0; flips &= flips - 1) {
-    const auto i = static_cast<std::size_t>(__builtin_ctz(flips));
-    int32_t& entry = reader_entry_[entry_of(j, static_cast<unsigned>(i))];
-    const int32_t e = entry;
+  for (; added != 0; added &= added - 1) {
+    const auto i = static_cast<unsigned>(__builtin_ctz(added));
+    const int32_t e = reader_entry_[entry_of(j, i)];
     const auto slot = static_cast<std::size_t>(operand_slot(j, i));
-    // Watchers first: a new watcher trades places with the first step that
-    // does not watch, a step that stops with the last that does.
-    const int32_t other = (mask >> i & 1u) != 0 ? watchers_end_[slot]++ : --watchers_end_[slot];
-    const int32_t moved = readers[other];
-    readers[other] = readers[e];
-    readers[e] = moved;
-    reader_entry_[entry_of(static_cast<std::size_t>(moved) >> 3, static_cast<unsigned>(moved) & 7u)] = e;
-    entry = other;
+    if (e >= watchers_end_[slot]) swap_entries(e, watchers_end_[slot]++);
   }
 }
 
