@@ -232,25 +232,35 @@ class b_reaction_program {
   // The incremental reaction's data (empty when not incremental).
   bool incremental_ = false;
   bool fresh_ = true;  // no reaction since compiled: every step is evaluated
-  // Per slot s, the steps reading it, as position * 8 + operand:
-  // readers_[reader_begin_[s] .. reader_begin_[s + 1]), those that watch it
-  // first, up to watchers_end_[s]. A step whose result is known watches
-  // only operands whose values alone give that result: the others cannot
-  // change it while those hold, so their changes do not reach it (a write
-  // whose enable is off, a multiplexer between equal values).
+  // Per slot s, the steps reading it, as position * 8 + operand, in
+  // readers_[reader_begin_[s] .. reader_begin_[s + 1]). A step whose result
+  // is known may watch only operands whose values alone give that result:
+  // the others cannot change it while those hold, so their changes need
+  // not reach it (a write whose enable is off, a multiplexer between equal
+  // values). Steps do so for the operands read by at least widely_read_
+  // steps (unwatchable_), whose lists begin with the index where their
+  // watchers end, the watchers coming first.
   std::vector<int32_t> reader_begin_;
   std::vector<int32_t> readers_;
-  std::vector<int32_t> watchers_end_;
-  // The entries in readers_ of the operands that may go unwatched: those
-  // of position j from entry_base_[j], in operand order.
+  // The entries in readers_ of the steps that may unwatch an operand, by
+  // blocks of 64 positions: those of the step at position j, in operand
+  // order, from the block's base plus max_operands for each step of the
+  // block before it that has entries.
+  struct entry_block {
+    int32_t base = 0;
+    uint64_t steps = 0;  // bit k: position 64 * block + k has entries
+  };
   std::vector<int32_t> reader_entry_;
-  std::vector<int32_t> entry_base_;
+  std::vector<entry_block> entry_blocks_;
   std::size_t entry_of(std::size_t j, unsigned i) const {
-    // The operands before i that have an entry, counted in a byte.
-    unsigned before = unwatchable_[j] & ((1u << i) - 1u);
-    before -= (before >> 1) & 0x55u;
-    before = (before & 0x33u) + ((before >> 2) & 0x33u);
-    return static_cast<std::size_t>(entry_base_[j]) + ((before + (before >> 4)) & 0x0Fu);
+    const entry_block& b = entry_blocks_[j >> 6];
+    uint64_t before = b.steps & ((uint64_t{1} << (j & 63)) - 1);
+    // Counted with shifts and masks: the build targets processors without
+    // a population count instruction.
+    before -= (before >> 1) & 0x5555555555555555ULL;
+    before = (before & 0x3333333333333333ULL) + ((before >> 2) & 0x3333333333333333ULL);
+    before = (((before + (before >> 4)) & 0x0F0F0F0F0F0F0F0FULL) * 0x0101010101010101ULL) >> 56;
+    return static_cast<std::size_t>(b.base) + max_operands * before + i;
   }
   // Entries e and f of readers_ trade places.
   void swap_entries(int32_t e, int32_t f);

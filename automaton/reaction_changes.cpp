@@ -33,9 +33,8 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& ma
   full_runs_between_samples_ = shortest_wait;
   reader_begin_.clear();
   readers_.clear();
-  watchers_end_.clear();
   reader_entry_.clear();
-  entry_base_.clear();
+  entry_blocks_.clear();
   watched_.clear();
   unwatchable_.clear();
   pending_.clear();
@@ -52,36 +51,42 @@ void b_reaction_program::prepare_incremental(long v, const std::vector<char>& ma
   if (v < 0) return;
   incremental_ = true;
   // The readers of each slot, counted then placed; every step starts
-  // watching all its operands.
+  // watching all its operands. Only the operands read by many steps are
+  // worth unwatching: for the others the choice would cost more than the
+  // evaluations it saves. Such an operand's list starts with the end of
+  // its watchers, and every step reading it has its entries in
+  // reader_entry_, since every one of them may unwatch it.
+  widely_read_ = std::max(widely_read, 1);
   const int32_t filler_slot = static_cast<int32_t>(slots_.size()) - 1;
   reader_begin_.assign(slots_.size() + 1, 0);
   for (std::size_t j = 0; j < count; ++j)
     for_operands(j, [&](int, int32_t in) {
       if (in != filler_slot) ++reader_begin_[static_cast<std::size_t>(in) + 1];
     });
-  for (std::size_t s = 1; s < reader_begin_.size(); ++s) reader_begin_[s] += reader_begin_[s - 1];
+  std::vector<char> wide(slots_.size(), 0);
+  for (std::size_t s = 0; s < slots_.size(); ++s) {
+    wide[s] = reader_begin_[s + 1] >= widely_read_;
+    reader_begin_[s + 1] += reader_begin_[s] + wide[s];
+  }
   readers_.assign(static_cast<std::size_t>(reader_begin_.back()), 0);
-  watchers_end_.assign(reader_begin_.begin() + 1, reader_begin_.end());
-  // Only the operands read by many steps are worth unwatching: for the
-  // others the choice would cost more than the evaluations it saves. Every
-  // reader of such an operand may unwatch it, so the steps that trade
-  // places in its list all have an entry in reader_entry_.
-  widely_read_ = widely_read;
   unwatchable_.assign(count, 0);
-  entry_base_.assign(count, 0);
+  entry_blocks_.assign((count + 63) / 64, entry_block{});
   int32_t entries = 0;
   for (std::size_t j = 0; j < count; ++j) {
+    if (j % 64 == 0) entry_blocks_[j / 64].base = entries;
     for_operands(j, [&](int i, int32_t in) {
-      const auto s = static_cast<std::size_t>(in);
-      if (in != filler_slot && reader_begin_[s + 1] - reader_begin_[s] >= widely_read_)
+      if (in != filler_slot && wide[static_cast<std::size_t>(in)] != 0)
         unwatchable_[j] = static_cast<uint8_t>(unwatchable_[j] | (1u << i));
     });
-    entry_base_[j] = entries;
-    entries += __builtin_popcount(unwatchable_[j]);
+    if (unwatchable_[j] == 0) continue;
+    entry_blocks_[j / 64].steps |= uint64_t{1} << (j % 64);
+    entries += max_operands;
   }
   reader_entry_.assign(static_cast<std::size_t>(entries), -1);
   watched_.assign(count, 0);
   std::vector<int32_t> placed(reader_begin_.begin(), reader_begin_.end() - 1);
+  for (std::size_t s = 0; s < slots_.size(); ++s)
+    if (wide[s] != 0) readers_[static_cast<std::size_t>(placed[s]++)] = reader_begin_[s + 1];
   for (std::size_t j = 0; j < count; ++j)
     for_operands(j, [&](int i, int32_t in) {
       if (in == filler_slot) return;
@@ -179,23 +184,24 @@ void b_reaction_program::mark_readers(int32_t s) {
     pending_[word] |= uint64_t{1} << (j & 63);
     pending_words_[word >> 6] |= uint64_t{1} << (word & 63);
   };
-  int32_t p = reader_begin_[at], end = watchers_end_[at];
-  if (reader_begin_[at + 1] - p < widely_read_) {
-    for (; p != end; ++p) mark(readers[p]);
+  int32_t p = reader_begin_[at];
+  const int32_t region_end = reader_begin_[at + 1];
+  if (region_end - p < widely_read_) {
+    for (; p != region_end; ++p) mark(readers[p]);
     return;
   }
   // A step that stopped watching s left its entry among the watchers: it
   // leaves them now, trading places with the last watcher.
-  while (p != end) {
+  int32_t& watchers_end = readers[p++];
+  while (p != watchers_end) {
     const int32_t reader = readers[p];
     if ((watched_[static_cast<std::size_t>(reader) >> 3] >> (reader & 7) & 1u) != 0) {
       mark(reader);
       ++p;
       continue;
     }
-    swap_entries(p, --end);
+    swap_entries(p, --watchers_end);
   }
-  watchers_end_[at] = end;
 }
 
 void b_reaction_program::swap_entries(int32_t e, int32_t f) {
@@ -276,7 +282,8 @@ void b_reaction_program::watch(std::size_t j, uint8_t mask) {
     const auto i = static_cast<unsigned>(__builtin_ctz(added));
     const int32_t e = reader_entry_[entry_of(j, i)];
     const auto slot = static_cast<std::size_t>(operand_slot(j, i));
-    if (e >= watchers_end_[slot]) swap_entries(e, watchers_end_[slot]++);
+    int32_t& watchers_end = readers_[static_cast<std::size_t>(reader_begin_[slot])];
+    if (e >= watchers_end) swap_entries(e, watchers_end++);
   }
 }
 
