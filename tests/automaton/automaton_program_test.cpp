@@ -468,3 +468,90 @@ TEST(ReactionProgram, RebuiltExactlyWhenTheWoodChanges) {
     EXPECT_EQ(c.aut->reaction_program()->compilations() - before, ch.rebuilt ? 1u : 0u);
   }
 }
+
+// A memory of 256 one-bit words: a change of the write data reaches only
+// the word the address selects, and only while writing; a change of the
+// read address reaches only the multiplexers between words that differ.
+// Without the watches, each of those changes evaluates 128 steps or more.
+TEST(ReactionProgram, AMemoryReactionCostsWhatItsChangesReach) {
+  constexpr int words = 256;
+  circuit c;
+  c.inputs = {"d", "we"};
+  for (int b = 0; b < 8; ++b) {
+    c.inputs.insert("a" + std::to_string(b));
+    c.inputs.insert("r" + std::to_string(b));
+  }
+  c.outputs = {"q"};
+  for (int i = 0; i < words; ++i) {
+    c.latch("n" + std::to_string(i), "m" + std::to_string(i), 0);
+    c.locals.insert("en" + std::to_string(i));
+  }
+  for (int k = 0; k < 16; ++k)
+    c.locals.insert("lo" + std::to_string(k)), c.locals.insert("hi" + std::to_string(k));
+  std::vector<std::vector<std::string>> level{{}};
+  for (int i = 0; i < words; ++i) level[0].push_back("m" + std::to_string(i));
+  for (int l = 1; (words >> l) > 1; ++l) {
+    level.emplace_back();
+    for (int j = 0; j < (words >> l); ++j) {
+      level[l].push_back("t" + std::to_string(l) + "_" + std::to_string(j));
+      c.locals.insert(level[l].back());
+    }
+  }
+  c.declare();
+  // lo_k: a0..a3 == k, hi_k: a4..a7 == k.
+  for (int k = 0; k < 16; ++k)
+    for (const char* half : {"lo", "hi"}) {
+      const int first = half[0] == 'l' ? 0 : 4;
+      std::string row;
+      std::vector<std::string> cols;
+      for (int b = 0; b < 4; ++b) {
+        cols.push_back("a" + std::to_string(first + b));
+        row += (k >> b & 1) != 0 ? '1' : '0';
+      }
+      c.names(cols, half + std::to_string(k), {row + " 1"});
+    }
+  for (int i = 0; i < words; ++i) {
+    const std::string n = std::to_string(i);
+    c.names({"we", "lo" + std::to_string(i % 16), "hi" + std::to_string(i / 16)}, "en" + n, {"111 1"});
+    c.names({"en" + n, "d", "m" + n}, "n" + n, {"11- 1", "0-1 1"});
+  }
+  // The read tree: level l selects with r(l-1) between pairs of level l-1.
+  for (std::size_t l = 1; l < level.size(); ++l)
+    for (std::size_t j = 0; j < level[l].size(); ++j)
+      c.names({"r" + std::to_string(l - 1), level[l - 1][2 * j], level[l - 1][2 * j + 1]}, level[l][j],
+              {"01- 1", "1-1 1"});
+  c.names({"r7", level.back()[0], level.back()[1]}, "q", {"01- 1", "1-1 1"});
+  ASSERT_TRUE(c.build().empty());
+
+  reaction_driver driver(*c.aut);
+  auto input = [&](const std::string& name) {
+    const state_layout l = c.aut->layout();
+    for (int i = 0; i < c.aut->nb_inputs(); ++i)
+      if (c.m().Name_var_by_index(l.inputs()[i]) == name) return i;
+    return -1;
+  };
+  for (int i = 0; i < c.aut->nb_inputs(); ++i) driver.set_input(i, 0);
+  // Quiet reactions first, past the walks that follow the first one.
+  for (int k = 0; k < 40; ++k) ASSERT_TRUE(driver.react());
+  const b_reaction_program* p = c.aut->reaction_program();
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->incremental());
+  auto evaluations_of = [&](const std::vector<std::pair<std::string, int>>& inputs) {
+    for (const auto& [name, value] : inputs) driver.set_input(input(name), value);
+    const std::size_t before = p->evaluations();
+    EXPECT_TRUE(driver.react());
+    return p->evaluations() - before;
+  };
+  // The read address over words that are all 0.
+  EXPECT_LE(evaluations_of({{"r0", 1}}), 2u);
+  // The write data while not writing, then while writing word 5.
+  EXPECT_LE(evaluations_of({{"d", 1}}), 2u);
+  // The address reaches the 16 low decoders and the enables of the two
+  // whose value changed, 16 each.
+  EXPECT_LE(evaluations_of({{"a0", 1}, {"a2", 1}}), 48u);
+  const std::size_t write = evaluations_of({{"we", 1}});
+  EXPECT_LE(write, 40u);
+  EXPECT_EQ(driver.state()[c.m().Index_var_by_name("m5")], 1);
+  // Word 5 now differs from word 4: reading across them reaches that path.
+  EXPECT_LE(evaluations_of({{"we", 0}, {"r0", 0}}), 12u);
+}
