@@ -10,20 +10,18 @@
 
 namespace {
 
-const std::size_t names_per_line = 16;
-
-// A .inputs or .outputs line. Spread over lines, each line ends in a
-// backslash, the last one too: the scanner wants that of a declaration.
+// A .inputs or .outputs line, whole on one line however long: a
+// declaration spread over lines must end its last line with a backslash for
+// quillet's scanner, and other BLIF readers then join the next directive to
+// it; one line reads the same in all of them.
 void write_declaration(std::string& out, const char* directive, const std::vector<std::string>& names) {
   if (names.empty()) return;
   out += directive;
-  const bool spread = names.size() > names_per_line;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (spread && i > 0 && i % names_per_line == 0) out += " \\\n";
+  for (const std::string& name : names) {
     out += ' ';
-    out += names[i];
+    out += name;
   }
-  out += spread ? " \\\n" : "\n";
+  out += '\n';
 }
 
 class subset_builder {

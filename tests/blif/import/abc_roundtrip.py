@@ -2,12 +2,16 @@
 """Benchmark circuits written back by ABC import to files that simulate like
 the originals: berkeley-abc reads a circuit, makes it an AIG (strash) and
 writes it; quillet-import turns that into our subset; quillet-run gives the
-same lines on the same random inputs for the original and the import.
+same lines on the same random inputs for the original and the import. The
+import reads back in berkeley-abc with the original's inputs, outputs and
+latches: a declaration written over several lines would take in the
+directive after it there.
 
 Skipped (status 77) where berkeley-abc or the benchmark folder is absent.
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -20,6 +24,13 @@ REACTIONS = "300"
 
 def run(cmd):
     return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def interface(circuit):
+    """Inputs, outputs and latches as berkeley-abc counts them."""
+    r = run(["berkeley-abc", "-c", "read_blif %s; print_stats" % circuit])
+    m = re.search(r"i/o\s*=\s*(\d+)/\s*(\d+)\s+lat\s*=\s*(\d+)", r.stdout)
+    return m.groups() if m else r.stdout[-300:]
 
 
 def main():
@@ -49,6 +60,10 @@ def main():
                 r = run([args.quillet_import, written, "-o", imported])
                 if r.returncode != 0:
                     problem = "quillet-import failed: " + r.stderr[-2000:]
+            if problem is None:
+                stats = [interface(c) for c in (original, imported)]
+                if stats[0] != stats[1]:
+                    problem = "berkeley-abc reads the import as %s, the original as %s" % (stats[1], stats[0])
             if problem is None:
                 lines = []
                 for circuit in (original, imported):

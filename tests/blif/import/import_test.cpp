@@ -175,12 +175,16 @@ TEST(Import, TopModelAndInitialValueAreChosenByOptions) {
             ".latch q_next q 1\n.names d q_next\n1 1\n.end\n");
 }
 
-TEST(Import, LongDeclarationsAreSpreadOverLinesOurScannerAccepts) {
+// A declaration spread over lines must end in a backslash for our scanner,
+// which makes other BLIF readers join the next directive to it.
+TEST(Import, LongDeclarationsStayOnOneLineThatEveryReaderReadsAlike) {
   std::string names, row;
   for (int i = 0; i < 40; ++i) names += " i[" + std::to_string(i) + "]";
   const subset_text r = run_import(".model m\n.inputs" + names + "\n.outputs" + names.substr(0, 0) +
                                    " y\n.names" + names + " y\n" + std::string(40, '1') + " 1\n.end\n");
-  EXPECT_NE(r.text.find(" \\\n i_16_"), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find(".inputs i_0_ i_1_"), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find(" i_39_\n.outputs y\n"), std::string::npos) << r.text;
+  EXPECT_EQ(r.text.find('\\'), std::string::npos) << r.text;
   EXPECT_EQ(read_blif_text(r.text, 0).status, 0) << r.text;
   EXPECT_EQ(r.renamed.size(), 40u);
   EXPECT_EQ(r.renamed.front(), (std::pair<std::string, std::string>{"i_0_", "i[0]"}));
