@@ -22,6 +22,7 @@ printing them in the imported circuit's order.
 import os
 import re
 import subprocess
+import sys
 import time
 
 import blif2verilog
@@ -214,8 +215,31 @@ def build_rtl(rtl_file, top, blif_file, work, timeout):
     return build_sources(sources, top, work, timeout, rtl_file)
 
 
+def building_elsewhere(work):
+    """Whether another process runs verilator on work's objects (another
+    run of the benchmarks sharing the folder)."""
+    mdir = os.path.join(work, "obj").encode()
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                words = f.read().split(b"\0")
+        except OSError:
+            continue
+        if words and os.path.basename(words[0]).startswith(b"verilator") and mdir in words:
+            return True
+    return False
+
+
 def build_sources(sources, top, work, timeout, origin):
-    """Builds top.v and harness.cpp of sources (module top) in work; see build()."""
+    """Builds top.v and harness.cpp of sources (module top) in work; see build().
+    A build of another run in work is waited for first: it may be this one."""
+    if building_elsewhere(work):
+        print("waiting for another build in %s ..." % work, file=sys.stderr, flush=True)
+        while building_elsewhere(work):
+            time.sleep(5)
+        time.sleep(2)
     program = os.path.join(work, "model")
     record = os.path.join(work, "build-times")
     if os.path.exists(program) and os.path.exists(record) and all(
