@@ -150,8 +150,10 @@ def rate(make_cmd, budget, timeout, start_n=10):
             return t0, None, n
         if t - t0 >= budget / 3:
             return t0, n / (t - t0), n
-        if n >= 10_000_000:
-            # No measurable work per cycle (ABC's cycle on a circuit without latches).
+        if n >= 10_000_000 and (t - t0 < budget / 100 or n >= 10_000_000_000):
+            # No measurable work per cycle (ABC's cycle on a circuit without
+            # latches); a model doing tens of millions of cycles a second
+            # (Verilator on the FIFO's RTL) goes on growing.
             return t0, None, n
         grow = (budget / 3) / max(t - t0, 0.01)
         n = int(n * min(max(grow * 1.2, 2), 100))
