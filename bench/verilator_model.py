@@ -1,5 +1,6 @@
-"""A compiled model of a BLIF circuit built with Verilator, driven by random
-inputs, for bench/run_speed.py.
+"""A compiled model of a BLIF circuit, or of the RTL a BLIF circuit was
+imported from, built with Verilator, driven by random inputs, for
+bench/run_speed.py.
 
 The circuit becomes a Verilog module with the same cover expressions as the
 differential test's bench (tests/app/run/diff/blif2verilog.py): one continuous
@@ -12,9 +13,16 @@ The harness draws the inputs exactly as `quillet-run --random N --seed S`
 does (splitmix64, one 64-bit word per 64 inputs, lowest bit first) and prints
 one line per cycle in the same shape ("0 1 1 ..."), so that both programs do
 the same work per cycle and their first lines can be compared.
+
+An RTL design (build_rtl) is compiled as it is, its top module renamed Vtop
+for the harness; the harness maps the imported circuit's bit names to the
+ports (din_3_ is bit 3 of port din, rst the one-bit port rst), drawing and
+printing them in the imported circuit's order.
 """
 import os
+import re
 import subprocess
+import sys
 import time
 
 import blif2verilog
@@ -123,6 +131,39 @@ def to_harness(ni, no):
             .replace("@SET@", "\n".join(set_lines)).replace("@GET@", "\n".join(get_lines)))
 
 
+def port_bit(name):
+    """(port, bit) of an imported bit name: din_3_ is bit 3 of din; a name
+    without an index is a one-bit port (bit None)."""
+    m = re.fullmatch(r"(.+)_(\d+)_", name)
+    return (m.group(1), int(m.group(2))) if m else (name, None)
+
+
+def to_rtl_harness(inputs, outputs):
+    """The C++ main for an RTL top whose ports carry the imported circuit's
+    inputs and outputs (both in quillet-run's order, sorted by name); ports
+    up to 64 bits wide."""
+    set_lines = ["    static unsigned char in[%d];" % max(len(inputs), 1),
+                 "    { std::uint64_t w = 0;",
+                 "      for (int k = 0; k < %d; ++k) {" % len(inputs),
+                 "        if (k % 64 == 0) w = next_word();",
+                 "        in[k] = static_cast<unsigned char>(w & 1); w >>= 1; } }"]
+    ports = {}
+    for i, n in enumerate(inputs):
+        port, bit = port_bit(n)
+        ports.setdefault(port, []).append((bit, i))
+    for port, bits in ports.items():
+        if any(bit is not None and bit >= 64 for bit, _ in bits):
+            raise ValueError("port %s is wider than 64 bits" % port)
+        terms = ["(std::uint64_t(in[%d]) << %d)" % (i, bit or 0) for bit, i in bits]
+        set_lines.append("    top->%s = %s;" % (port, " | ".join(terms)))
+    get_lines = []
+    for i, n in enumerate(outputs):
+        port, bit = port_bit(n)
+        get_lines.append("    line[%d] = '0' + ((std::uint64_t(top->%s) >> %d) & 1);" % (2 * i, port, bit or 0))
+    return (HARNESS.replace("@LINE@", str(max(2 * len(outputs), 1)))
+            .replace("@SET@", "\n".join(set_lines)).replace("@GET@", "\n".join(get_lines)))
+
+
 def build(blif_file, work, timeout):
     """Writes the module and harness under work and builds them the usual way
     for speed (verilator -O3, C++ at -O2). Returns (program, CPU seconds of
@@ -133,6 +174,72 @@ def build(blif_file, work, timeout):
     with open(blif_file) as fh:
         b = blif2verilog.parse_blif(fh.read())
     sources = {"top.v": to_module(b), "harness.cpp": to_harness(len(b.inputs), len(b.outputs))}
+    return build_sources(sources, "top", work, timeout, blif_file)
+
+
+def io_names(blif_file):
+    """The .inputs and .outputs names of a BLIF file, read up to the first
+    other command. A continued line followed by a command ends there
+    (quillet-import may end its .outputs list with a backslash)."""
+    names = {".inputs": [], ".outputs": []}
+    current = None
+    with open(blif_file) as fh:
+        for raw in fh:
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            words = line.rstrip("\\").split()
+            if line.startswith("."):
+                if words[0] not in names:
+                    if names[".inputs"] or names[".outputs"]:
+                        break
+                    current = None
+                    continue
+                current = words[0]
+                words = words[1:]
+            if current is not None:
+                names[current].extend(words)
+            if not line.endswith("\\"):
+                current = None
+    return names[".inputs"], names[".outputs"]
+
+
+def build_rtl(rtl_file, top, blif_file, work, timeout):
+    """build() for the RTL design rtl_file (module top) that blif_file was
+    imported from: the harness drives and prints the ports bit by bit in the
+    order of the imported circuit's inputs and outputs."""
+    inputs, outputs = io_names(blif_file)
+    with open(rtl_file) as fh:
+        rtl = fh.read()
+    sources = {"top.v": rtl, "harness.cpp": to_rtl_harness(sorted(inputs), sorted(outputs))}
+    return build_sources(sources, top, work, timeout, rtl_file)
+
+
+def building_elsewhere(work):
+    """Whether another process runs verilator on work's objects (another
+    run of the benchmarks sharing the folder)."""
+    mdir = os.path.join(work, "obj").encode()
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                words = f.read().split(b"\0")
+        except OSError:
+            continue
+        if words and os.path.basename(words[0]).startswith(b"verilator") and mdir in words:
+            return True
+    return False
+
+
+def build_sources(sources, top, work, timeout, origin):
+    """Builds top.v and harness.cpp of sources (module top) in work; see build().
+    A build of another run in work is waited for first: it may be this one."""
+    if building_elsewhere(work):
+        print("waiting for another build in %s ..." % work, file=sys.stderr, flush=True)
+        while building_elsewhere(work):
+            time.sleep(5)
+        time.sleep(2)
     program = os.path.join(work, "model")
     record = os.path.join(work, "build-times")
     if os.path.exists(program) and os.path.exists(record) and all(
@@ -149,7 +256,7 @@ def build(blif_file, work, timeout):
         with open(os.path.join(work, n), "w") as f:
             f.write(text)
     cmd = ["verilator", "--cc", "--exe", "--build", "-O3", "--x-assign", "fast", "--x-initial", "fast",
-           "--noassert", "-Wno-fatal", "-Wno-lint", "-Wno-style", "--top-module", "top",
+           "--noassert", "-Wno-fatal", "-Wno-lint", "-Wno-style", "--top-module", top, "--prefix", "Vtop",
            "-CFLAGS", "-O2", "-MAKEFLAGS", "OPT_FAST=-O2 OPT_SLOW=-O2 OPT_GLOBAL=-O2 -j2",
            "--Mdir", os.path.join(work, "obj"), "-o", program,
            "top.v", "harness.cpp"]
@@ -167,7 +274,7 @@ def build(blif_file, work, timeout):
             time.sleep(0.2)
     wall = time.monotonic() - start
     if os.waitstatus_to_exitcode(status) != 0:
-        raise RuntimeError("verilator failed on %s, see %s" % (blif_file, os.path.join(work, "build.log")))
+        raise RuntimeError("verilator failed on %s, see %s" % (origin, os.path.join(work, "build.log")))
     cpu = usage.ru_utime + usage.ru_stime
     with open(record, "w") as f:
         f.write("%f %f\n" % (cpu, wall))
