@@ -284,13 +284,26 @@ class batch_run {
   // The reaction's line: the printed columns' values (picture: every slot).
   void print_line(bool computed, const int* picture) {
     line_.clear();
+    // A signal's character as value_character gives it, without a branch:
+    // the values are random.
+    const char characters[3] = {'0', '1', static_cast<char>(unknown_)};
     for (std::size_t c = 0; c < columns_.size(); ++c) {
-      if (c != 0) line_.push_back(' ');
       const shown_column& column = columns_[c];
       if (!column.is_bus) {
-        line_.push_back(value_character(picture[column.slots[0]], unknown_));
+        // The signals up to the next bus, written in place.
+        std::size_t end = c + 1;
+        while (end < columns_.size() && !columns_[end].is_bus) ++end;
+        const std::size_t at = line_.size();
+        line_.resize(at + 2 * (end - c) - (c == 0 ? 1 : 0));
+        char* out = &line_[at];
+        for (std::size_t k = c; k < end; ++k) {
+          if (k != 0) *out++ = ' ';
+          *out++ = characters[std::min(static_cast<unsigned>(picture[columns_[k].slots[0]]), 2u)];
+        }
+        c = end - 1;
         continue;
       }
+      if (c != 0) line_.push_back(' ');
       bus_bits_.clear();
       for (int slot : column.slots) bus_bits_.push_back(slot >= 0 ? picture[slot] : 2);
       const std::size_t at = line_.size();
