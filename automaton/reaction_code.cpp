@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #if defined(__x86_64__)
@@ -16,6 +17,19 @@ namespace {
 
 int enabled_override = -1;  // -1: the environment decides
 reaction_code::fault fault_planted = reaction_code::fault::none;
+unsigned ingredients_left_out = 0;
+
+// The ingredients left out by leave_out and by the environment.
+unsigned left_out() {
+  unsigned out = ingredients_left_out;
+  const char* names = std::getenv("QUILLET_CODE_WITHOUT");
+  if (names == nullptr) return out;
+  const std::string list = std::string(",") + names + ",";
+  if (list.find(",polarities,") != std::string::npos) out |= reaction_code::polarities;
+  if (list.find(",copies,") != std::string::npos) out |= reaction_code::folded_copies;
+  if (list.find(",order,") != std::string::npos) out |= reaction_code::depth_first_order;
+  return out;
+}
 
 constexpr uint64_t all_ones = ~uint64_t{0};
 // Bit r set where bit j of r is set: the minterms with operand j at 1.
@@ -296,6 +310,8 @@ bool reaction_code::enabled() {
 void reaction_code::set_enabled(bool on) { enabled_override = on ? 1 : 0; }
 
 void reaction_code::plant_fault(fault f) { fault_planted = f; }
+
+void reaction_code::leave_out(unsigned ingredients) { ingredients_left_out = ingredients; }
 
 #if defined(QUILLET_MACHINE_CODE)
 
@@ -629,8 +645,17 @@ bool reaction_code::generator::emit(reaction_code& code, const std::vector<equat
 std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equation>& given) {
   if (!enabled()) return nullptr;
   std::unique_ptr<reaction_code> code(new reaction_code);
+  const unsigned without = left_out();
   std::vector<int32_t> source;
-  std::vector<equation> equations = generator::fold_copies(given, code->copies_, source);
+  std::vector<equation> equations;
+  if ((without & folded_copies) == 0) {
+    equations = generator::fold_copies(given, code->copies_, source);
+  } else {
+    equations = given;
+    int32_t highest = 0;
+    for (const equation& e : given) highest = std::max(highest, e.out);
+    source.assign(static_cast<std::size_t>(highest) + 1, -1);
+  }
   // The form of each distinct function once: circuits use a few.
   std::unordered_map<uint64_t, form> forms;
   auto form_for = [&](uint64_t table) -> const form& {
@@ -642,10 +667,10 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
   std::size_t estimate = 0;
   for (const equation& e : equations) estimate += form_for(e.table).bytes;
   if (estimate > largest_code) return nullptr;
-  equations = depth_first(std::move(equations), source.size());
+  if ((without & depth_first_order) == 0) equations = depth_first(std::move(equations), source.size());
   std::vector<uint8_t>& flipped = code->complemented_;
   flipped.assign(source.size(), 0);  // then 0xFF where complemented
-  choose_polarities(equations, code->copies_, flipped, form_for);
+  if ((without & polarities) == 0) choose_polarities(equations, code->copies_, flipped, form_for);
   // Each equation on the bytes as stored: its operands and its result
   // complemented where their bytes hold complements.
   bool fault_to_plant = fault_planted == fault::stored_polarity;

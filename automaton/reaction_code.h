@@ -68,6 +68,16 @@ class reaction_code {
     stored_polarity,  // the first byte holding a complement is read as its value
   };
   static void plant_fault(fault f);
+  // Test and bench only: ingredients of the generation left out, to weigh
+  // what each is worth (or-ed together; the environment's
+  // QUILLET_CODE_WITHOUT, a comma-separated list of their names, adds to
+  // them). The code stays exact without any of them.
+  enum ingredient : unsigned {
+    polarities = 1,      // "polarities": every byte holds its value
+    folded_copies = 2,   // "copies": buffers and inverters are equations
+    depth_first_order = 4,  // "order": equations in the given order
+  };
+  static void leave_out(unsigned ingredients);
 
   // The code evaluating equations in order (each byte defined once, and
   // read only after it is defined, or never defined); null when generation
