@@ -47,12 +47,17 @@ int react_both(circuit& c, const std::vector<int>& cur, std::vector<int>& next, 
   return fast;
 }
 
+constexpr int large_trials_from = 80;
+
 // A random circuit of the kinds the comparisons run (every other trial
 // without equations wider than six operands, so that it runs
 // incrementally), declared and its equations given, not yet built.
 void random_circuit(std::mt19937& rng, int trial, circuit& c) {
   const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % 8);
-  const int no = 1 + static_cast<int>(rng() % 4), nl = static_cast<int>(rng() % 12);
+  // The last ones are large: their bytes and state entries run in blocks
+  // of a vector's width, and lie far apart in their code.
+  const int no = 1 + static_cast<int>(rng() % 4),
+            nl = static_cast<int>(trial >= large_trials_from ? 150 + rng() % 300 : rng() % 12);
   std::vector<std::string> defined, readable;
   for (int i = 0; i < ni; ++i) c.inputs.insert("i" + std::to_string(i));
   for (int i = 0; i < no; ++i) c.outputs.insert("o" + std::to_string(i));
@@ -78,7 +83,9 @@ void random_circuit(std::mt19937& rng, int trial, circuit& c) {
   // circuit has none of them and runs incrementally.
   const std::size_t widest = trial % 2 == 0 ? 9 : 7;
   for (const std::string& s : defined) {
-    if (rng() % 10 != 0) {  // some signals stay without equation
+    // Some signals stay without equation (fewer in the large circuits, so
+    // that long runs of entries come from equations).
+    if (rng() % (trial >= large_trials_from ? 100 : 10) != 0) {
       std::vector<std::string> cols;
       const std::size_t k = rng() % widest;
       for (std::size_t i = 0; i < k; ++i) {
@@ -119,7 +126,7 @@ void run_random_circuits(random_run& run, bool count_differences) {
               &equations = run.equations;
   std::size_t &following = run.following, &walking = run.walking;
   int* const differences = count_differences ? &run.differences : nullptr;
-  for (int trial = 0; trial < 80; ++trial) {
+  for (int trial = 0; trial < large_trials_from + 8; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     circuit c;
     random_circuit(rng, trial, c);
@@ -233,7 +240,7 @@ TEST(ReactionProgram, DriverAgreesWithThePlainEvaluation) {
   std::mt19937 rng(23);
   int failures = 0, successes = 0;
   std::size_t following = 0;
-  for (int trial = 0; trial < 80; ++trial) {
+  for (int trial = 0; trial < large_trials_from + 8; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     circuit c;
     random_circuit(rng, trial, c);
