@@ -66,6 +66,7 @@ class reaction_code {
     and_as_or,        // the first AND emitted is an OR
     copy_polarity,    // the first inverter stores its operand uncomplemented
     stored_polarity,  // the first byte holding a complement is read as its value
+    slid_base,        // the first slide of the base moves it one byte too far
   };
   static void plant_fault(fault f);
   // Test and bench only: ingredients of the generation left out, to weigh
@@ -76,6 +77,7 @@ class reaction_code {
     polarities = 1,      // "polarities": every byte holds its value
     folded_copies = 2,   // "copies": buffers and inverters are equations
     depth_first_order = 4,  // "order": equations in the given order
+    sliding_base = 8,       // "base": every byte addressed from the start
   };
   static void leave_out(unsigned ingredients);
 

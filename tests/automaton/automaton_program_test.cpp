@@ -175,14 +175,20 @@ void run_random_circuits(random_run& run, bool count_differences) {
 
 }  // namespace
 
-// Both with and without the machine code of busy reactions.
+// With the machine code of busy reactions, with the code generated
+// without its optional ingredients, and without code.
 TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
-  for (const bool code : {true, false}) {
-    SCOPED_TRACE(code ? "machine code" : "no machine code");
+  for (const char* const how : {"machine code", "plain machine code", "no machine code"}) {
+    SCOPED_TRACE(how);
+    const bool code = how[0] != 'n';
     reaction_code::set_enabled(code);
+    if (how[0] == 'p')
+      reaction_code::leave_out(reaction_code::polarities | reaction_code::folded_copies |
+                               reaction_code::depth_first_order | reaction_code::sliding_base);
     random_run r;
     run_random_circuits(r, false);
     reaction_code::set_enabled(true);
+    reaction_code::leave_out(0);
     if (::testing::Test::HasFailure()) return;
     const int failures = r.failures, successes = r.successes;
     const std::size_t narrow = r.narrow, unary = r.unary, binary = r.binary, wide = r.wide, plain = r.plain,
@@ -216,7 +222,7 @@ TEST(ReactionProgram, RandomComparisonCatchesAPlantedFaultInTheCode) {
   reaction_code::set_enabled(true);
   if (!reaction_code::enabled()) GTEST_SKIP() << "no machine code on this machine";
   for (const reaction_code::fault f : {reaction_code::fault::and_as_or, reaction_code::fault::copy_polarity,
-                                       reaction_code::fault::stored_polarity}) {
+                                       reaction_code::fault::stored_polarity, reaction_code::fault::slid_base}) {
     SCOPED_TRACE(static_cast<int>(f));
     reaction_code::plant_fault(f);
     random_run r;
