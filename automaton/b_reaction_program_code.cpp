@@ -58,7 +58,11 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t decode_run_wide(const ui
                                                                         std::size_t first, std::size_t end,
                                                                         int* next) {
   const __m512i low = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2), unknown = _mm512_set1_epi8(0x0F);
-  std::size_t count = 0, k = first;
+  // From the first entry of next on a line of its own: a store across two
+  // lines costs two.
+  std::size_t k = first;
+  while (k < end && (reinterpret_cast<std::uintptr_t>(next + k) & 63u) != 0) ++k;
+  std::size_t count = decode_run_plain(bytes, complemented, failing, first, k, next);
   for (; k + 64 <= end; k += 64) {
     const __m512i b = _mm512_loadu_si512(bytes + k);
     const __m512i x = _mm512_xor_si512(b, _mm512_loadu_si512(complemented + k));
