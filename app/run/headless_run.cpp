@@ -158,6 +158,7 @@ class batch_run {
         buses_read_(!options.show.empty() || waveform_on_ || !options.settings.empty()),
         buses_(buses_read_ ? circuit_buses(table, options) : std::vector<bus>{}),
         columns_(printed_columns(table, buses_, options)),
+        column_slots_(first_slots(columns_)),
         settings_(read_settings(table, buses_, options)),
         checked_bits_(column_bits(columns_)),
         vectors_(open_vectors()),
@@ -211,6 +212,8 @@ class batch_run {
   bool buses_read_;
   std::vector<bus> buses_;
   const std::vector<shown_column> columns_;
+  // Each column's first slot, in one array: a line reads them all.
+  const std::vector<int> column_slots_;
   const input_settings settings_;
   // Expected values are given bit by bit, a bus's high bit first; a named
   // file gives one value per column.
@@ -228,6 +231,12 @@ class batch_run {
   std::vector<std::string> output_names_;
   std::string line_;
   std::vector<int> bus_bits_;
+
+  static std::vector<int> first_slots(const std::vector<shown_column>& columns) {
+    std::vector<int> slots;
+    for (const shown_column& c : columns) slots.push_back(c.slots.empty() ? -1 : c.slots[0]);
+    return slots;
+  }
 
   // Opens the vector lines, unless the inputs are random.
   std::unique_ptr<vector_source> open_vectors() {
@@ -298,7 +307,7 @@ class batch_run {
         char* out = &line_[at];
         for (std::size_t k = c; k < end; ++k) {
           if (k != 0) *out++ = ' ';
-          *out++ = characters[std::min(static_cast<unsigned>(picture[columns_[k].slots[0]]), 2u)];
+          *out++ = characters[std::min(static_cast<unsigned>(picture[column_slots_[k]]), 2u)];
         }
         c = end - 1;
         continue;
