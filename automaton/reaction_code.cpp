@@ -387,10 +387,14 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
       emit_sum(e.in, e.out, f, held);
       return;
     }
-    // Bit j: operand j is near the base (bit max_operands: the result).
+    // Bit j: operand j, read from its byte, is near the base (bit
+    // max_operands: the result). Only those bits tell patterns apart.
+    unsigned read = f.complemented_operands;
+    for (const cube& c : f.cubes) read |= c.care;
+    if (held >= 0) read &= ~(1u << held);
     unsigned near_ones = near(e.out) ? 1u << max_operands : 0u;
     for (int j = 0; j < max_operands; ++j)
-      if (e.in[j] >= 0 && near(e.in[j])) near_ones |= 1u << j;
+      if (((read >> j) & 1u) && e.in[j] >= 0 && near(e.in[j])) near_ones |= 1u << j;
     const pattern_key key{&f, held, near_ones};
     auto found = patterns_.find(key);
     if (found == patterns_.end()) {
@@ -637,7 +641,7 @@ bool reaction_code::generator::emit(reaction_code& code, const std::vector<equat
                                     std::size_t bytes_count, bool slides) {
   // How many equations ahead a slide of the base looks, and how far
   // above the next result it goes.
-  constexpr std::size_t lookahead = 16;
+  constexpr std::size_t lookahead = 8;
   constexpr int32_t base_lead = 100;
   // The copies by the byte they read, stored where that byte's value is
   // in al: after its equation, or at the start for a byte no equation
@@ -672,21 +676,31 @@ bool reaction_code::generator::emit(reaction_code& code, const std::vector<equat
     // touched[touched_at[i] .. touched_at[i + 1]).
     std::vector<int32_t> touched, touched_at{0};
     if (slides) {
+      // first_copy[b]: the first copy of byte b (copies are by source).
+      std::vector<int32_t> first_copy(bytes_count + 1, static_cast<int32_t>(copies.size()));
+      for (std::size_t c = copies.size(); c-- > 0;)
+        if (static_cast<std::size_t>(copies[c].from) < bytes_count)
+          first_copy[static_cast<std::size_t>(copies[c].from)] = static_cast<int32_t>(c);
       touched.reserve(3 * equations.size() + copies.size());
       for (const equation& e : equations) {
         for (const int32_t in : e.in)
           if (in >= 0) touched.push_back(in);
         touched.push_back(e.out);
-        for (auto c = copies_of(e.out); c != copies.end() && c->from == e.out; ++c) touched.push_back(c->out);
+        if (static_cast<std::size_t>(e.out) < bytes_count)
+          for (auto c = static_cast<std::size_t>(first_copy[static_cast<std::size_t>(e.out)]);
+               c < copies.size() && copies[c].from == e.out; ++c)
+            touched.push_back(copies[c].out);
         touched_at.push_back(static_cast<int32_t>(touched.size()));
       }
     }
-    // The bytes of the next equations near a base at b.
-    auto near_base = [&](std::size_t i, int32_t b) {
+    // How many more bytes of the next equations lie near a base at to
+    // than near the base where it is.
+    auto gain = [&](std::size_t i, int32_t to, int32_t from) {
       const std::size_t end = std::min(equations.size(), i + lookahead);
       int count = 0;
       for (auto k = static_cast<std::size_t>(touched_at[i]); k < static_cast<std::size_t>(touched_at[end]); ++k)
-        count += touched[k] - b >= -128 && touched[k] - b <= 127;
+        count += static_cast<int>(static_cast<uint32_t>(touched[k] - to + 128) < 256) -
+                 static_cast<int>(static_cast<uint32_t>(touched[k] - from + 128) < 256);
       return count;
     };
     for (std::size_t i = 0; i < equations.size(); ++i) {
@@ -698,8 +712,7 @@ bool reaction_code::generator::emit(reaction_code& code, const std::vector<equat
       // to go further than a byte's displacement.
       if (slides && !g.near(e.out)) {
         const int32_t to = e.out + base_lead;
-        const int gained = near_base(i, to) - near_base(i, g.base());
-        if (3 * gained > (to - g.base() >= -128 && to - g.base() <= 127 ? 4 : 7)) g.slide(to);
+        if (3 * gain(i, to, g.base()) > (to - g.base() >= -128 && to - g.base() <= 127 ? 4 : 7)) g.slide(to);
       }
       if (f.by_table) {
         table_equation t{e.table, {}};
