@@ -30,7 +30,7 @@ uint64_t repeated(uint64_t table, unsigned bits) {
 #endif
 
 QUILLET_VECTOR_CLONES
-void encode_run(const int* current, std::size_t first, std::size_t end, uint8_t* bytes) {
+void encode_run_plain(const int* current, std::size_t first, std::size_t end, uint8_t* bytes) {
   for (std::size_t k = first; k != end; ++k) bytes[k] = reaction_code::encode(current[k]);
 }
 
@@ -81,7 +81,32 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t decode_run_wide(const ui
   }
   return count + (k == end ? 0 : decode_run_plain(bytes, complemented, failing, k, end, next));
 }
+
+// encode_run_plain 16 values at a time, a mask per comparison.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void encode_run_wide(const int* current, std::size_t first,
+                                                                          std::size_t end, uint8_t* bytes) {
+  const __m512i one = _mm512_set1_epi32(1), two = _mm512_set1_epi32(2);
+  const __m128i one_byte = _mm_set1_epi8(static_cast<char>(reaction_code::one)),
+                unknown_byte = _mm_set1_epi8(static_cast<char>(reaction_code::unknown));
+  std::size_t k = first;
+  for (; k + 16 <= end; k += 16) {
+    const __m512i v = _mm512_loadu_si512(current + k);
+    const __m128i b = _mm_mask_mov_epi8(_mm_maskz_mov_epi8(_mm512_cmpeq_epi32_mask(v, two), unknown_byte),
+                                        _mm512_cmpeq_epi32_mask(v, one), one_byte);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + k), b);
+  }
+  encode_run_plain(current, k, end, bytes);
+}
 #endif
+
+void encode_run(const int* current, std::size_t first, std::size_t end, uint8_t* bytes) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512vl");
+  if (wide) return encode_run_wide(current, first, end, bytes);
+#endif
+  encode_run_plain(current, first, end, bytes);
+}
 
 std::size_t decode_run(const uint8_t* bytes, const uint8_t* complemented, const uint8_t* failing,
                        std::size_t first, std::size_t end, int* next) {

@@ -371,8 +371,11 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   void slide(int32_t to) {
     const bool wrong = fault_planted == fault::slid_base && !fault_done_;
     fault_done_ = fault_done_ || wrong;
-    add(rbp, to - base_ + (wrong ? 1 : 0));
+    // (The fault keeps every byte inside the array: the base never goes
+    // below 129, so the bytes it reaches lie at 1 or beyond.)
+    add(rbp, to - base_ - (wrong ? 1 : 0));
     base_ = to;
+    if (wrong) short_ = 1;
   }
   int32_t base() const { return base_; }
 
@@ -565,13 +568,14 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
     mov(rsi, reinterpret_cast<uint64_t>(t));
     mov(rax, reinterpret_cast<uint64_t>(&reaction_code::table_value));
     call(rax);  // with rdi at the bytes, which the call may not keep
-    lea(rdi, ptr[rbp - base_]);
+    lea(rdi, ptr[rbp - (base_ - short_)]);
     mov(place(out), al);
   }
 
  private:
   bool fault_done_ = false;
   int32_t base_ = 0;
+  int32_t short_ = 0;  // how far short of base_ rbp lies (a planted fault)
   std::vector<hole>* recording_ = nullptr;  // the holes of the pattern being recorded
   unsigned recorded_near_ = 0;
   std::size_t recorded_from_ = 0;  // where its code starts
@@ -642,7 +646,7 @@ bool reaction_code::generator::emit(reaction_code& code, const std::vector<equat
   // How many equations ahead a slide of the base looks, and how far
   // above the next result it goes.
   constexpr std::size_t lookahead = 8;
-  constexpr int32_t base_lead = 100;
+  constexpr int32_t base_lead = 100, lowest_base = 129;
   // The copies by the byte they read, stored where that byte's value is
   // in al: after its equation, or at the start for a byte no equation
   // here defines.
@@ -711,7 +715,7 @@ bool reaction_code::generator::emit(reaction_code& code, const std::vector<equat
       // near it saves three bytes of code; the slide costs four, or seven
       // to go further than a byte's displacement.
       if (slides && !g.near(e.out)) {
-        const int32_t to = e.out + base_lead;
+        const int32_t to = std::max(e.out + base_lead, lowest_base);
         if (3 * gain(i, to, g.base()) > (to - g.base() >= -128 && to - g.base() <= 127 ? 4 : 7)) g.slide(to);
       }
       if (f.by_table) {

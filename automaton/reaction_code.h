@@ -66,7 +66,7 @@ class reaction_code {
     and_as_or,        // the first AND emitted is an OR
     copy_polarity,    // the first inverter stores its operand uncomplemented
     stored_polarity,  // the first byte holding a complement is read as its value
-    slid_base,        // the first slide of the base moves it one byte too far
+    slid_base,        // the first slide of the base stops one byte short
   };
   static void plant_fault(fault f);
   // Test and bench only: ingredients of the generation left out, to weigh

@@ -53,11 +53,11 @@ constexpr int large_trials_from = 80;
 // without equations wider than six operands, so that it runs
 // incrementally), declared and its equations given, not yet built.
 void random_circuit(std::mt19937& rng, int trial, circuit& c) {
-  const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % 8);
   // The last ones are large: their bytes and state entries run in blocks
   // of a vector's width, and lie far apart in their code.
-  const int no = 1 + static_cast<int>(rng() % 4),
-            nl = static_cast<int>(trial >= large_trials_from ? 150 + rng() % 300 : rng() % 12);
+  const bool large = trial >= large_trials_from;
+  const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % (large ? 40 : 8));
+  const int no = 1 + static_cast<int>(rng() % 4), nl = static_cast<int>(large ? 150 + rng() % 300 : rng() % 12);
   std::vector<std::string> defined, readable;
   for (int i = 0; i < ni; ++i) c.inputs.insert("i" + std::to_string(i));
   for (int i = 0; i < no; ++i) c.outputs.insert("o" + std::to_string(i));
@@ -85,7 +85,7 @@ void random_circuit(std::mt19937& rng, int trial, circuit& c) {
   for (const std::string& s : defined) {
     // Some signals stay without equation (fewer in the large circuits, so
     // that long runs of entries come from equations).
-    if (rng() % (trial >= large_trials_from ? 100 : 10) != 0) {
+    if (rng() % (large ? 100 : 10) != 0) {
       std::vector<std::string> cols;
       const std::size_t k = rng() % widest;
       for (std::size_t i = 0; i < k; ++i) {
