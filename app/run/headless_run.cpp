@@ -159,6 +159,7 @@ class batch_run {
         buses_(buses_read_ ? circuit_buses(table, options) : std::vector<bus>{}),
         columns_(printed_columns(table, buses_, options)),
         column_slots_(first_slots(columns_)),
+        signals_end_(signal_runs(columns_)),
         settings_(read_settings(table, buses_, options)),
         checked_bits_(column_bits(columns_)),
         vectors_(open_vectors()),
@@ -212,8 +213,10 @@ class batch_run {
   bool buses_read_;
   std::vector<bus> buses_;
   const std::vector<shown_column> columns_;
-  // Each column's first slot, in one array: a line reads them all.
+  // Each column's first slot, in one array: a line reads them all. And
+  // per column, where the columns of single signals that start there end.
   const std::vector<int> column_slots_;
+  const std::vector<std::size_t> signals_end_;
   const input_settings settings_;
   // Expected values are given bit by bit, a bus's high bit first; a named
   // file gives one value per column.
@@ -236,6 +239,13 @@ class batch_run {
     std::vector<int> slots;
     for (const shown_column& c : columns) slots.push_back(c.slots.empty() ? -1 : c.slots[0]);
     return slots;
+  }
+
+  static std::vector<std::size_t> signal_runs(const std::vector<shown_column>& columns) {
+    std::vector<std::size_t> ends(columns.size());
+    for (std::size_t c = columns.size(); c-- > 0;)
+      ends[c] = columns[c].is_bus ? c : (c + 1 < columns.size() && !columns[c + 1].is_bus ? ends[c + 1] : c + 1);
+    return ends;
   }
 
   // Opens the vector lines, unless the inputs are random.
@@ -300,8 +310,7 @@ class batch_run {
       const shown_column& column = columns_[c];
       if (!column.is_bus) {
         // The signals up to the next bus, written in place.
-        std::size_t end = c + 1;
-        while (end < columns_.size() && !columns_[end].is_bus) ++end;
+        const std::size_t end = signals_end_[c];
         const std::size_t at = line_.size();
         line_.resize(at + 2 * (end - c) - (c == 0 ? 1 : 0));
         char* out = &line_[at];
