@@ -21,8 +21,8 @@ uint64_t repeated(uint64_t table, unsigned bits) {
 
 // The state values of [first, end) as bytes, and the bytes of
 // [first, end) as state values with the unknown ones that fail counted:
-// loops the compiler makes vector ones, for the widest vectors the
-// machine has.
+// loops the compiler makes vector ones, and where the machine has 512-bit
+// vectors, loops written for them (the compiler keeps to 256 bits).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define QUILLET_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else

@@ -27,7 +27,9 @@
 // each byte may hold the complement of its signal, chosen so that few
 // complements remain; equations are emitted depth first, so that an
 // operand is often the result just computed, read from a register; a
-// complement is one xlatb through a table.
+// complement is one xlatb through a table; a base register slides along
+// the bytes where the next equations' bytes lie close together, and a
+// byte near it takes a one-byte displacement instead of four.
 //
 // The code is owned by its reaction_code object: its memory is writable
 // only while generated, then read and execute only, and unmapped with the
