@@ -322,6 +322,29 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   // finish().
   explicit generator(std::size_t room) : Xbyak::CodeGenerator(room, Xbyak::AutoGrow) {}
 
+  // Where the base slides: before an equation whose result is not near
+  // it, to where the bytes of the next equations lie near its new place,
+  // placed below it (results mostly go up). A byte near it saves three
+  // bytes of code; the slide costs four, or seven to go further than a
+  // byte's displacement.
+  class slide_plan {
+   public:
+    slide_plan() = default;
+    slide_plan(const std::vector<equation>& equations, const std::vector<copy>& copies,
+               std::size_t bytes_count);
+    // The base for equation i, which stores at out, the base being at base.
+    int32_t place_for(std::size_t i, int32_t out, int32_t base) const;
+
+   private:
+    // How many equations ahead a slide looks, and how far above the next
+    // result it goes (never below lowest_base).
+    static constexpr std::size_t lookahead = 8;
+    static constexpr int32_t lead = 100, lowest_base = 129;
+    // The bytes each equation reads and writes (its copies' included):
+    // touched_[touched_at_[i] .. touched_at_[i + 1]).
+    std::vector<int32_t> touched_, touched_at_{0};
+  };
+
   static std::vector<equation> fold_copies(const std::vector<equation>& given, std::vector<copy>& copies,
                                            std::vector<int32_t>& source);
   // Makes code.code_ and its entry.
@@ -595,6 +618,37 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   std::unordered_map<pattern_key, pattern, pattern_key_hash> patterns_;
 };
 
+reaction_code::generator::slide_plan::slide_plan(const std::vector<equation>& equations,
+                                                 const std::vector<copy>& copies, std::size_t bytes_count) {
+  // first_copy[b]: the first copy of byte b (copies are by source).
+  std::vector<int32_t> first_copy(bytes_count + 1, static_cast<int32_t>(copies.size()));
+  for (std::size_t c = copies.size(); c-- > 0;)
+    if (static_cast<std::size_t>(copies[c].from) < bytes_count)
+      first_copy[static_cast<std::size_t>(copies[c].from)] = static_cast<int32_t>(c);
+  touched_.reserve(3 * equations.size() + copies.size());
+  for (const equation& e : equations) {
+    for (const int32_t in : e.in)
+      if (in >= 0) touched_.push_back(in);
+    touched_.push_back(e.out);
+    if (static_cast<std::size_t>(e.out) < bytes_count)
+      for (auto c = static_cast<std::size_t>(first_copy[static_cast<std::size_t>(e.out)]);
+           c < copies.size() && copies[c].from == e.out; ++c)
+        touched_.push_back(copies[c].out);
+    touched_at_.push_back(static_cast<int32_t>(touched_.size()));
+  }
+}
+
+int32_t reaction_code::generator::slide_plan::place_for(std::size_t i, int32_t out, int32_t base) const {
+  const int32_t to = std::max(out + lead, lowest_base);
+  // How many more bytes of the next equations lie near to than near base.
+  const std::size_t end = std::min(touched_at_.size() - 1, i + lookahead);
+  int gain = 0;
+  for (auto k = static_cast<std::size_t>(touched_at_[i]); k < static_cast<std::size_t>(touched_at_[end]); ++k)
+    gain += static_cast<int>(static_cast<uint32_t>(touched_[k] - to + 128) < 256) -
+            static_cast<int>(static_cast<uint32_t>(touched_[k] - base + 128) < 256);
+  return 3 * gain > (to - base >= -128 && to - base <= 127 ? 4 : 7) ? to : base;
+}
+
 // Buffers and inverters of given become copies (appended to copies);
 // returns the other equations. source is sized to the bytes the equations
 // name, each byte's source set where it is a copy.
@@ -643,10 +697,6 @@ std::vector<reaction_code::equation> reaction_code::generator::fold_copies(const
 bool reaction_code::generator::emit(reaction_code& code, const std::vector<equation>& equations,
                                     const std::vector<const form*>& form_of, std::size_t code_bytes,
                                     std::size_t bytes_count, bool slides) {
-  // How many equations ahead a slide of the base looks, and how far
-  // above the next result it goes.
-  constexpr std::size_t lookahead = 8;
-  constexpr int32_t base_lead = 100, lowest_base = 129;
   // The copies by the byte they read, stored where that byte's value is
   // in al: after its equation, or at the start for a byte no equation
   // here defines.
@@ -676,47 +726,13 @@ bool reaction_code::generator::emit(reaction_code& code, const std::vector<equat
       return std::lower_bound(copies.begin(), copies.end(), out,
                               [](const copy& c, int32_t v) { return c.from < v; });
     };
-    // The bytes each equation reads and writes (its copies' included):
-    // touched[touched_at[i] .. touched_at[i + 1]).
-    std::vector<int32_t> touched, touched_at{0};
-    if (slides) {
-      // first_copy[b]: the first copy of byte b (copies are by source).
-      std::vector<int32_t> first_copy(bytes_count + 1, static_cast<int32_t>(copies.size()));
-      for (std::size_t c = copies.size(); c-- > 0;)
-        if (static_cast<std::size_t>(copies[c].from) < bytes_count)
-          first_copy[static_cast<std::size_t>(copies[c].from)] = static_cast<int32_t>(c);
-      touched.reserve(3 * equations.size() + copies.size());
-      for (const equation& e : equations) {
-        for (const int32_t in : e.in)
-          if (in >= 0) touched.push_back(in);
-        touched.push_back(e.out);
-        if (static_cast<std::size_t>(e.out) < bytes_count)
-          for (auto c = static_cast<std::size_t>(first_copy[static_cast<std::size_t>(e.out)]);
-               c < copies.size() && copies[c].from == e.out; ++c)
-            touched.push_back(copies[c].out);
-        touched_at.push_back(static_cast<int32_t>(touched.size()));
-      }
-    }
-    // How many more bytes of the next equations lie near a base at to
-    // than near the base where it is.
-    auto gain = [&](std::size_t i, int32_t to, int32_t from) {
-      const std::size_t end = std::min(equations.size(), i + lookahead);
-      int count = 0;
-      for (auto k = static_cast<std::size_t>(touched_at[i]); k < static_cast<std::size_t>(touched_at[end]); ++k)
-        count += static_cast<int>(static_cast<uint32_t>(touched[k] - to + 128) < 256) -
-                 static_cast<int>(static_cast<uint32_t>(touched[k] - from + 128) < 256);
-      return count;
-    };
+    const slide_plan plan = slides ? slide_plan(equations, copies, bytes_count) : slide_plan();
     for (std::size_t i = 0; i < equations.size(); ++i) {
       const equation& e = equations[i];
       const form& f = *form_of[i];
-      // The base slides where the bytes of the next equations lie near
-      // its new place, placed below it: results mostly go up. A byte
-      // near it saves three bytes of code; the slide costs four, or seven
-      // to go further than a byte's displacement.
       if (slides && !g.near(e.out)) {
-        const int32_t to = std::max(e.out + base_lead, lowest_base);
-        if (3 * gain(i, to, g.base()) > (to - g.base() >= -128 && to - g.base() <= 127 ? 4 : 7)) g.slide(to);
+        const int32_t to = plan.place_for(i, e.out, g.base());
+        if (to != g.base()) g.slide(to);
       }
       if (f.by_table) {
         table_equation t{e.table, {}};
