@@ -68,13 +68,17 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t decode_run_wide(const ui
     const __m512i x = _mm512_xor_si512(b, _mm512_loadu_si512(complemented + k));
     // As decode: 1 where the low and high bits are set, 2 where one is.
     const __mmask64 low_bit = _mm512_test_epi8_mask(x, low), high_bit = _mm512_movepi8_mask(x);
-    const __m512i v = _mm512_mask_mov_epi8(_mm512_maskz_mov_epi8(low_bit ^ high_bit, two), low_bit & high_bit, low);
+    const __m512i v =
+        _mm512_mask_mov_epi8(_mm512_maskz_mov_epi8(low_bit ^ high_bit, two), low_bit & high_bit, low);
     int* const out = next + k;
     // (The masked forms: gcc 12 warns of the unmasked ones' undefined vectors.)
     _mm512_storeu_si512(out, _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, 0)));
-    _mm512_storeu_si512(out + 16, _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, 1)));
-    _mm512_storeu_si512(out + 32, _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, 2)));
-    _mm512_storeu_si512(out + 48, _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, 3)));
+    _mm512_storeu_si512(out + 16,
+                        _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, 1)));
+    _mm512_storeu_si512(out + 32,
+                        _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, 2)));
+    _mm512_storeu_si512(out + 48,
+                        _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, 3)));
     const __mmask64 failed =
         _mm512_cmpeq_epi8_mask(b, unknown) & _mm512_test_epi8_mask(_mm512_loadu_si512(failing + k), low);
     count += static_cast<std::size_t>(__builtin_popcountll(failed));
@@ -83,8 +87,9 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t decode_run_wide(const ui
 }
 
 // encode_run_plain 16 values at a time, a mask per comparison.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void encode_run_wide(const int* current, std::size_t first,
-                                                                          std::size_t end, uint8_t* bytes) {
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void encode_run_wide(const int* current,
+                                                                          std::size_t first, std::size_t end,
+                                                                          uint8_t* bytes) {
   const __m512i one = _mm512_set1_epi32(1), two = _mm512_set1_epi32(2);
   const __m128i one_byte = _mm_set1_epi8(static_cast<char>(reaction_code::one)),
                 unknown_byte = _mm_set1_epi8(static_cast<char>(reaction_code::unknown));

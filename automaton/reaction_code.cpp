@@ -598,7 +598,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
  private:
   bool fault_done_ = false;
   int32_t base_ = 0;
-  int32_t short_ = 0;  // how far short of base_ rbp lies (a planted fault)
+  int32_t short_ = 0;                       // how far short of base_ rbp lies (a planted fault)
   std::vector<hole>* recording_ = nullptr;  // the holes of the pattern being recorded
   unsigned recorded_near_ = 0;
   std::size_t recorded_from_ = 0;  // where its code starts

@@ -76,8 +76,8 @@ class reaction_code {
   // QUILLET_CODE_WITHOUT, a comma-separated list of their names, adds to
   // them). The code stays exact without any of them.
   enum ingredient : unsigned {
-    polarities = 1,      // "polarities": every byte holds its value
-    folded_copies = 2,   // "copies": buffers and inverters are equations
+    polarities = 1,         // "polarities": every byte holds its value
+    folded_copies = 2,      // "copies": buffers and inverters are equations
     depth_first_order = 4,  // "order": equations in the given order
     sliding_base = 8,       // "base": every byte addressed from the start
   };

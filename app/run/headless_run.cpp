@@ -244,7 +244,8 @@ class batch_run {
   static std::vector<std::size_t> signal_runs(const std::vector<shown_column>& columns) {
     std::vector<std::size_t> ends(columns.size());
     for (std::size_t c = columns.size(); c-- > 0;)
-      ends[c] = columns[c].is_bus ? c : (c + 1 < columns.size() && !columns[c + 1].is_bus ? ends[c + 1] : c + 1);
+      ends[c] =
+          columns[c].is_bus ? c : (c + 1 < columns.size() && !columns[c + 1].is_bus ? ends[c + 1] : c + 1);
     return ends;
   }
 

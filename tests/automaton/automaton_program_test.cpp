@@ -57,7 +57,8 @@ void random_circuit(std::mt19937& rng, int trial, circuit& c) {
   // of a vector's width, and lie far apart in their code.
   const bool large = trial >= large_trials_from;
   const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % (large ? 40 : 8));
-  const int no = 1 + static_cast<int>(rng() % 4), nl = static_cast<int>(large ? 150 + rng() % 300 : rng() % 12);
+  const int no = 1 + static_cast<int>(rng() % 4),
+            nl = static_cast<int>(large ? 150 + rng() % 300 : rng() % 12);
   std::vector<std::string> defined, readable;
   for (int i = 0; i < ni; ++i) c.inputs.insert("i" + std::to_string(i));
   for (int i = 0; i < no; ++i) c.outputs.insert("o" + std::to_string(i));
@@ -221,8 +222,9 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
 TEST(ReactionProgram, RandomComparisonCatchesAPlantedFaultInTheCode) {
   reaction_code::set_enabled(true);
   if (!reaction_code::enabled()) GTEST_SKIP() << "no machine code on this machine";
-  for (const reaction_code::fault f : {reaction_code::fault::and_as_or, reaction_code::fault::copy_polarity,
-                                       reaction_code::fault::stored_polarity, reaction_code::fault::slid_base}) {
+  for (const reaction_code::fault f :
+       {reaction_code::fault::and_as_or, reaction_code::fault::copy_polarity,
+        reaction_code::fault::stored_polarity, reaction_code::fault::slid_base}) {
     SCOPED_TRACE(static_cast<int>(f));
     reaction_code::plant_fault(f);
     random_run r;
