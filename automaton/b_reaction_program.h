@@ -290,7 +290,7 @@ class b_reaction_program {
   // busy sample doubles the wait before the next one, up to the longest.
   static constexpr std::size_t busy_share = 5;
   // Walks in machine code cost less against a sample: they wait longer.
-  static constexpr unsigned shortest_wait = 15, longest_wait = 255, longest_wait_with_code = 1023;
+  static constexpr unsigned shortest_wait = 15, longest_wait = 255, longest_wait_with_code = 4095;
   unsigned full_runs_between_samples_ = shortest_wait;
   unsigned full_runs_left_ = 0;
   std::size_t manager_steps_ = 0;

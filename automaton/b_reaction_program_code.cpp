@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <ctime>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "automaton/b_reaction_program.h"
 
 namespace {
@@ -17,8 +21,8 @@ uint64_t repeated(uint64_t table, unsigned bits) {
 
 // The state values of [first, end) as bytes, and the bytes of
 // [first, end) as state values with the unknown ones that fail counted:
-// loops the compiler makes vector ones, for the widest vectors the
-// machine has.
+// loops the compiler makes vector ones, and where the machine has 512-bit
+// vectors, loops written for them (the compiler keeps to 256 bits).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define QUILLET_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -26,13 +30,13 @@ uint64_t repeated(uint64_t table, unsigned bits) {
 #endif
 
 QUILLET_VECTOR_CLONES
-void encode_run(const int* current, std::size_t first, std::size_t end, uint8_t* bytes) {
+void encode_run_plain(const int* current, std::size_t first, std::size_t end, uint8_t* bytes) {
   for (std::size_t k = first; k != end; ++k) bytes[k] = reaction_code::encode(current[k]);
 }
 
 QUILLET_VECTOR_CLONES
-std::size_t decode_run(const uint8_t* bytes, const uint8_t* complemented, const uint8_t* failing,
-                       std::size_t first, std::size_t end, int* next) {
+std::size_t decode_run_plain(const uint8_t* bytes, const uint8_t* complemented, const uint8_t* failing,
+                             std::size_t first, std::size_t end, int* next) {
   for (std::size_t k = first; k != end; ++k) next[k] = reaction_code::decode(bytes[k], complemented[k]);
   // Counted in 16 bits, a block at a time.
   std::size_t count = 0;
@@ -44,6 +48,78 @@ std::size_t decode_run(const uint8_t* bytes, const uint8_t* complemented, const 
     count += block;
   }
   return count;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// decode_run_plain in 64-byte vectors and in one pass.
+__attribute__((target("avx512f,avx512bw"))) std::size_t decode_run_wide(const uint8_t* bytes,
+                                                                        const uint8_t* complemented,
+                                                                        const uint8_t* failing,
+                                                                        std::size_t first, std::size_t end,
+                                                                        int* next) {
+  const __m512i low = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2), unknown = _mm512_set1_epi8(0x0F);
+  // From the first entry of next on a line of its own: a store across two
+  // lines costs two.
+  std::size_t k = first;
+  while (k < end && (reinterpret_cast<std::uintptr_t>(next + k) & 63u) != 0) ++k;
+  std::size_t count = decode_run_plain(bytes, complemented, failing, first, k, next);
+  for (; k + 64 <= end; k += 64) {
+    const __m512i b = _mm512_loadu_si512(bytes + k);
+    const __m512i x = _mm512_xor_si512(b, _mm512_loadu_si512(complemented + k));
+    // As decode: 1 where the low and high bits are set, 2 where one is.
+    const __mmask64 low_bit = _mm512_test_epi8_mask(x, low), high_bit = _mm512_movepi8_mask(x);
+    const __m512i v =
+        _mm512_mask_mov_epi8(_mm512_maskz_mov_epi8(low_bit ^ high_bit, two), low_bit & high_bit, low);
+    int* const out = next + k;
+    // (The masked forms: gcc 12 warns of the unmasked ones' undefined vectors.)
+    _mm512_storeu_si512(out, _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, 0)));
+    _mm512_storeu_si512(out + 16,
+                        _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, 1)));
+    _mm512_storeu_si512(out + 32,
+                        _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, 2)));
+    _mm512_storeu_si512(out + 48,
+                        _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, 3)));
+    const __mmask64 failed =
+        _mm512_cmpeq_epi8_mask(b, unknown) & _mm512_test_epi8_mask(_mm512_loadu_si512(failing + k), low);
+    count += static_cast<std::size_t>(__builtin_popcountll(failed));
+  }
+  return count + (k == end ? 0 : decode_run_plain(bytes, complemented, failing, k, end, next));
+}
+
+// encode_run_plain 16 values at a time, a mask per comparison.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void encode_run_wide(const int* current,
+                                                                          std::size_t first, std::size_t end,
+                                                                          uint8_t* bytes) {
+  const __m512i one = _mm512_set1_epi32(1), two = _mm512_set1_epi32(2);
+  const __m128i one_byte = _mm_set1_epi8(static_cast<char>(reaction_code::one)),
+                unknown_byte = _mm_set1_epi8(static_cast<char>(reaction_code::unknown));
+  std::size_t k = first;
+  for (; k + 16 <= end; k += 16) {
+    const __m512i v = _mm512_loadu_si512(current + k);
+    const __m128i b = _mm_mask_mov_epi8(_mm_maskz_mov_epi8(_mm512_cmpeq_epi32_mask(v, two), unknown_byte),
+                                        _mm512_cmpeq_epi32_mask(v, one), one_byte);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + k), b);
+  }
+  encode_run_plain(current, k, end, bytes);
+}
+#endif
+
+void encode_run(const int* current, std::size_t first, std::size_t end, uint8_t* bytes) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512vl");
+  if (wide) return encode_run_wide(current, first, end, bytes);
+#endif
+  encode_run_plain(current, first, end, bytes);
+}
+
+std::size_t decode_run(const uint8_t* bytes, const uint8_t* complemented, const uint8_t* failing,
+                       std::size_t first, std::size_t end, int* next) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  if (wide) return decode_run_wide(bytes, complemented, failing, first, end, next);
+#endif
+  return decode_run_plain(bytes, complemented, failing, first, end, next);
 }
 
 // The processor time of this thread: on a shared machine, what the

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #if defined(__x86_64__)
@@ -16,6 +17,20 @@ namespace {
 
 int enabled_override = -1;  // -1: the environment decides
 reaction_code::fault fault_planted = reaction_code::fault::none;
+unsigned ingredients_left_out = 0;
+
+// The ingredients left out by leave_out and by the environment.
+unsigned left_out() {
+  unsigned out = ingredients_left_out;
+  const char* names = std::getenv("QUILLET_CODE_WITHOUT");
+  if (names == nullptr) return out;
+  const std::string list = std::string(",") + names + ",";
+  if (list.find(",polarities,") != std::string::npos) out |= reaction_code::polarities;
+  if (list.find(",copies,") != std::string::npos) out |= reaction_code::folded_copies;
+  if (list.find(",order,") != std::string::npos) out |= reaction_code::depth_first_order;
+  if (list.find(",base,") != std::string::npos) out |= reaction_code::sliding_base;
+  return out;
+}
 
 constexpr uint64_t all_ones = ~uint64_t{0};
 // Bit r set where bit j of r is set: the minterms with operand j at 1.
@@ -297,6 +312,8 @@ void reaction_code::set_enabled(bool on) { enabled_override = on ? 1 : 0; }
 
 void reaction_code::plant_fault(fault f) { fault_planted = f; }
 
+void reaction_code::leave_out(unsigned ingredients) { ingredients_left_out = ingredients; }
+
 #if defined(QUILLET_MACHINE_CODE)
 
 class reaction_code::generator : public Xbyak::CodeGenerator {
@@ -305,39 +322,87 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
   // finish().
   explicit generator(std::size_t room) : Xbyak::CodeGenerator(room, Xbyak::AutoGrow) {}
 
+  // Where the base slides: before an equation whose result is not near
+  // it, to where the bytes of the next equations lie near its new place,
+  // placed below it (results mostly go up). A byte near it saves three
+  // bytes of code; the slide costs four, or seven to go further than a
+  // byte's displacement.
+  class slide_plan {
+   public:
+    slide_plan() = default;
+    slide_plan(const std::vector<equation>& equations, const std::vector<copy>& copies,
+               std::size_t bytes_count);
+    // The base for equation i, which stores at out, the base being at base.
+    int32_t place_for(std::size_t i, int32_t out, int32_t base) const;
+
+   private:
+    // How many equations ahead a slide looks, and how far above the next
+    // result it goes (never below lowest_base).
+    static constexpr std::size_t lookahead = 8;
+    static constexpr int32_t lead = 100, lowest_base = 129;
+    // The bytes each equation reads and writes (its copies' included):
+    // touched_[touched_at_[i] .. touched_at_[i + 1]).
+    std::vector<int32_t> touched_, touched_at_{0};
+  };
+
   static std::vector<equation> fold_copies(const std::vector<equation>& given, std::vector<copy>& copies,
                                            std::vector<int32_t>& source);
   // Makes code.code_ and its entry.
   static bool emit(reaction_code& code, const std::vector<equation>& equations,
-                   const std::vector<const form*>& form_of, std::size_t code_bytes, std::size_t bytes_count);
+                   const std::vector<const form*>& form_of, std::size_t code_bytes, std::size_t bytes_count,
+                   bool slides);
 
   // The code of a form with holes for the displacements: at each offset,
-  // operand which's (max_operands: the result's).
+  // operand which's (max_operands: the result's), one byte from the
+  // sliding base when near, four from the start otherwise.
+  struct hole {
+    uint32_t offset;
+    int which;
+    bool near;
+  };
   struct pattern {
     std::vector<uint8_t> bytes;
-    std::vector<std::pair<uint32_t, int>> holes;
+    std::vector<hole> holes;
   };
-  // Displacements no byte index reaches, written as 32 bits.
+  // A displacement no byte index reaches, written as 32 bits.
   static constexpr int32_t mark = 0x5A5A5A40;
 
-  // The bytes are addressed from rbp; rbx holds the table of complements,
-  // so that xlatb complements al in one byte of code.
+  // rdi holds the start of the bytes, rbp a base that slides along them
+  // (base_ bytes further), so that a byte near the base takes a one-byte
+  // displacement rather than four; rbx holds the table of complements, so
+  // that xlatb complements al in one byte of code. The three pushes align
+  // the stack for the table calls.
   void prologue() {
     push(rbp);
     push(rbx);
-    sub(rsp, 8);  // aligns the stack for the table calls
+    push(r12);
     mov(rbp, rdi);
     mov(rbx, reinterpret_cast<uint64_t>(complements.data()));
   }
   void finish() {
-    add(rsp, 8);
+    pop(r12);
     pop(rbx);
     pop(rbp);
     ret();
     ready(PROTECT_RE);
   }
 
-  void constant(int32_t out, uint8_t value) { mov(byte[rbp + out], value); }
+  bool near(int32_t b) const { return b - base_ >= -128 && b - base_ <= 127; }
+  // The byte at b.
+  Xbyak::Address place(int32_t b) { return near(b) ? byte[rbp + (b - base_)] : byte[rdi + b]; }
+  // Moves the base to the byte at to.
+  void slide(int32_t to) {
+    const bool wrong = fault_planted == fault::slid_base && !fault_done_;
+    fault_done_ = fault_done_ || wrong;
+    // (The fault keeps every byte inside the array: the base never goes
+    // below 129, so the bytes it reaches lie at 1 or beyond.)
+    add(rbp, to - base_ - (wrong ? 1 : 0));
+    base_ = to;
+    if (wrong) short_ = 1;
+  }
+  int32_t base() const { return base_; }
+
+  void constant(int32_t out, uint8_t value) { mov(place(out), value); }
 
   // The code of each form is assembled once, with marks in place of the
   // displacements of its operands and result, then copied for every
@@ -348,37 +413,56 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
       emit_sum(e.in, e.out, f, held);
       return;
     }
-    const auto key = std::make_pair(&f, held);
+    // Bit j: operand j, read from its byte, is near the base (bit
+    // max_operands: the result). Only those bits tell patterns apart.
+    unsigned read = f.complemented_operands;
+    for (const cube& c : f.cubes) read |= c.care;
+    if (held >= 0) read &= ~(1u << held);
+    unsigned near_ones = near(e.out) ? 1u << max_operands : 0u;
+    for (int j = 0; j < max_operands; ++j)
+      if (((read >> j) & 1u) && e.in[j] >= 0 && near(e.in[j])) near_ones |= 1u << j;
+    const pattern_key key{&f, held, near_ones};
     auto found = patterns_.find(key);
     if (found == patterns_.end()) {
-      int32_t marks[max_operands];
-      for (int j = 0; j < max_operands; ++j) marks[j] = mark + j;
-      const std::size_t start = getSize();
-      emit_sum(marks, mark + max_operands, f, held);
       pattern p;
+      const std::size_t start = getSize();
+      recording_ = &p.holes;
+      recorded_near_ = near_ones;
+      recorded_from_ = start;
+      emit_sum(e.in, e.out, f, held);
+      recording_ = nullptr;
       p.bytes.assign(getCode() + start, getCode() + getSize());
-      for (std::size_t k = 0; k + 4 <= p.bytes.size();) {
-        uint32_t value;
-        std::memcpy(&value, &p.bytes[k], 4);
-        if (value >= static_cast<uint32_t>(mark) && value <= static_cast<uint32_t>(mark + max_operands)) {
-          p.holes.push_back(
-              {static_cast<uint32_t>(k), static_cast<int>(value - static_cast<uint32_t>(mark))});
-          k += 4;
-        } else {
-          ++k;
-        }
-      }
       setSize(start);
       found = patterns_.emplace(key, std::move(p)).first;
     }
     const pattern& p = found->second;
     std::size_t at = 0;
-    for (const auto& [offset, which] : p.holes) {
-      db(p.bytes.data() + at, offset - at);
-      dd(static_cast<uint32_t>(which == max_operands ? e.out : e.in[which]));
-      at = offset + 4;
+    for (const hole& h : p.holes) {
+      db(p.bytes.data() + at, h.offset - at);
+      const int32_t b = h.which == max_operands ? e.out : e.in[h.which];
+      if (h.near) {
+        db(static_cast<uint8_t>(b - base_));
+        at = h.offset + 1;
+      } else {
+        dd(static_cast<uint32_t>(b));
+        at = h.offset + 4;
+      }
     }
     db(p.bytes.data() + at, p.bytes.size() - at);
+  }
+
+  // Operand j's byte b (j = max_operands: the result's) in the sum being
+  // emitted; while a pattern is recorded, a hole of the width the byte
+  // takes, which noted() records once the instruction is out (the
+  // displacement ends each instruction that reads or writes a byte).
+  Xbyak::Address operand(int32_t b, int j) {
+    if (recording_ == nullptr) return place(b);
+    return ((recorded_near_ >> j) & 1u) ? byte[rbp] : byte[rdi + mark];
+  }
+  void noted(int j) {
+    if (recording_ == nullptr) return;
+    const bool n = (recorded_near_ >> j) & 1u;
+    recording_->push_back({static_cast<uint32_t>(getSize() - recorded_from_ - (n ? 1 : 4)), j, n});
   }
 
   // The sum of f on the bytes at in, stored at out.
@@ -401,7 +485,7 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
     if (!held_in_al) first = 0;
     const bool held_in_dl = held >= 0 && !held_in_al;
     // dl needs no prefix, where it does not hold the operand in al.
-    const Xbyak::Reg8* const spare[max_operands] = {&sil, held_in_dl ? &r11b : &dl, &dil, &r8b, &r9b, &r10b};
+    const Xbyak::Reg8* const spare[max_operands] = {&sil, held_in_dl ? &r11b : &dl, &r12b, &r8b, &r9b, &r10b};
     if (held_in_dl) mov(edx, eax);
     // The complemented operands, each in its register, complemented in al
     // (al is free: no operand is held there when some are complemented).
@@ -411,10 +495,12 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
     for (int j = 0; j < max_operands; ++j) {
       if (!((f.complemented_operands >> j) & 1u)) continue;
       const Xbyak::Reg8& r = *spare[j];
-      if (j == held)
+      if (j == held) {
         mov(eax, edx);
-      else
-        movzx(eax, byte[rbp + in[j]]);
+      } else {
+        movzx(eax, operand(in[j], j));
+        noted(j);
+      }
       xlatb();
       mov(r.cvt32(), eax);
     }
@@ -429,8 +515,10 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
           or_(al, *spare[j]);
         else if (held_in_dl && j == held)
           or_(al, dl);
-        else
-          or_(al, byte[rbp + in[j]]);
+        else {
+          or_(al, operand(in[j], j));
+          noted(j);
+        }
         continue;
       }
       const Xbyak::Reg8& acc = n == 0 ? al : cl;
@@ -445,7 +533,8 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
           if (positive && in_dl) {
             movzx(acc.cvt32(), dl);
           } else if (positive) {
-            movzx(acc.cvt32(), byte[rbp + in[j]]);
+            movzx(acc.cvt32(), operand(in[j], j));
+            noted(j);
           } else {
             mov(acc.cvt32(), r.cvt32());
           }
@@ -455,14 +544,16 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
           if (positive && in_dl) {
             or_(acc, dl);
           } else if (positive) {
-            or_(acc, byte[rbp + in[j]]);
+            or_(acc, operand(in[j], j));
+            noted(j);
           } else {
             or_(acc, r);
           }
         } else if (positive && in_dl) {
           and_(acc, dl);
         } else if (positive) {
-          and_(acc, byte[rbp + in[j]]);
+          and_(acc, operand(in[j], j));
+          noted(j);
         } else {
           and_(acc, r);
         }
@@ -471,7 +562,8 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
       if (n != 0) or_(al, cl);
     }
     if (f.negated) xlatb();
-    mov(byte[rbp + out], al);
+    mov(operand(out, max_operands), al);
+    noted(max_operands);
   }
 
   // The buffers and inverters reading a byte whose value is in al: al
@@ -482,37 +574,80 @@ class reaction_code::generator : public Xbyak::CodeGenerator {
       if (c->negated)
         inverters = true;
       else
-        mov(byte[rbp + c->out], al);
+        mov(place(c->out), al);
     }
     if (!inverters) return;
     const bool wrong = fault_planted == fault::copy_polarity && !fault_done_;
     fault_done_ = fault_done_ || wrong;
     if (!wrong) xlatb();
     for (const copy* c = first; c != end; ++c)
-      if (c->negated) mov(byte[rbp + c->out], al);
+      if (c->negated) mov(place(c->out), al);
     if (!wrong) xlatb();
   }
-  void value(int32_t from) { movzx(eax, byte[rbp + from]); }
+  void value(int32_t from) { movzx(eax, place(from)); }
   void value(uint8_t constant) { mov(eax, uint32_t{constant}); }
 
   void table(int32_t out, const table_equation* t) {
-    mov(rdi, rbp);
     mov(rsi, reinterpret_cast<uint64_t>(t));
     mov(rax, reinterpret_cast<uint64_t>(&reaction_code::table_value));
-    call(rax);
-    mov(byte[rbp + out], al);
+    call(rax);  // with rdi at the bytes, which the call may not keep
+    lea(rdi, ptr[rbp - (base_ - short_)]);
+    mov(place(out), al);
   }
 
  private:
   bool fault_done_ = false;
-  // By form and held operand.
+  int32_t base_ = 0;
+  int32_t short_ = 0;                       // how far short of base_ rbp lies (a planted fault)
+  std::vector<hole>* recording_ = nullptr;  // the holes of the pattern being recorded
+  unsigned recorded_near_ = 0;
+  std::size_t recorded_from_ = 0;  // where its code starts
+  // By form, held operand and operands near the base.
+  struct pattern_key {
+    const form* f;
+    int held;
+    unsigned near_ones;
+    bool operator==(const pattern_key&) const = default;
+  };
   struct pattern_key_hash {
-    std::size_t operator()(const std::pair<const form*, int>& k) const {
-      return std::hash<const void*>()(k.first) ^ static_cast<std::size_t>(k.second + 1);
+    std::size_t operator()(const pattern_key& k) const {
+      return std::hash<const void*>()(k.f) ^ (static_cast<std::size_t>(k.held + 1) << 8) ^
+             (static_cast<std::size_t>(k.near_ones) << 12);
     }
   };
-  std::unordered_map<std::pair<const form*, int>, pattern, pattern_key_hash> patterns_;
+  std::unordered_map<pattern_key, pattern, pattern_key_hash> patterns_;
 };
+
+reaction_code::generator::slide_plan::slide_plan(const std::vector<equation>& equations,
+                                                 const std::vector<copy>& copies, std::size_t bytes_count) {
+  // first_copy[b]: the first copy of byte b (copies are by source).
+  std::vector<int32_t> first_copy(bytes_count + 1, static_cast<int32_t>(copies.size()));
+  for (std::size_t c = copies.size(); c-- > 0;)
+    if (static_cast<std::size_t>(copies[c].from) < bytes_count)
+      first_copy[static_cast<std::size_t>(copies[c].from)] = static_cast<int32_t>(c);
+  touched_.reserve(3 * equations.size() + copies.size());
+  for (const equation& e : equations) {
+    for (const int32_t in : e.in)
+      if (in >= 0) touched_.push_back(in);
+    touched_.push_back(e.out);
+    if (static_cast<std::size_t>(e.out) < bytes_count)
+      for (auto c = static_cast<std::size_t>(first_copy[static_cast<std::size_t>(e.out)]);
+           c < copies.size() && copies[c].from == e.out; ++c)
+        touched_.push_back(copies[c].out);
+    touched_at_.push_back(static_cast<int32_t>(touched_.size()));
+  }
+}
+
+int32_t reaction_code::generator::slide_plan::place_for(std::size_t i, int32_t out, int32_t base) const {
+  const int32_t to = std::max(out + lead, lowest_base);
+  // How many more bytes of the next equations lie near to than near base.
+  const std::size_t end = std::min(touched_at_.size() - 1, i + lookahead);
+  int gain = 0;
+  for (auto k = static_cast<std::size_t>(touched_at_[i]); k < static_cast<std::size_t>(touched_at_[end]); ++k)
+    gain += static_cast<int>(static_cast<uint32_t>(touched_[k] - to + 128) < 256) -
+            static_cast<int>(static_cast<uint32_t>(touched_[k] - base + 128) < 256);
+  return 3 * gain > (to - base >= -128 && to - base <= 127 ? 4 : 7) ? to : base;
+}
 
 // Buffers and inverters of given become copies (appended to copies);
 // returns the other equations. source is sized to the bytes the equations
@@ -561,7 +696,7 @@ std::vector<reaction_code::equation> reaction_code::generator::fold_copies(const
 // the assembler gives up.
 bool reaction_code::generator::emit(reaction_code& code, const std::vector<equation>& equations,
                                     const std::vector<const form*>& form_of, std::size_t code_bytes,
-                                    std::size_t bytes_count) {
+                                    std::size_t bytes_count, bool slides) {
   // The copies by the byte they read, stored where that byte's value is
   // in al: after its equation, or at the start for a byte no equation
   // here defines.
@@ -591,9 +726,14 @@ bool reaction_code::generator::emit(reaction_code& code, const std::vector<equat
       return std::lower_bound(copies.begin(), copies.end(), out,
                               [](const copy& c, int32_t v) { return c.from < v; });
     };
+    const slide_plan plan = slides ? slide_plan(equations, copies, bytes_count) : slide_plan();
     for (std::size_t i = 0; i < equations.size(); ++i) {
       const equation& e = equations[i];
       const form& f = *form_of[i];
+      if (slides && !g.near(e.out)) {
+        const int32_t to = plan.place_for(i, e.out, g.base());
+        if (to != g.base()) g.slide(to);
+      }
       if (f.by_table) {
         table_equation t{e.table, {}};
         std::copy(e.in, e.in + max_operands, t.in);
@@ -629,8 +769,17 @@ bool reaction_code::generator::emit(reaction_code& code, const std::vector<equat
 std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equation>& given) {
   if (!enabled()) return nullptr;
   std::unique_ptr<reaction_code> code(new reaction_code);
+  const unsigned without = left_out();
   std::vector<int32_t> source;
-  std::vector<equation> equations = generator::fold_copies(given, code->copies_, source);
+  std::vector<equation> equations;
+  if ((without & folded_copies) == 0) {
+    equations = generator::fold_copies(given, code->copies_, source);
+  } else {
+    equations = given;
+    int32_t highest = 0;
+    for (const equation& e : given) highest = std::max(highest, e.out);
+    source.assign(static_cast<std::size_t>(highest) + 1, -1);
+  }
   // The form of each distinct function once: circuits use a few.
   std::unordered_map<uint64_t, form> forms;
   auto form_for = [&](uint64_t table) -> const form& {
@@ -642,10 +791,10 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
   std::size_t estimate = 0;
   for (const equation& e : equations) estimate += form_for(e.table).bytes;
   if (estimate > largest_code) return nullptr;
-  equations = depth_first(std::move(equations), source.size());
+  if ((without & depth_first_order) == 0) equations = depth_first(std::move(equations), source.size());
   std::vector<uint8_t>& flipped = code->complemented_;
   flipped.assign(source.size(), 0);  // then 0xFF where complemented
-  choose_polarities(equations, code->copies_, flipped, form_for);
+  if ((without & polarities) == 0) choose_polarities(equations, code->copies_, flipped, form_for);
   // Each equation on the bytes as stored: its operands and its result
   // complemented where their bytes hold complements.
   bool fault_to_plant = fault_planted == fault::stored_polarity;
@@ -668,7 +817,8 @@ std::unique_ptr<reaction_code> reaction_code::generate(const std::vector<equatio
   }
   if (code_bytes > largest_code) return nullptr;
   code->tables_.reserve(tables);  // their addresses go into the code
-  if (!generator::emit(*code, equations, form_of, code_bytes, source.size())) return nullptr;
+  if (!generator::emit(*code, equations, form_of, code_bytes, source.size(), (without & sliding_base) == 0))
+    return nullptr;
   return code;
 }
 

@@ -27,7 +27,9 @@
 // each byte may hold the complement of its signal, chosen so that few
 // complements remain; equations are emitted depth first, so that an
 // operand is often the result just computed, read from a register; a
-// complement is one xlatb through a table.
+// complement is one xlatb through a table; a base register slides along
+// the bytes where the next equations' bytes lie close together, and a
+// byte near it takes a one-byte displacement instead of four.
 //
 // The code is owned by its reaction_code object: its memory is writable
 // only while generated, then read and execute only, and unmapped with the
@@ -66,8 +68,20 @@ class reaction_code {
     and_as_or,        // the first AND emitted is an OR
     copy_polarity,    // the first inverter stores its operand uncomplemented
     stored_polarity,  // the first byte holding a complement is read as its value
+    slid_base,        // the first slide of the base stops one byte short
   };
   static void plant_fault(fault f);
+  // Test and bench only: ingredients of the generation left out, to weigh
+  // what each is worth (or-ed together; the environment's
+  // QUILLET_CODE_WITHOUT, a comma-separated list of their names, adds to
+  // them). The code stays exact without any of them.
+  enum ingredient : unsigned {
+    polarities = 1,         // "polarities": every byte holds its value
+    folded_copies = 2,      // "copies": buffers and inverters are equations
+    depth_first_order = 4,  // "order": equations in the given order
+    sliding_base = 8,       // "base": every byte addressed from the start
+  };
+  static void leave_out(unsigned ingredients);
 
   // The code evaluating equations in order (each byte defined once, and
   // read only after it is defined, or never defined); null when generation

@@ -16,6 +16,7 @@ reaction_driver::reaction_driver(b_automaton& automaton)
       after_(current_),
       before_(current_) {
   automaton_.etat_init(current_);
+  for (int r = layout_.registers().first; r < layout_.registers().end(); ++r) every_register_.push_back(r);
 }
 
 void reaction_driver::init(bool keep_inputs) {
@@ -74,7 +75,7 @@ bool reaction_driver::write_followed(bool computed, entries& advanced) {
   const slot_span registers = layout_.registers(), next_registers = layout_.next_registers();
   if (unknown_changes) {
     std::copy(next_ + next_registers.first, next_ + next_registers.end(), next_ + registers.first);
-    for (int r = registers.first; r < registers.end(); ++r) advanced.list.push_back(r);
+    advanced.list = every_register_;
     return false;
   }
   // current's registers equal its next registers (a reaction that
@@ -100,7 +101,7 @@ bool reaction_driver::react() {
   bool followed = false, by_program = false;
   const bool computed = automaton_.react_following(current_, next_, known ? &written_.list : nullptr,
                                                    &followed, &by_program) != 0;
-  entries advanced;
+  entries& advanced = advanced_;
   bool changes_known = false;
   if (followed) {
     changes_known = write_followed(computed, advanced);
@@ -108,8 +109,7 @@ bool reaction_driver::react() {
     // next was written whole, its registers advanced when computed.
     changes_.clear();
     advanced.set_none();
-    if (computed)
-      for (int r = layout_.registers().first; r < layout_.registers().end(); ++r) advanced.list.push_back(r);
+    if (computed) advanced.list = every_register_;
   }
   ++reactions_;
   after_ = next_;
@@ -125,7 +125,7 @@ bool reaction_driver::react() {
   if (computed) {
     std::swap(current_, next_);
     since_made_.set_none();
-    written_ = std::move(advanced);
+    std::swap(written_, advanced);
   } else {
     // current stays; the results that differ from it stay apart.
     if (changes_known && changes_.size() * 8 < first_.size() + 4096) {

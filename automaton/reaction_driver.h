@@ -85,6 +85,10 @@ class reaction_driver {
   bool registers_free_ = false;
   std::size_t registers_checked_for_ = 0;
   std::vector<int32_t> changes_;  // the last reaction's, reused
+  // The entries a reaction advanced, reused; and every register, copied
+  // into it after a reaction that wrote next whole.
+  entries advanced_;
+  std::vector<int32_t> every_register_;
 
   // After a reaction that followed the changes: next written where it
   // differs, the registers advanced when computed (advanced: those that

@@ -158,6 +158,8 @@ class batch_run {
         buses_read_(!options.show.empty() || waveform_on_ || !options.settings.empty()),
         buses_(buses_read_ ? circuit_buses(table, options) : std::vector<bus>{}),
         columns_(printed_columns(table, buses_, options)),
+        column_slots_(first_slots(columns_)),
+        signals_end_(signal_runs(columns_)),
         settings_(read_settings(table, buses_, options)),
         checked_bits_(column_bits(columns_)),
         vectors_(open_vectors()),
@@ -211,6 +213,10 @@ class batch_run {
   bool buses_read_;
   std::vector<bus> buses_;
   const std::vector<shown_column> columns_;
+  // Each column's first slot, in one array: a line reads them all. And
+  // per column, where the columns of single signals that start there end.
+  const std::vector<int> column_slots_;
+  const std::vector<std::size_t> signals_end_;
   const input_settings settings_;
   // Expected values are given bit by bit, a bus's high bit first; a named
   // file gives one value per column.
@@ -228,6 +234,20 @@ class batch_run {
   std::vector<std::string> output_names_;
   std::string line_;
   std::vector<int> bus_bits_;
+
+  static std::vector<int> first_slots(const std::vector<shown_column>& columns) {
+    std::vector<int> slots;
+    for (const shown_column& c : columns) slots.push_back(c.slots.empty() ? -1 : c.slots[0]);
+    return slots;
+  }
+
+  static std::vector<std::size_t> signal_runs(const std::vector<shown_column>& columns) {
+    std::vector<std::size_t> ends(columns.size());
+    for (std::size_t c = columns.size(); c-- > 0;)
+      ends[c] =
+          columns[c].is_bus ? c : (c + 1 < columns.size() && !columns[c + 1].is_bus ? ends[c + 1] : c + 1);
+    return ends;
+  }
 
   // Opens the vector lines, unless the inputs are random.
   std::unique_ptr<vector_source> open_vectors() {
@@ -284,13 +304,25 @@ class batch_run {
   // The reaction's line: the printed columns' values (picture: every slot).
   void print_line(bool computed, const int* picture) {
     line_.clear();
+    // A signal's character as value_character gives it, without a branch:
+    // the values are random.
+    const char characters[3] = {'0', '1', static_cast<char>(unknown_)};
     for (std::size_t c = 0; c < columns_.size(); ++c) {
-      if (c != 0) line_.push_back(' ');
       const shown_column& column = columns_[c];
       if (!column.is_bus) {
-        line_.push_back(value_character(picture[column.slots[0]], unknown_));
+        // The signals up to the next bus, written in place.
+        const std::size_t end = signals_end_[c];
+        const std::size_t at = line_.size();
+        line_.resize(at + 2 * (end - c) - (c == 0 ? 1 : 0));
+        char* out = &line_[at];
+        for (std::size_t k = c; k < end; ++k) {
+          if (k != 0) *out++ = ' ';
+          *out++ = characters[std::min(static_cast<unsigned>(picture[column_slots_[k]]), 2u)];
+        }
+        c = end - 1;
         continue;
       }
+      if (c != 0) line_.push_back(' ');
       bus_bits_.clear();
       for (int slot : column.slots) bus_bits_.push_back(slot >= 0 ? picture[slot] : 2);
       const std::size_t at = line_.size();

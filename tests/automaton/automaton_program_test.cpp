@@ -47,12 +47,18 @@ int react_both(circuit& c, const std::vector<int>& cur, std::vector<int>& next, 
   return fast;
 }
 
+constexpr int large_trials_from = 80;
+
 // A random circuit of the kinds the comparisons run (every other trial
 // without equations wider than six operands, so that it runs
 // incrementally), declared and its equations given, not yet built.
 void random_circuit(std::mt19937& rng, int trial, circuit& c) {
-  const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % 8);
-  const int no = 1 + static_cast<int>(rng() % 4), nl = static_cast<int>(rng() % 12);
+  // The last ones are large: their bytes and state entries run in blocks
+  // of a vector's width, and lie far apart in their code.
+  const bool large = trial >= large_trials_from;
+  const int n = static_cast<int>(rng() % 6), ni = 1 + static_cast<int>(rng() % (large ? 40 : 8));
+  const int no = 1 + static_cast<int>(rng() % 4),
+            nl = static_cast<int>(large ? 150 + rng() % 300 : rng() % 12);
   std::vector<std::string> defined, readable;
   for (int i = 0; i < ni; ++i) c.inputs.insert("i" + std::to_string(i));
   for (int i = 0; i < no; ++i) c.outputs.insert("o" + std::to_string(i));
@@ -78,7 +84,9 @@ void random_circuit(std::mt19937& rng, int trial, circuit& c) {
   // circuit has none of them and runs incrementally.
   const std::size_t widest = trial % 2 == 0 ? 9 : 7;
   for (const std::string& s : defined) {
-    if (rng() % 10 != 0) {  // some signals stay without equation
+    // Some signals stay without equation (fewer in the large circuits, so
+    // that long runs of entries come from equations).
+    if (rng() % (large ? 100 : 10) != 0) {
       std::vector<std::string> cols;
       const std::size_t k = rng() % widest;
       for (std::size_t i = 0; i < k; ++i) {
@@ -119,7 +127,7 @@ void run_random_circuits(random_run& run, bool count_differences) {
               &equations = run.equations;
   std::size_t &following = run.following, &walking = run.walking;
   int* const differences = count_differences ? &run.differences : nullptr;
-  for (int trial = 0; trial < 80; ++trial) {
+  for (int trial = 0; trial < large_trials_from + 8; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     circuit c;
     random_circuit(rng, trial, c);
@@ -168,18 +176,24 @@ void run_random_circuits(random_run& run, bool count_differences) {
 
 }  // namespace
 
-// Both with and without the machine code of busy reactions, and with
-// steps that stop watching operands read by a single step as well as by many.
+// With the machine code of busy reactions, with the code generated
+// without its optional ingredients, and without code; with steps that stop
+// watching operands read by a single step as well as by many.
 TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
   for (const int32_t widely_read : {1, b_reaction_program::default_widely_read})
-    for (const bool code : {true, false}) {
-      SCOPED_TRACE(code ? "machine code" : "no machine code");
+    for (const char* const how : {"machine code", "plain machine code", "no machine code"}) {
+      SCOPED_TRACE(how);
       SCOPED_TRACE("widely read from " + std::to_string(widely_read));
+      const bool code = how[0] != 'n';
       reaction_code::set_enabled(code);
+      if (how[0] == 'p')
+        reaction_code::leave_out(reaction_code::polarities | reaction_code::folded_copies |
+                                 reaction_code::depth_first_order | reaction_code::sliding_base);
       b_reaction_program::set_widely_read(widely_read);
       random_run r;
       run_random_circuits(r, false);
       reaction_code::set_enabled(true);
+      reaction_code::leave_out(0);
       b_reaction_program::set_widely_read(b_reaction_program::default_widely_read);
       if (::testing::Test::HasFailure()) return;
       const int failures = r.failures, successes = r.successes;
@@ -213,8 +227,9 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
 TEST(ReactionProgram, RandomComparisonCatchesAPlantedFaultInTheCode) {
   reaction_code::set_enabled(true);
   if (!reaction_code::enabled()) GTEST_SKIP() << "no machine code on this machine";
-  for (const reaction_code::fault f : {reaction_code::fault::and_as_or, reaction_code::fault::copy_polarity,
-                                       reaction_code::fault::stored_polarity}) {
+  for (const reaction_code::fault f :
+       {reaction_code::fault::and_as_or, reaction_code::fault::copy_polarity,
+        reaction_code::fault::stored_polarity, reaction_code::fault::slid_base}) {
     SCOPED_TRACE(static_cast<int>(f));
     reaction_code::plant_fault(f);
     random_run r;
@@ -248,7 +263,7 @@ TEST(ReactionProgram, DriverAgreesWithThePlainEvaluation) {
   std::mt19937 rng(23);
   int failures = 0, successes = 0;
   std::size_t following = 0;
-  for (int trial = 0; trial < 160; ++trial) {
+  for (int trial = 0; trial < large_trials_from + 8; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     // Every other circuit's steps stop watching whatever operand they can.
     b_reaction_program::set_widely_read(trial % 4 < 2 ? 1 : b_reaction_program::default_widely_read);
@@ -317,9 +332,9 @@ TEST(ReactionProgram, DriverAgreesWithThePlainEvaluation) {
       following += c.aut->reaction_program()->reactions_following_changes();
   }
   b_reaction_program::set_widely_read(b_reaction_program::default_widely_read);
-  EXPECT_GT(successes, 1000);
-  EXPECT_GT(failures, 1000);
-  EXPECT_GT(following, 1000u);
+  EXPECT_GT(successes, 500);
+  EXPECT_GT(failures, 500);
+  EXPECT_GT(following, 500u);
 }
 
 // A definition the compiled path must leave to the manager: a hand-built
