@@ -101,6 +101,10 @@ class b_reaction_program {
   // one operand that decides the result, to show that the comparisons
   // catch it.
   static void plant_watch_fault(bool on);
+  // Test only: whether the state's bytes may be converted with 512-bit
+  // vectors where the processor has them (yes by default), so that the
+  // narrower loops are tested on such a processor too.
+  static void allow_wide_vectors(bool on);
 
  private:
   // Slots hold a value as the state arrays do (0, 1, 2: unknown); the

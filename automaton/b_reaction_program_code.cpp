@@ -104,11 +104,15 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void encode_run_wide(const 
 }
 #endif
 
+// Cleared by tests, so that the narrower loops run on a processor with
+// 512-bit vectors too.
+bool wide_vectors_allowed = true;
+
 void encode_run(const int* current, std::size_t first, std::size_t end, uint8_t* bytes) {
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                            __builtin_cpu_supports("avx512vl");
-  if (wide) return encode_run_wide(current, first, end, bytes);
+  if (wide && wide_vectors_allowed) return encode_run_wide(current, first, end, bytes);
 #endif
   encode_run_plain(current, first, end, bytes);
 }
@@ -117,7 +121,7 @@ std::size_t decode_run(const uint8_t* bytes, const uint8_t* complemented, const 
                        std::size_t first, std::size_t end, int* next) {
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  if (wide) return decode_run_wide(bytes, complemented, failing, first, end, next);
+  if (wide && wide_vectors_allowed) return decode_run_wide(bytes, complemented, failing, first, end, next);
 #endif
   return decode_run_plain(bytes, complemented, failing, first, end, next);
 }
@@ -131,6 +135,8 @@ double thread_seconds() {
 }
 
 }  // namespace
+
+void b_reaction_program::allow_wide_vectors(bool on) { wide_vectors_allowed = on; }
 
 void b_reaction_program::generate_code() {
   code_tried_ = true;

@@ -186,14 +186,17 @@ TEST(ReactionProgram, RandomCircuitsAgreeWithThePlainEvaluation) {
       SCOPED_TRACE("widely read from " + std::to_string(widely_read));
       const bool code = how[0] != 'n';
       reaction_code::set_enabled(code);
+      // The plain code also converts the bytes without 512-bit vectors.
       if (how[0] == 'p')
         reaction_code::leave_out(reaction_code::polarities | reaction_code::folded_copies |
                                  reaction_code::depth_first_order | reaction_code::sliding_base);
+      b_reaction_program::allow_wide_vectors(how[0] != 'p');
       b_reaction_program::set_widely_read(widely_read);
       random_run r;
       run_random_circuits(r, false);
       reaction_code::set_enabled(true);
       reaction_code::leave_out(0);
+      b_reaction_program::allow_wide_vectors(true);
       b_reaction_program::set_widely_read(b_reaction_program::default_widely_read);
       if (::testing::Test::HasFailure()) return;
       const int failures = r.failures, successes = r.successes;
