@@ -16,16 +16,7 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 
-# The benchmark circuits beside the project (../shared/bench/blif, or
-# QUILLET_SHARED_BENCH_DIR): without them the tests run fewer cases, which
-# is said here and in CMake's warning rather than stopping the build.
-bench_circuits=()
-if [ -n "${QUILLET_SHARED_BENCH_DIR:-}" ]; then
-  bench_circuits=(-DQUILLET_SHARED_BENCH_DIR="$QUILLET_SHARED_BENCH_DIR")
-elif [ ! -d ../shared/bench/blif ]; then
-  echo "$(basename "$0"): no benchmark circuits in ../shared/bench/blif: the tests run without them"
-  bench_circuits=(-DQUILLET_WITHOUT_BENCH_CIRCUITS=ON)
-fi
+. scripts/bench_circuits.sh
 
 # The fuzz targets, each run under libFuzzer for a bounded time in the fuzz
 # build (clang, ASan+UBSan), one stage each: "TARGET SECONDS DICTIONARY

@@ -9,7 +9,7 @@ trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir -p "$WORK/tree/scripts" "$WORK/bin"
-cp "$SOURCE/scripts/test.sh" "$WORK/tree/scripts/"
+cp "$SOURCE/scripts/test.sh" "$SOURCE/scripts/bench_circuits.sh" "$WORK/tree/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$WORK/tree/scripts/install-deps.sh"
 chmod +x "$WORK/tree/scripts/install-deps.sh"
 printf '#!/bin/sh\ncase " $FAIL " in *" tidy "*) echo "warning: [bugprone-x]"; exit 1 ;; esac\n' \
