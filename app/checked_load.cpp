@@ -13,6 +13,7 @@ checked_load load_checked_circuit(const circuit_source& source, load_reporter& r
     reporter.refused(read);
     fatal_exit(1);
   }
+  reporter.read();
   checked_load load;
   load.circuit = std::move(read.circuit);
   b_automaton* automaton = load.circuit.automaton;

@@ -18,6 +18,8 @@ class load_reporter {
   // The reader refused the file (read.status is not 0); the program then
   // ends with status 1.
   virtual void refused(const blif_read_result& read) = 0;
+  // The reader accepted the file; the checks come next.
+  virtual void read() {}
   // The circuit is read and dated; a loop, if any, is reported next.
   virtual void dated() {}
   // After the loop report on standard error (loop: the wood's

@@ -20,6 +20,7 @@
 #include "util/fatal.h"
 #include "util/file_identity.h"
 #include "util/stop_registry.h"
+#include "util/standard_descriptors.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void refuse_logs_that_are_the_circuit(const std::string& circuit, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   // A log past the file size limit is a failed write, reported as such.
   stop_registry::ignore_file_size_signal();
   fl_message_title_default("blif simulator: message");

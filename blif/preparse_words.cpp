@@ -460,7 +460,7 @@ class word_sorter {
     if (at == std::string::npos || words_.in_comment()) return;
     names_.refusal_reason = std::string(what) + " " + shown_name(word_) + " holds the character '" +
                             shown_character(word_, at) +
-                            "', which names may not hold (letters, digits, @ and _, not a digit first)";
+                            "', but names may hold only letters, digits, @ and _ (and not begin with a digit)";
     names_.refusal = "line " + std::to_string(words_.line()) + ": " + names_.refusal_reason;
     names_.refusal_at = {as_int(words_.line()), words_.column() + static_cast<int>(at)};
   }

@@ -24,6 +24,7 @@
 #include "util/program_text.h"
 #include "util/replaced_file.h"
 #include "util/stop_registry.h"
+#include "util/standard_descriptors.h"
 
 namespace {
 
@@ -270,6 +271,7 @@ bool import_verilog(const import_command& command, subset_text& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   import_command command;
   const std::string error = read_command(argc, argv, command);
   if (command.help || command.version)

@@ -10,8 +10,10 @@
 #include "app/peer/peer_options.h"
 #include "app/peer/vector_answers.h"
 #include "util/program_text.h"
+#include "util/standard_descriptors.h"
 
 int main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   const peer_options options = read_peer_options(argc, argv);
   if (options.help || options.version)
     return answer_requested_text(std::cout, options.help ? peer_help_text() : peer_version_text(),

@@ -1,5 +1,8 @@
 #include "app/run/checked_circuit.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -9,6 +12,7 @@
 
 #include "app/checked_load.h"
 #include "app/run/batched_log.h"
+#include "app/run/held_report.h"
 #include "app/run/import_hint.h"
 #include "app/run/located_errors.h"
 #include "app/run/staged_file.h"
@@ -22,6 +26,18 @@ namespace {
 std::string base_name(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// name as a shell reads it back: quoted unless it is plain, and never
+// taken for an option.
+std::string shell_word(const std::string& name) {
+  std::string word = name.size() > 0 && name[0] == '-' ? "./" + name : name;
+  const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                             "0123456789_@%+=:,./-") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 // The trace log's text is the window program's; only its writing is
@@ -54,25 +70,55 @@ class discarding_buffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// The window program's texts on standard error, each report followed by
-// the lines that locate it in the file.
+// The located lines on standard error, first; the window program's texts
+// held back as the report (app/run/held_report.h). Where a fault has no
+// located line, the reader's own text is all there is: it is shown.
 class located_reporter : public load_reporter {
  public:
-  explicit located_reporter(const std::string& file) : file_(file) {}
-  void refused(const blif_read_result& read) override {
-    std::cerr << read.failure << located_refusal(file_, read.refusal) << import_hint(file_, read.refusal)
-              << std::flush;
+  located_reporter(const std::string& file, held_report& report, std::ostream* trace_log)
+      : file_(file), report_(report), trace_log_(trace_log) {}
+
+  // What the reader tells of each refusal that ends it: its line, and
+  // the importer's hint once, after the first refusal it follows.
+  blif_refusal_handler refusal_handler() {
+    return [this](const blif_refusal& refusal) { locate(refusal); };
   }
+  void read() override { report_.pass(); }
+  void refused(const blif_read_result& read) override {
+    locate(read.refusal);
+    std::cerr << read.failure << std::flush;
+  }
+  void dated() override { report_.hold(); }
   void loop_reported(const blif_circuit& circuit, const std::list<long>& loop) override {
-    std::cerr << located_loop(file_, circuit.automaton, circuit.lines, loop) << std::flush;
+    show_located(located_loop(file_, circuit.automaton, circuit.lines, loop));
   }
   void undefined(const blif_circuit& circuit, const std::string& text,
                  const std::list<std::string>& names) override {
-    std::cerr << text << located_undefined(file_, circuit.automaton, circuit.lines, names) << std::flush;
+    report_.standard_error() << located_undefined(file_, circuit.automaton, circuit.lines, names) << std::flush;
+    report_.note(text);
   }
 
  private:
+  void locate(const blif_refusal& refusal) {
+    std::string text = located_refusal(file_, refusal);
+    if (!hinted_) {
+      const std::string hint = import_hint(file_, refusal);
+      text += hint;
+      hinted_ = !hint.empty();
+    }
+    show_located(text);
+  }
+  // The lines of a refusal; the report follows on request.
+  void show_located(const std::string& text) {
+    if (text.empty()) return report_.pass();
+    report_.standard_error() << text << std::flush;
+    report_.refused(trace_log_);
+  }
+
   const std::string& file_;
+  held_report& report_;
+  std::ostream* trace_log_;
+  bool hinted_ = false;
 };
 
 }  // namespace
@@ -83,7 +129,26 @@ void run_failure(const std::string& message) {
 }
 
 std::string circuit_file_name(const run_options& options) {
-  return supress_filename_extension(options.circuit) + ".blif";
+  const std::string& given = options.circuit;
+  struct stat about {};
+  if (stat(given.c_str(), &about) == 0 && !S_ISDIR(about.st_mode)) return given;
+  return supress_filename_extension(given) + ".blif";
+}
+
+bool is_verilog_name(const std::string& name) {
+  const std::string base = base_name(name);
+  const auto dot = base.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = base.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "v" || extension == "sv" || extension == "vh" || extension == "svh";
+}
+
+void refuse_verilog_circuit(const run_options& options) {
+  if (!is_verilog_name(options.circuit)) return;
+  const std::string blif = supress_filename_extension(options.circuit) + ".blif";
+  run_failure(options.circuit + " is Verilog, which quillet-run does not read: import it with\n  quillet-import " +
+              shell_word(options.circuit) + " -o " + shell_word(blif) + "\nand run " + blif + " in its place");
 }
 
 checked_circuit read_checked_circuit(const run_options& options) {
@@ -97,11 +162,13 @@ checked_circuit read_checked_circuit(const run_options& options) {
     fatal_exit(1);
   }
   std::ostream& trace = trace_log != nullptr ? *trace_log : discarded;
-  located_reporter reporter(file_name);
-  checked_load load =
-      load_checked_circuit({file_name, *blif_stream, trace, trace_log != nullptr ? 1 : 0,
-                            print_located_refusals(file_name), options.quiet ? nullptr : &std::cerr},
-                           reporter);
+  auto* report = new held_report(options.verbose);
+  located_reporter reporter(file_name, *report, trace_log);
+  checked_load load = load_checked_circuit({file_name, *blif_stream, trace, trace_log != nullptr ? 1 : 0,
+                                            reporter.refusal_handler(),
+                                            options.quiet ? nullptr : &report->standard_error()},
+                                           reporter);
+  report->restore();
   blif_circuit& read = load.circuit;
   if (trace_log != nullptr && !trace_log->close())
     run_failure("cannot write " + options.trace_file + ": " + std::strerror(trace_log->error()));

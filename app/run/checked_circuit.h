@@ -17,10 +17,21 @@ struct checked_circuit {
   blif_signal_lines lines;           // where its signals are defined or first used
 };
 
-// The name the circuit is read from: CIRCUIT with ".blif" in place of its
-// extension. The trace log is written only where --trace names it: on a
-// large circuit it is many times the circuit's size.
+// The name the circuit is read from: CIRCUIT itself when it names a file
+// (a folder does not count), else, as the window program does, CIRCUIT
+// with ".blif" in place of its extension (counter: counter.blif). The
+// trace log is written only where --trace names it: on a large circuit it
+// is many times the circuit's size.
 std::string circuit_file_name(const run_options& options);
+
+// Whether name is Verilog or SystemVerilog by its extension (.v, .sv, .vh,
+// .svh, in any case).
+bool is_verilog_name(const std::string& name);
+// Ends the program, status 1, when CIRCUIT is Verilog, with the command
+// that imports it, whether or not a BLIF file of the same name exists:
+// that one may be older than the Verilog. An import takes long on a real
+// design, and the user keeps and sees its BLIF file when it is done.
+void refuse_verilog_circuit(const run_options& options);
 
 // Reads and checks the circuit; every refusal ends the program inside.
 checked_circuit read_checked_circuit(const run_options& options);

@@ -1,5 +1,7 @@
 #include "app/run/headless_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +44,20 @@ namespace {
 
 bool vectors_from_file(const run_options& options) {
   return !options.random && !options.vectors_file.empty() && options.vectors_file != "-";
+}
+
+// Whether the vectors come from a terminal: standard input, or a file that
+// names one (--vectors /dev/tty). Only a character device is opened to
+// see: opening a FIFO could wait for a writer.
+bool vectors_from_terminal(const run_options& options) {
+  if (!vectors_from_file(options)) return isatty(STDIN_FILENO) == 1;
+  struct stat about {};
+  if (stat(options.vectors_file.c_str(), &about) != 0 || !S_ISCHR(about.st_mode)) return false;
+  const int fd = ::open(options.vectors_file.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = isatty(fd) == 1;
+  ::close(fd);
+  return terminal;
 }
 
 // A batch run with an output sent to "-" gives standard output to it: the
@@ -258,6 +274,11 @@ class batch_run {
       return find_input_column(table_, buses_, name, column);
     };
     names_.printed = printed_named_columns(columns_);
+    // Whoever types the vectors sees why nothing happens, and how to end.
+    if (vectors_from_terminal(options_))
+      std::cerr << "quillet-run: reading input vectors from the terminal, one reaction per line "
+                   "(quillet-run --help shows the format); Ctrl-D at the start of a line ends them"
+                << std::endl;
     const int width = l_.inputs().count;
     const int checked_count = static_cast<int>(checked_bits_.size());
     const std::string refused =
@@ -392,6 +413,7 @@ class batch_run {
 }  // namespace
 
 int run_headless(const run_options& options) {
+  refuse_verilog_circuit(options);
   check_file_names(options);
   run_outputs files;
   // The session opens its waveform itself, when it starts.

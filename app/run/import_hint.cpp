@@ -45,7 +45,7 @@ bool regular_file(const std::string& file) {
 
 // Whether a word of the text up to `at` is one that only the importer reads.
 // Blanks, a line's continuation ("\") and comments separate words as they
-// do for the scanner; the word under the place counts up to the place.
+// do for the scanner; the word under the place counts whole.
 bool holds_foreign_word(const std::string& file, source_location at) {
   if (at.line <= 0 || !regular_file(file)) return false;
   std::ifstream in(file, std::ios::binary);
@@ -59,10 +59,19 @@ bool holds_foreign_word(const std::string& file, source_location at) {
   int line = 1;
   int column = 0;
   bool comment = false;
+  auto separates = [](unsigned char c) {
+    return c == '\n' || c == '#' || c == ' ' || c == '\t' || c == '\r' || c == '\\';
+  };
   for (int next = text->sbumpc(); next != std::char_traits<char>::eof(); next = text->sbumpc()) {
     const auto c = static_cast<unsigned char>(next);
     ++column;
-    if (line == at.line && at.column > 0 && column > at.column) break;
+    if (line == at.line && at.column > 0 && column > at.column) {
+      // The word under the place counts whole: cut there, ".end" would
+      // read as ".", a word no reader of ours takes.
+      if (word.empty() || separates(c)) break;
+      word.add(c);
+      continue;
+    }
     if (c == '\n') {
       if (foreign_end()) return true;
       if (++line > at.line) return false;
@@ -70,7 +79,7 @@ bool holds_foreign_word(const std::string& file, source_location at) {
       comment = false;
     } else if (comment) {
       continue;
-    } else if (c == '#' || c == ' ' || c == '\t' || c == '\r' || c == '\\') {
+    } else if (separates(c)) {
       if (foreign_end()) return true;
       comment = c == '#';
     } else {

@@ -9,7 +9,7 @@
 #include "blif/source_location.h"
 
 // "FILE: note: quillet-import converts ..." when the text of FILE up to the
-// refusal's place (its whole line when the place has no column) holds a
-// word only quillet-import reads; "" otherwise, and for anything but a
+// refusal's place (the word there whole; its whole line when the place has
+// no column) holds a word only quillet-import reads; "" otherwise, and for anything but a
 // regular file (a pipe cannot be read twice).
 std::string import_hint(const std::string& file, const blif_refusal& refusal);

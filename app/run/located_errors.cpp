@@ -1,11 +1,9 @@
 #include "app/run/located_errors.h"
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
 #include <vector>
 
-#include "app/run/import_hint.h"
 #include "automaton/b_automaton.h"
 #include "bdd/bddpp.h"
 #include "wood/Bddexpression.h"
@@ -24,20 +22,6 @@ std::string place(const std::string& file, source_location at) {
 std::string located_refusal(const std::string& file, const blif_refusal& refusal) {
   if (refusal.message.empty()) return {};
   return place(file, refusal.where) + "error: " + refusal.message + "\n";
-}
-
-blif_refusal_handler print_located_refusals(const std::string& file) {
-  // Several refusals can end one reading (a clash of names): the hint about
-  // the importer is said once, after the first refusal it follows.
-  return [file, hinted = false](const blif_refusal& refusal) mutable {
-    std::cerr << located_refusal(file, refusal);
-    if (!hinted) {
-      const std::string hint = import_hint(file, refusal);
-      std::cerr << hint;
-      hinted = !hint.empty();
-    }
-    std::cerr << std::flush;
-  };
 }
 
 std::string located_loop(const std::string& file, b_automaton* automaton, const blif_signal_lines& lines,

@@ -1,6 +1,6 @@
-// The lines quillet-run adds after the reader's and the checks' own
-// messages, in the form editors and compilers use, so that a terminal or
-// an editor can jump to the place: "FILE:LINE:COLUMN: error: ...",
+// The lines quillet-run writes for the reader's and the checks' faults,
+// before their own report (app/run/held_report.h), in the form editors and
+// compilers use, so that a terminal or an editor can jump to the place: "FILE:LINE:COLUMN: error: ...",
 // "FILE:LINE: warning: ...". FILE is the circuit's name as it was opened.
 // The window program does without them.
 #pragma once
@@ -15,9 +15,6 @@ class b_automaton;
 
 // One line for a refusal of the reader; nothing for an empty one.
 std::string located_refusal(const std::string& file, const blif_refusal& refusal);
-// What the reader tells its refusals to: their lines on standard error,
-// and the importer's hint (app/run/import_hint.h) after them.
-blif_refusal_handler print_located_refusals(const std::string& file);
 
 // One line per .names block on a combinational loop (the variables of
 // `loop` that lie on a cycle, not those that only read one), in line order.

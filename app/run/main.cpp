@@ -11,8 +11,10 @@
 #include "util/fatal.h"
 #include "util/program_text.h"
 #include "util/stop_registry.h"
+#include "util/standard_descriptors.h"
 
 int main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   run_options options;

@@ -38,6 +38,7 @@ enum option_code {
   show,
   header,
   quiet,
+  verbose,
   stop_at_first_mismatch,
   interactive,
   unknown_as_2,
@@ -134,6 +135,11 @@ const described_option run_option_table[] = {
      "leaves out the reader's progress lines (\"preparsing\n"
      "file ...\", \"parsing terminated ...\") on standard error;\n"
      "warnings and errors are still written."},
+    {"verbose", no_argument, verbose, "--verbose",
+     "after the located lines of a refused circuit, the\n"
+     "reader's full report: the texts quillet shows (the\n"
+     "grammar's token names, the dump of the equations on a\n"
+     "loop, the list of signals nothing defines)."},
     {"list-signals", optional_argument, list_signals, "--list-signals [PATTERN]",
      "prints the signals, one \"input|output|register|local NAME\"\n"
      "line each (inputs, outputs, registers, locals), only those\n"
@@ -228,6 +234,8 @@ class run_option_reader {
         return &options_.header;
       case quiet:
         return &options_.quiet;
+      case verbose:
+        return &options_.verbose;
       case interactive:
         return &options_.interactive;
       case stop_at_first_mismatch:

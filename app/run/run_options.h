@@ -31,6 +31,9 @@ struct run_options {
   radix bus_radix = radix::hex;
   bool buses = true;
   bool quiet = false;  // leaves out the reader's progress lines
+  // A refused circuit's full report (the window program's texts) after
+  // its located lines.
+  bool verbose = false;
   bool stop_at_first_mismatch = false;
   // A batch run's lines write unknown as 2, the form of earlier versions.
   bool unknown_as_2 = false;

@@ -493,7 +493,9 @@ void session::run(const std::vector<std::string>& words) {
       for (int i = 0; i < vectors.width(); ++i) sim_.set_input(i, given[i]);
     }
     react(true);
-    const bool agreed = check.compare(vectors, r, sim_.after_last_reaction());
+    // Reported under the number its "reaction N:" line has just given it:
+    // one numbering for the whole session; FILE:LINE says where in the file.
+    const bool agreed = check.compare(vectors, sim_.reactions() - 1, sim_.after_last_reaction());
     answer_ += reports.str();
     reports.str("");
     if (!agreed && options_.stop_at_first_mismatch) {

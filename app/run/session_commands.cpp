@@ -35,7 +35,10 @@ const std::vector<session_command>& session_commands() {
        "runs a vector file from the state as it stands,\nprinting the watched signals after each reaction "
        "and\n"
        "checking its expected values (one per watched bit,\nor in a named file one per watched column); the\n"
-       "inputs a named file leaves out keep their values",
+       "inputs a named file leaves out keep their values;\n"
+       "a reaction that differs is reported as \"FILE:LINE:\n"
+       "reaction N: ...\", N being the session's number of\n"
+       "the reaction, the one its \"reaction N:\" line gave",
        false},
       {"help", "", "the commands", false},
       {"quit", "", "ends the session (as does the end of the input)", false},

@@ -3,7 +3,8 @@
 # checks what comes out against installed_files.txt:
 #   packaging_test.sh install BUILD-DIR   the installed files, the manual
 #                                         pages, the desktop entry, the type
-#   packaging_test.sh deb BUILD-DIR       the package's files and its Depends
+#   packaging_test.sh deb BUILD-DIR       the package's files, its Depends
+#                                         and Recommends, lintian
 set -uo pipefail
 
 mode=$1
@@ -96,6 +97,9 @@ check_deb() {
     grep -qx "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
   done
   [ "$(dpkg-deb -f "$deb" Package)" = quillet ] || fail "the package is not named quillet"
+  # quillet-import needs yosys for Verilog only: recommended, not required.
+  [ "$(dpkg-deb -f "$deb" Recommends)" = yosys ] ||
+    fail "the package does not recommend yosys: Recommends: $(dpkg-deb -f "$deb" Recommends)"
 
   # Debian's own checker: no error and no warning (information and
   # pedantic remarks are not failures).

@@ -59,24 +59,22 @@ TEST_F(QuilletRunInput, WordsLinesAndStreamsThatNeverEndAreRefused) {
   write("word.txt", std::string(4000, 'w'));  // long words make the endless pipe quick to read
   const endless_case cases[] = {
       {"a link to /dev/zero", "ln -s /dev/zero c.blif;",
-       "PARSING ERROR: c.blif, line 1: a word longer than 1048576 bytes !\n"},
+       "c.blif:1:1: error: a word longer than 1048576 bytes\n"},
       {"a name of 1 MiB and a byte", "mv long_name.blif c.blif;",
-       "PARSING ERROR: c.blif, line 2: a word longer than 1048576 bytes !\n"},
+       "c.blif:2:11: error: a word longer than 1048576 bytes\n"},
       {"a line of 16 MiB", "mv long_line.blif c.blif;",
-       "PARSING ERROR: c.blif, line 2: a line longer than 16777216 bytes !\n"},
+       "c.blif:2:16777217: error: a line longer than 16777216 bytes\n"},
       {"16 MiB of line ends", "mv line_ends.blif c.blif;",
-       "a run of blanks and line ends longer than 16777216 bytes !\n"},
+       "c.blif:16777220: error: a run of blanks and line ends longer than 16777216 bytes\n"},
       {"a pipe that never closes", "ln -s /dev/stdin c.blif; yes \"$(cat word.txt)\" |",
-       "PARSING ERROR: c.blif is not a regular file and holds more than 268435456 bytes !\n"},
+       "c.blif: error: not a regular file, and longer than the 268435456 bytes read of one\n"},
   };
   const std::string limit = memory_limits_work ? "ulimit -v 600000; " : "";
   for (const endless_case& c : cases) {
     SCOPED_TRACE(c.what);
-    const result r = sh(limit + c.setup + " \"$Q\" c --random 1");
+    const result r = sh(limit + c.setup + " \"$Q\" c --random 1 --quiet");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(std::string(c.message) + "preparsing of blif file failed ! aborting ...\n"),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "");
     std::filesystem::remove(dir_ / "c.blif");
   }
@@ -153,9 +151,7 @@ TEST_F(QuilletRunInput, DeclaredNameTheScannerCutsIsRefused) {
   const result r = sh("\"$Q\" dot --random 3");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("PARSING ERROR: dot.blif, line 2: input a.b holds the character '.'"),
-            std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("dot.blif:2:14: error: input a.b holds the character '.'"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
             "register r0=0\nregister r1=0\n.\n"
             "reaction 8: carry=0 r0=1 r1=0\n"
             "reaction 9: carry=0 r0=0 r1=1\n"
-            "v.txt:2: reaction 2: carry is 0, expected 1; r0 is 0, expected 1\n"
+            "v.txt:2: reaction 9: carry is 0, expected 1; r0 is 0, expected 1\n"
             "run v.txt: 2 reactions; 2 reactions checked, 1 differed\n.\n"
             "error: unknown command jump (help lists the commands)\n.\n"
             "error: no signal named foo\n.\n"

@@ -86,11 +86,13 @@ TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsX) {
         ".names r t z\n1- 0\n00 0\n.names a y\n1 1\n.end\n");
   const result r = run({"u.blif", "--vectors", "-", "--vcd", "u.vcd", "--chrono", "u.chrono"}, "1\n0\n1\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(
-      r.err.find("   WARNING: \n\n The following list of variables\n are not fixed with a boolean value:\n\n"
-                 "   - t\n"),
-      std::string::npos)
+  EXPECT_NE(r.err.find("u.blif:7: warning: t is used but no .names block defines it\n"), std::string::npos)
       << r.err;
+  // quillet's list of them follows with --verbose.
+  const result verbose = run({"u.blif", "--random", "0", "--quiet", "--verbose"});
+  EXPECT_EQ(verbose.err.rfind("u.blif:7: warning: t is used but no .names block defines it\n   WARNING: \n", 0),
+            0u)
+      << verbose.err;
   // z = not r and t: 0 whatever t while r is 1; r follows a; once r is 0, z is
   // unknown, the reaction fails and the state stays.
   EXPECT_EQ(r.out, "1 0\n0 0\n1 x # unknown: state kept\n");
@@ -263,24 +265,50 @@ TEST_F(QuilletRun, ReportsTheCircuitsOwnWarningsAndErrors) {
   EXPECT_NE(warn.err.find("WARNING: Output w hasn't equation ..."), std::string::npos) << warn.err;
   EXPECT_NE(warn.err.find("WARNING: Output y is always true ..."), std::string::npos) << warn.err;
 
-  write("loop.blif", ".model l\n.inputs a\n.outputs y\n.names a x y\n11 1\n.names y x\n1 1\n.end\n");
-  const result loop = run({"loop.blif", "--random", "1"});
-  EXPECT_EQ(loop.status, 1);
-  EXPECT_NE(loop.err.find("ERROR DEPENDANCE LOOP DETECTED!\nABOUT VARIABLES: \n"), std::string::npos)
-      << loop.err;
-  EXPECT_EQ(loop.out, "");
-
-  write("bad.blif", ".model b\n.inputs a\n.outputs y\n.names a y\n1 1\n.bogus\n.end\n");
-  const result parse = run({"bad.blif", "--random", "1"});
-  EXPECT_EQ(parse.status, 1);
-  EXPECT_NE(parse.err.find("parse error in file bad.blif\n"), std::string::npos) << parse.err;
-  EXPECT_EQ(parse.out, "");
+  // A refusal's full report, quillet's own texts, follows its located
+  // lines with --verbose, and ends the trace log.
+  struct refusal_case {
+    const char* file;
+    const char* text;
+    const char* located;
+    const char* report;
+  };
+  const refusal_case refusals[] = {
+      {"loop.blif", ".model l\n.inputs a\n.outputs y\n.names a x y\n11 1\n.names y x\n1 1\n.end\n",
+       "loop.blif:4: error: the .names block of y is on a combinational loop\n"
+       "loop.blif:6: error: the .names block of x is on a combinational loop\n",
+       "ERROR DEPENDANCE LOOP DETECTED!\nABOUT VARIABLES: \n"},
+      {"bad.blif", ".model b\n.inputs a\n.outputs y\n.names a y\n1 1\n.latch\n.end\n",
+       "bad.blif:7:1: error: syntax error, unexpected \".end\", expecting a name\n",
+       "syntax error, unexpected TOKEN_end, expecting TOKEN_ident\nparse error in file bad.blif\n"},
+      {"dot.blif", ".model d\n.inputs a.b\n.outputs y\n.names a.b y\n1 1\n.end\n",
+       "dot.blif:2:10: error: input a.b holds the character '.', but names may hold only letters, digits, @ "
+       "and _ (and not begin with a digit)\n"
+       "dot.blif: note: quillet-import converts files written by synthesis tools into the BLIF that quillet "
+       "reads (quillet-import dot.blif -o new.blif)\n",
+       "PARSING ERROR: dot.blif, line 2: input a.b holds the character '.'"},
+  };
+  for (const refusal_case& c : refusals) {
+    SCOPED_TRACE(c.file);
+    write(c.file, c.text);
+    const result verbose = run({c.file, "--random", "1", "--quiet", "--verbose", "--trace", "t.log"});
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_EQ(verbose.out, "");
+    EXPECT_EQ(verbose.err.rfind(c.located, 0), 0u) << verbose.err;
+    EXPECT_NE(verbose.err.find(c.report, std::string(c.located).size()), std::string::npos) << verbose.err;
+    const std::string log = read("t.log");
+    EXPECT_NE(log.find(c.report), std::string::npos) << log;
+    EXPECT_EQ(log.find(c.located), std::string::npos) << log;
+    // Without --verbose, the located lines alone.
+    const result plain = run({c.file, "--random", "1", "--quiet"});
+    EXPECT_EQ(plain.err, c.located);
+  }
 }
 
-// After the reader's and the checks' own messages, one line per fault in
-// the form editors read, naming the circuit as it was given; after a
-// refusal of what a synthesis tool writes, one more naming the importer.
-TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAfterTheirMessages) {
+// One line per fault in the form editors read, naming the circuit as it
+// was given, and nothing else without --verbose; after a refusal of what a
+// synthesis tool writes, one more naming the importer.
+TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAndNothingElse) {
   struct located_case {
     const char* what;
     const char* text;
@@ -304,28 +332,26 @@ TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAfterTheirMessages) {
        "row "
        "ends in 1, the first in 0\n"},
       {"name the scanner splits", ".names a y\n1 1\n.latch y r.q 0\n.end\n", 1,
-       "c/x.blif:6:11: error: register r.q holds the character '.', which names may not hold (letters, "
-       "digits, @ "
-       "and _, not a digit first)\n" +
+       "c/x.blif:6:11: error: register r.q holds the character '.', but names may hold only letters, "
+       "digits, @ and _ (and not begin with a digit)\n" +
            import_hint},
       // What synthesis tools write: the importer's name follows.
       {"bus bit declared", ".names a y\n1 1\n.latch y q[0] 0\n.end\n", 1,
-       "c/x.blif:6:11: error: register q[0] holds the character '[', which names may not hold (letters, "
-       "digits, @ and _, not a digit first)\n" +
+       "c/x.blif:6:11: error: register q[0] holds the character '[', but names may hold only letters, "
+       "digits, @ and _ (and not begin with a digit)\n" +
            import_hint},
       {"tool's local name", ".names a $abc$1$n5\n1 1\n.names $abc$1$n5 y\n1 1\n.end\n", 1,
-       "c/x.blif:4:10: error: local $abc$1$n5 holds the character '$', which names may not hold (letters, "
-       "digits, @ and _, not a digit first)\n" +
+       "c/x.blif:4:10: error: local $abc$1$n5 holds the character '$', but names may hold only letters, "
+       "digits, @ and _ (and not begin with a digit)\n" +
            import_hint},
       // Read by the scanner as abc and n5, names of no signal.
       {"tool's local name of letters", ".names a $abc$n5\n1 1\n.names $abc$n5 y\n1 1\n.end\n", 1,
-       "c/x.blif:4:10: error: local $abc$n5 holds the character '$', which names may not hold (letters, "
-       "digits, @ and _, not a digit first)\n" +
+       "c/x.blif:4:10: error: local $abc$n5 holds the character '$', but names may hold only letters, "
+       "digits, @ and _ (and not begin with a digit)\n" +
            import_hint},
       {"hierarchy", ".subckt inv i=a o=y\n.end\n", 1,
-       "c/x.blif:4:1: error: output .subckt holds the character '.', which names may not hold (letters, "
-       "digits, "
-       "@ and _, not a digit first)\n" +
+       "c/x.blif:4:1: error: output .subckt holds the character '.', but names may hold only letters, "
+       "digits, @ and _ (and not begin with a digit)\n" +
            import_hint},
       {"bracket in a comment only", ".names a y # y[0]\n1 1\n.end\n", 1,
        "c/x.blif:5:1: error: syntax error, unexpected \"1\", expecting end of line\n"},
@@ -346,13 +372,9 @@ TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAfterTheirMessages) {
     write("c/x.blif", head + c.text);
     // No reaction: what a reaction that keeps its state adds is not the
     // reading's.
-    const result r = run({"c/x.blif", "--random", "0"});
+    const result r = run({"c/x.blif", "--random", "0", "--quiet"});
     EXPECT_EQ(r.status, c.status);
-    // The located lines come last, after every message of the reader.
-    const std::string lines = c.lines;
-    ASSERT_GT(r.err.size(), lines.size()) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - lines.size()), lines) << r.err;
-    EXPECT_EQ(r.err.find("c/x.blif:"), r.err.size() - lines.size()) << r.err;
+    EXPECT_EQ(r.err, c.lines);
   }
 }
 
@@ -363,10 +385,9 @@ TEST_F(QuilletRun, CircuitFromAPipeIsRefusedWithoutTheImportersHint) {
                        "mkfifo p.blif && (printf '.model m\\n.inputs a[0]\\n' > p.blif &) && timeout 20");
   EXPECT_EQ(r.status, 1) << r.err;
   const std::string located =
-      "p.blif:2:10: error: input a[0] holds the character '[', which names may not hold (letters, digits, @ "
-      "and "
-      "_, not a digit first)\n";
-  ASSERT_GT(r.err.size(), located.size()) << r.err;
+      "p.blif:2:10: error: input a[0] holds the character '[', but names may hold only letters, digits, @ "
+      "and _ (and not begin with a digit)\n";
+  ASSERT_GE(r.err.size(), located.size()) << r.err;
   EXPECT_EQ(r.err.substr(r.err.size() - located.size()), located) << r.err;
 }
 
