@@ -375,26 +375,40 @@ usage:
               [--show PATTERNS] [--header] [--radix hex|bin|dec] [--no-buses]
               [--stop-at-first-mismatch]
               [--vcd FILE] [--chrono FILE] [--trace FILE] [--quiet]
-              [--unknown-as-2]
+              [--verbose] [--unknown-as-2]
   quillet-run CIRCUIT --interactive [--show PATTERNS] [--vcd FILE]
               [--radix hex|bin|dec] [--no-buses]
               [--stop-at-first-mismatch] [--trace FILE] [--quiet]
+              [--verbose]
   quillet-run CIRCUIT --list-signals [PATTERN]
   quillet-run --help | --version
 
-The circuit is read exactly as quillet reads it: CIRCUIT's extension is
-replaced by .blif; the reader's trace is written only to the file --trace
-names. Its warnings and errors go to standard
-error with the same exit statuses (1, or 2 for a scanner failure); a
-combinational loop is reported there and ends the run with status 1, and
-the signals that nothing defines are listed there. After those messages,
-each fault gets one more line in the form editors read, naming CIRCUIT as
-it was opened: "FILE:LINE:COLUMN: error: ..." for the reader's refusals,
-"FILE:LINE: error: ..." for each .names block on a loop, and
+The circuit is the file CIRCUIT names; when there is none (or it is a
+folder), CIRCUIT with its extension replaced by .blif, as quillet reads
+it (counter reads counter.blif). Verilog and SystemVerilog (.v, .sv, .vh,
+.svh, in any case) are not read, even when a BLIF file of the same name
+exists (it may be older): quillet-run prints the command that imports the
+file, "quillet-import X.v -o X.blif", and ends with status 1. An import
+takes a while on a real design; then run X.blif, which stays for the
+next runs. The circuit is read and checked as quillet does it, with the
+same exit statuses (1, or 2 for a scanner failure); the reader's trace is
+written only to the file --trace names.
+
+Each fault of the circuit is reported on standard error in the form
+editors read, naming CIRCUIT as it was opened: "FILE:LINE:COLUMN: error:
+..." for the reader's refusals, "FILE:LINE: error: ..." for each .names
+block on a combinational loop (the run ends with status 1), and
 "FILE:LINE: warning: ..." at the first use of a signal nothing defines.
-A refusal of what synthesis tools write (a name such as q[0], a .subckt
+quillet's own report of the fault (the grammar's token names, the
+equations of a loop, the list of signals nothing defines) follows only
+with --verbose; a refusal's report also ends the trace log (--trace). A
+refusal of what synthesis tools write (a name such as q[0], a .subckt
 line) is followed by "FILE: note: ..." naming quillet-import, which
-converts such files.
+converts such files. The warnings about outputs (without equation,
+always true or false) are quillet's.
+
+When the vectors come from a terminal, one line on standard error says
+so, and that Ctrl-D at the start of a line ends them.
 
 options:
 )";
@@ -500,6 +514,8 @@ complete (over the file a symlink names), keeping the file's mode; a
 device, FIFO or socket (--vcd /dev/null) is written in place. A run stopped by a signal
 or an error removes the temporaries and leaves the trace log (if any)
 holding whole lines. A write that fails (full disk) is reported with its reason.
+A standard input, output or error that is closed when the program starts
+is /dev/null for it, so that no line meant for it lands in a file it opens.
 
 exit status: 0 when every reaction ran (computed or not) and agreed with
 its expected values, 1 on an error, 2 for a scanner failure, 3 when the

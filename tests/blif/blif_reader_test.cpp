@@ -380,7 +380,7 @@ TEST(BlifReaderDeathTest, NamesTheScannerCutsDifferently) {
       continue;
     }
     std::string expected = std::string(c.refusal) +
-                           ", which names may not hold (letters, digits, @ and _, not a digit first) !\n"
+                           ", but names may hold only letters, digits, @ and _ (and not begin with a digit) !\n"
                            "preparsing of blif file failed ! aborting ...\n";
     for (std::size_t at = 0; (at = expected.find_first_of("\\[].()$", at)) != std::string::npos; at += 2)
       expected.insert(at, "\\");

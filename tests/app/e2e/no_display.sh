@@ -30,7 +30,7 @@ cases=(
   "|1|$no_display|1"
   "bus|1|preparsing of blif file failed ! aborting ...|1"
   "tool|1|preparsing of blif file failed ! aborting ...|1"
-  "tool|1|PARSING ERROR: tool.blif, line 4: local \$abc\$n5 holds the character '\$', which names may not hold (letters, digits, @ and _, not a digit first) !|1"
+  "tool|1|PARSING ERROR: tool.blif, line 4: local \$abc\$n5 holds the character '\$', but names may hold only letters, digits, @ and _ (and not begin with a digit) !|1"
   "counter -automemlink 1|1|message Windows: Could not map view of file 2|1"
   "sym|1|the trace log sym.log and the circuit sym.blif are the same file|1"
   "hard -chrono|1|the reaction log hard_chrono.log and the circuit hard.blif are the same file|1"
