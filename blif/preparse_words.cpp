@@ -458,9 +458,9 @@ class word_sorter {
     if (!names_.refusal.empty()) return;
     const std::size_t at = scanner_cut(word_);
     if (at == std::string::npos || words_.in_comment()) return;
-    names_.refusal_reason = std::string(what) + " " + shown_name(word_) + " holds the character '" +
-                            shown_character(word_, at) +
-                            "', but names may hold only letters, digits, @ and _ (and not begin with a digit)";
+    names_.refusal_reason =
+        std::string(what) + " " + shown_name(word_) + " holds the character '" + shown_character(word_, at) +
+        "', but names may hold only letters, digits, @ and _ (and not begin with a digit)";
     names_.refusal = "line " + std::to_string(words_.line()) + ": " + names_.refusal_reason;
     names_.refusal_at = {as_int(words_.line()), words_.column() + static_cast<int>(at)};
   }

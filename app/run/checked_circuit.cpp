@@ -32,8 +32,9 @@ std::string base_name(const std::string& path) {
 // taken for an option.
 std::string shell_word(const std::string& name) {
   std::string word = name.size() > 0 && name[0] == '-' ? "./" + name : name;
-  const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                             "0123456789_@%+=:,./-") == std::string::npos;
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789_@%+=:,./-") == std::string::npos;
   if (plain) return word;
   std::string quoted = "'";
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -94,7 +95,8 @@ class located_reporter : public load_reporter {
   }
   void undefined(const blif_circuit& circuit, const std::string& text,
                  const std::list<std::string>& names) override {
-    report_.standard_error() << located_undefined(file_, circuit.automaton, circuit.lines, names) << std::flush;
+    report_.standard_error() << located_undefined(file_, circuit.automaton, circuit.lines, names)
+                             << std::flush;
     report_.note(text);
   }
 
@@ -147,8 +149,9 @@ bool is_verilog_name(const std::string& name) {
 void refuse_verilog_circuit(const run_options& options) {
   if (!is_verilog_name(options.circuit)) return;
   const std::string blif = supress_filename_extension(options.circuit) + ".blif";
-  run_failure(options.circuit + " is Verilog, which quillet-run does not read: import it with\n  quillet-import " +
-              shell_word(options.circuit) + " -o " + shell_word(blif) + "\nand run " + blif + " in its place");
+  run_failure(
+      options.circuit + " is Verilog, which quillet-run does not read: import it with\n  quillet-import " +
+      shell_word(options.circuit) + " -o " + shell_word(blif) + "\nand run " + blif + " in its place");
 }
 
 checked_circuit read_checked_circuit(const run_options& options) {
@@ -164,10 +167,10 @@ checked_circuit read_checked_circuit(const run_options& options) {
   std::ostream& trace = trace_log != nullptr ? *trace_log : discarded;
   auto* report = new held_report(options.verbose);
   located_reporter reporter(file_name, *report, trace_log);
-  checked_load load = load_checked_circuit({file_name, *blif_stream, trace, trace_log != nullptr ? 1 : 0,
-                                            reporter.refusal_handler(),
-                                            options.quiet ? nullptr : &report->standard_error()},
-                                           reporter);
+  checked_load load =
+      load_checked_circuit({file_name, *blif_stream, trace, trace_log != nullptr ? 1 : 0,
+                            reporter.refusal_handler(), options.quiet ? nullptr : &report->standard_error()},
+                           reporter);
   report->restore();
   blif_circuit& read = load.circuit;
   if (trace_log != nullptr && !trace_log->close())

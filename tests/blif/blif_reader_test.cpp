@@ -379,9 +379,10 @@ TEST(BlifReaderDeathTest, NamesTheScannerCutsDifferently) {
       EXPECT_EQ(read_blif_text(text).status, 0);
       continue;
     }
-    std::string expected = std::string(c.refusal) +
-                           ", but names may hold only letters, digits, @ and _ (and not begin with a digit) !\n"
-                           "preparsing of blif file failed ! aborting ...\n";
+    std::string expected =
+        std::string(c.refusal) +
+        ", but names may hold only letters, digits, @ and _ (and not begin with a digit) !\n"
+        "preparsing of blif file failed ! aborting ...\n";
     for (std::size_t at = 0; (at = expected.find_first_of("\\[].()$", at)) != std::string::npos; at += 2)
       expected.insert(at, "\\");
     EXPECT_EXIT(read_blif_text(text, 1, false), ::testing::ExitedWithCode(1),

@@ -44,15 +44,18 @@ TEST_F(QuilletRun, VerilogIsRefusedWithTheCommandThatImportsIt) {
     const result r = run({c.given, "--random", "4", "--vcd", "w.vcd"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "quillet-run: " + c.given + " is Verilog, which quillet-run does not read: import it with\n  " +
+    EXPECT_EQ(r.err, "quillet-run: " + c.given +
+                         " is Verilog, which quillet-run does not read: import it with\n  " +
                          c.import_command + "\nand run " + c.blif + " in its place\n");
     EXPECT_EQ(entries(), before);
   }
   // The printed command gives the importer the names as they are.
   write("words.sh", "for w; do printf '[%s]' \"$w\"; done\n");
   // (run() quotes its arguments in a way a quote would end.)
-  ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && '" QUILLET_RUN_PATH "' \"it's \\$x.v\" 2> err.txt").c_str()) == 0,
-            false);
+  ASSERT_EQ(
+      std::system(
+          ("cd '" + dir_.string() + "' && '" QUILLET_RUN_PATH "' \"it's \\$x.v\" 2> err.txt").c_str()) == 0,
+      false);
   const std::string err = read("err.txt");
   const std::size_t from = err.find("quillet-import ");
   ASSERT_NE(from, std::string::npos) << err;
@@ -82,8 +85,8 @@ TEST_F(QuilletRun, TheCircuitIsTheFileNamedWhenThereIsOne) {
       {"k.txt", "1\n"},  // the file itself, not k.blif
       {"k.vhd", "1\n"},
       {"nov", "1\n"},
-      {"k", "0\n"},        // a folder: k.blif
-      {"k.none", "0\n"},   // no such file: k.blif
+      {"k", "0\n"},       // a folder: k.blif
+      {"k.none", "0\n"},  // no such file: k.blif
   };
   for (const name_case& c : cases) {
     SCOPED_TRACE(c.given);

@@ -151,7 +151,8 @@ TEST_F(QuilletRunInput, DeclaredNameTheScannerCutsIsRefused) {
   const result r = sh("\"$Q\" dot --random 3");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("dot.blif:2:14: error: input a.b holds the character '.'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("dot.blif:2:14: error: input a.b holds the character '.'"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -90,8 +90,8 @@ TEST_F(QuilletRun, UnknownValuesKeepTheStateAndShowAsX) {
       << r.err;
   // quillet's list of them follows with --verbose.
   const result verbose = run({"u.blif", "--random", "0", "--quiet", "--verbose"});
-  EXPECT_EQ(verbose.err.rfind("u.blif:7: warning: t is used but no .names block defines it\n   WARNING: \n", 0),
-            0u)
+  EXPECT_EQ(
+      verbose.err.rfind("u.blif:7: warning: t is used but no .names block defines it\n   WARNING: \n", 0), 0u)
       << verbose.err;
   // z = not r and t: 0 whatever t while r is 1; r follows a; once r is 0, z is
   // unknown, the reaction fails and the state stays.
