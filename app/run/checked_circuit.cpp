@@ -9,6 +9,7 @@
 #include <iostream>
 #include <list>
 #include <streambuf>
+#include <string_view>
 
 #include "app/checked_load.h"
 #include "app/run/batched_log.h"
@@ -123,6 +124,36 @@ class located_reporter : public load_reporter {
   bool hinted_ = false;
 };
 
+// The command that imports verilog into blif, as a shell reads it.
+std::string import_command(const std::string& verilog, const std::string& blif) {
+  return "quillet-import " + shell_word(verilog) + " -o " + shell_word(blif);
+}
+
+// The Verilog file beside a circuit NAME.blif that it may have been
+// imported from: NAME.v or NAME.sv (either in capitals), a regular file;
+// "" when there is none.
+std::string verilog_source(const std::string& blif) {
+  constexpr std::string_view extension = ".blif";
+  if (blif.size() <= extension.size() ||
+      blif.compare(blif.size() - extension.size(), extension.size(), extension) != 0)
+    return "";
+  const std::string base = blif.substr(0, blif.size() - extension.size());
+  for (const char* verilog : {".v", ".sv", ".V", ".SV"}) {
+    struct stat about {};
+    if (stat((base + verilog).c_str(), &about) == 0 && S_ISREG(about.st_mode)) return base + verilog;
+  }
+  return "";
+}
+
+// Whether source was modified after target (both exist).
+bool modified_after(const std::string& source, const std::string& target) {
+  struct stat s {};
+  struct stat t {};
+  if (stat(source.c_str(), &s) != 0 || stat(target.c_str(), &t) != 0) return false;
+  if (s.st_mtim.tv_sec != t.st_mtim.tv_sec) return s.st_mtim.tv_sec > t.st_mtim.tv_sec;
+  return s.st_mtim.tv_nsec > t.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 void run_failure(const std::string& message) {
@@ -149,9 +180,8 @@ bool is_verilog_name(const std::string& name) {
 void refuse_verilog_circuit(const run_options& options) {
   if (!is_verilog_name(options.circuit)) return;
   const std::string blif = supress_filename_extension(options.circuit) + ".blif";
-  run_failure(
-      options.circuit + " is Verilog, which quillet-run does not read: import it with\n  quillet-import " +
-      shell_word(options.circuit) + " -o " + shell_word(blif) + "\nand run " + blif + " in its place");
+  run_failure(options.circuit + " is Verilog, which quillet-run does not read: import it with\n  " +
+              import_command(options.circuit, blif) + "\nand run " + blif + " in its place");
 }
 
 checked_circuit read_checked_circuit(const run_options& options) {
@@ -160,10 +190,18 @@ checked_circuit read_checked_circuit(const run_options& options) {
   std::ostream discarded(&nothing);
   const std::string file_name = circuit_file_name(options);
   auto* blif_stream = new std::ifstream(file_name);
+  const std::string verilog = verilog_source(file_name);
   if (!*blif_stream) {
     std::cerr << "file " << file_name << " not found!" << std::endl;
+    if (!verilog.empty())
+      std::cerr << "quillet-run: " << verilog << " is there: import it with\n  "
+                << import_command(verilog, file_name) << std::endl;
     fatal_exit(1);
   }
+  if (!verilog.empty() && modified_after(verilog, file_name))
+    std::cerr << "quillet-run: warning: " << verilog << " is newer than " << file_name
+              << ", which may be out of date; import it again with\n  " << import_command(verilog, file_name)
+              << std::endl;
   std::ostream& trace = trace_log != nullptr ? *trace_log : discarded;
   auto* report = new held_report(options.verbose);
   located_reporter reporter(file_name, *report, trace_log);

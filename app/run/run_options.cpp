@@ -390,7 +390,9 @@ it (counter reads counter.blif). Verilog and SystemVerilog (.v, .sv, .vh,
 exists (it may be older): quillet-run prints the command that imports the
 file, "quillet-import X.v -o X.blif", and ends with status 1. An import
 takes a while on a real design; then run X.blif, which stays for the
-next runs. The circuit is read and checked as quillet does it, with the
+next runs. A circuit X.blif with X.v or X.sv beside it is named with that
+command when it is missing, and read after a warning when it is older than
+the Verilog. The circuit is read and checked as quillet does it, with the
 same exit statuses (1, or 2 for a scanner failure); the reader's trace is
 written only to the file --trace names.
 

@@ -3,6 +3,7 @@
 // never a BLIF file in place of a Verilog one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +98,34 @@ TEST_F(QuilletRun, TheCircuitIsTheFileNamedWhenThereIsOne) {
   const result missing = run({"none.txt", "--random", "1"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "file none.blif not found!\n");
+}
+
+// A circuit named without its extension whose BLIF file is missing, or
+// older than the Verilog file beside it: the Verilog is named with the
+// command that imports it (the run goes on when there is a BLIF file).
+TEST_F(QuilletRun, AVerilogFileBesideTheCircuitIsNamed) {
+  write("cnt.v", "module cnt(input en, output q); endmodule\n");
+  const std::string import = "  quillet-import cnt.v -o cnt.blif\n";
+  const result missing = run({"cnt", "--random", "1"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "file cnt.blif not found!\nquillet-run: cnt.v is there: import it with\n" + import);
+
+  write("cnt.blif", counter_blif);
+  const auto now = fs::last_write_time(path("cnt.v"));
+  fs::last_write_time(path("cnt.blif"), now - std::chrono::seconds(60));
+  const std::string stale =
+      "quillet-run: warning: cnt.v is newer than cnt.blif, which may be out of date; import it again with\n" +
+      import;
+  for (const char* given : {"cnt", "cnt.blif"}) {
+    SCOPED_TRACE(given);
+    const result older = run({given, "--random", "1", "--quiet"});
+    EXPECT_EQ(older.status, 0);
+    EXPECT_EQ(older.out, "0 0 0\n");
+    EXPECT_EQ(older.err, stale);
+  }
+  fs::last_write_time(path("cnt.blif"), now + std::chrono::seconds(60));
+  const result newer = run({"cnt", "--random", "1", "--quiet"});
+  EXPECT_EQ(newer.err, "");
 }
 
 }  // namespace
