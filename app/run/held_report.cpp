@@ -30,7 +30,7 @@ void held_report::refused(std::ostream* trace_log) {
   trace_log_ = trace_log;
   // The trace log stops wherever the grammar stopped: the report starts a
   // line of its own.
-  if (trace_log_ != nullptr && !held_.empty()) *trace_log_ << '\n';
+  trace_line_due_ = trace_log_ != nullptr;
   send(held_.data(), static_cast<std::streamsize>(held_.size()));
   held_.clear();
   sync();
@@ -57,7 +57,11 @@ void held_report::send(const char* s, std::streamsize n) {
       break;
     case mode::reporting:
       if (verbose_) error_buffer_->sputn(s, n);
-      if (trace_log_ != nullptr) trace_log_->write(s, n);
+      if (trace_log_ != nullptr && n > 0) {
+        if (trace_line_due_) *trace_log_ << '\n';
+        trace_line_due_ = false;
+        trace_log_->write(s, n);
+      }
       break;
   }
 }

@@ -59,4 +59,5 @@ class held_report : public std::streambuf {
   mode mode_ = mode::holding;
   std::string held_;
   std::ostream* trace_log_ = nullptr;
+  bool trace_line_due_ = false;
 };
