@@ -61,9 +61,12 @@ int main(int argc, char** argv) {
 
   if (argc > 1) {
     const std::string first = argv[1];
-    if (first == "-h" || first == "-v") {
+    // The long spellings a user tries first mean the same; neither is ever
+    // taken for a circuit's name.
+    const bool help = first == "-h" || first == "--help";
+    if (help || first == "-v" || first == "--version") {
       // Both go to the box and to standard error; without a display, once.
-      const std::string text = first == "-h" ? help_text() : version_text();
+      const std::string text = help ? help_text() : version_text();
       if (display_available()) fl_show_Smessages(text);
       std::cerr << text << std::endl;
       return 0;
@@ -76,8 +79,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "-chrono") {
-        refuse_logs_that_are_the_circuit(blif_file_name, trace_log_name, reaction_log_name);
-        reaction_log->open(reaction_log_name, std::ios::out | std::ios::trunc);
+        // Opened with the trace log, once the circuit is found.
         reaction_log_flag = 1;
       } else if (arg == "-automemlink" && i + 1 < argc) {
         client = new IOsharemem_client(Stol(argv[i + 1]));
@@ -104,12 +106,15 @@ int main(int argc, char** argv) {
   refuse_logs_that_are_the_circuit(blif_file_name, trace_log_name,
                                    reaction_log_flag != 0 ? reaction_log_name : "");
 
+  // The logs are created only for a circuit that opens: a name typed wrong,
+  // or a refused command line, leaves no empty log behind.
   auto* blif_stream = new std::ifstream(blif_file_name);
-  auto* trace_log = new std::ofstream(trace_log_name, std::ios::out | std::ios::trunc);
   if (!*blif_stream) {
     fl_show_Smessages("file " + blif_file_name + " not found!\n");
     fatal_exit(1);
   }
+  auto* trace_log = new std::ofstream(trace_log_name, std::ios::out | std::ios::trunc);
+  if (reaction_log_flag != 0) reaction_log->open(reaction_log_name, std::ios::out | std::ios::trunc);
 
   load_circuit_and_run(circuit_session{argc, argv, blif_file_name, blif_stream, trace_log, reaction_log_flag,
                                        reaction_log, reaction_log_name, client});

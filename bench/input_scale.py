@@ -7,8 +7,8 @@
   - ring: quillet-run --random 1 on a ring of N buffers (a combinational
     loop, status 1), 2,500 / 5,000 / 10,000. Its loop report holds a
     dependency tree indented one step per level, so its text grows with
-    the square of N (specified, printed as MB): that writing is the part
-    allowed to grow; the report goes to /dev/null.
+    the square of N (printed as MB): that text is the one thing allowed
+    to grow so, since the report shows the whole tree; it goes to /dev/null.
 For each, the CPU seconds (user + system) of the program, medians of
 --repeat runs with the spread, the peak resident memory, and the time per
 element at the largest size over that at the smallest (1.00 is linear, 4

@@ -16,7 +16,7 @@
    because the shared machine's noise is as large as 1000 reactions.
    The evaluation's cost depends on the input values, so the batch run
    with the same constant inputs is the one to compare with; --random is
-   shown as the brief's reference. Target: within 10 %.
+   shown too, as the batch run most often used. Target: within 10 %.
 
 usage: bench/session_speed.py --quillet-run build/app/quillet-run
                               [--signals 1000000] [--rounds 5] [--repeat 5]

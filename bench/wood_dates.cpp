@@ -127,7 +127,7 @@ void BM_DateDeep200kWithLoop(benchmark::State& s) { date_and_order(s, deep_loop(
 void BM_DateChain1M(benchmark::State& s) { date_and_order(s, chain(), false); }
 void BM_DateChain1MByPropagationEarly(benchmark::State& state) {
   generated& g = chain();
-  for (auto _ : state) {  // the specified early propagation down the whole chain
+  for (auto _ : state) {  // the recursive early propagation down the whole chain
     state.PauseTiming();
     undate(*g.w);
     state.ResumeTiming();

@@ -52,6 +52,23 @@ set(QUILLET_XVFB xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# A test's TIMEOUT guards against a hang, it never measures speed: each is
+# set for the optimised build and multiplied by this factor, 5 by default in
+# the sanitizer build (unoptimised, every access checked), so that a machine
+# busy with other work still passes with room to spare. Raise it on a slow
+# machine: -DQUILLET_TEST_TIME_FACTOR=N.
+if(QUILLET_SANITIZE)
+  set(_time_factor 5)
+else()
+  set(_time_factor 1)
+endif()
+set(QUILLET_TEST_TIME_FACTOR ${_time_factor} CACHE STRING "Factor on every test's time bound")
+# Sets VAR to SECONDS times the factor, the TIMEOUT to give a test.
+function(quillet_timeout var seconds)
+  math(EXPR scaled "${seconds} * ${QUILLET_TEST_TIME_FACTOR}")
+  set(${var} ${scaled} PARENT_SCOPE)
+endfunction()
+
 # A GoogleTest program of ours, each test registered with CTest.
 #   quillet_test(NAME SOURCES a.cpp b.cpp LIBS bdd util)
 function(quillet_test name)
@@ -59,7 +76,8 @@ function(quillet_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   quillet_warnings(${name})
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  quillet_timeout(timeout 300)
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 # A GoogleTest program that opens windows: run whole under a private Xvfb.
@@ -69,7 +87,8 @@ function(quillet_gui_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   quillet_warnings(${name})
   add_test(NAME ${name} COMMAND ${QUILLET_XVFB} $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300
+  quillet_timeout(timeout 300)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
                        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endfunction()
 
@@ -85,7 +104,8 @@ function(quillet_e2e_test name script)
     set(command bash ${PROJECT_SOURCE_DIR}/tests/app/e2e/private_shm.sh ${command})
   endif()
   add_test(NAME ${name} COMMAND ${command})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+  quillet_timeout(timeout 600)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} SKIP_RETURN_CODE 77
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;QUILLET_SOURCE=${PROJECT_SOURCE_DIR};QUILLET_BIN=${PROJECT_BINARY_DIR}/app")
 endfunction()
 

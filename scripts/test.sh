@@ -6,7 +6,8 @@
 # under private virtual X servers.
 #
 # Every stage runs even when an earlier one failed. The output ends with one
-# line per stage, "NAME: passed" or "NAME: failed (why)", then the count
+# line per stage, "NAME: passed" or "NAME: failed (why)", followed by
+# ", skipped N: TEST (why), ..." when tests of the stage did not run, then the count
 # "stages: N passed, N failed" as the very last line: the summaries that
 # CTest prints along the way belong to one stage each and say nothing of
 # the others. The exit status is 1 when any stage failed, 0 otherwise.
@@ -35,6 +36,8 @@ failed=0
 configured=" "
 # Why the stage under way failed, set by its commands for the summary.
 why=""
+# The tests the stage under way did not run, with their reasons.
+skipped=""
 
 # Runs one stage: a heading, its commands' own output, and its line kept for
 # the summary.
@@ -42,12 +45,13 @@ stage() {
   local name=$1; shift
   echo "=== $name"
   why=""
+  skipped=""
   if "$@"; then
-    stage_lines+=("$name: passed")
+    stage_lines+=("$name: passed${skipped:+, $skipped}")
     passed=$((passed + 1))
   else
     local status=$?
-    stage_lines+=("$name: failed (${why:-status $status})")
+    stage_lines+=("$name: failed (${why:-status $status})${skipped:+, $skipped}")
     failed=$((failed + 1))
   fi
 }
@@ -60,13 +64,48 @@ build_tree() {
   cmake --build "$dir" -j "$jobs" || { why="the build in $dir failed"; return 1; }
 }
 
+# The tests CTest lists as not run (skipped by status 77 or GTEST_SKIP, or
+# disabled) in its output $1, each with its reason: the line a GoogleTest
+# skip prints after "Skipped", else the last line the test wrote, as CTest's
+# log $2 holds them. Prints "skipped N: NAME (why), ..." or nothing.
+skipped_tests() {
+  local names
+  names=$(sed -n '/^The following tests did not run:/,/^$/s/^[[:space:]]*[0-9]* - \([^ ]*\) (\(.*\))$/\1 \2/p' "$1")
+  [ -n "$names" ] || return 0
+  local log=$2
+  [ -f "$log" ] || log=/dev/null
+  awk -v listed="$names" '
+    BEGIN { n = split(listed, rows, "\n")
+            for (i = 1; i <= n; i++) { split(rows[i], f, " "); order[i] = f[1]; state[f[1]] = f[2] } }
+    /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); next }
+    /^Output:$/ { output = 1; getline; reason = ""; after = 0; given = 0; next }
+    /^<end of output>$/ { if (output && name in state && !(name in why)) why[name] = reason; output = 0; next }
+    output && after { reason = $0; after = 0; given = 1; next }
+    output && /: Skipped$/ { after = 1; next }
+    output && !given && /[^[:space:]]/ { reason = $0 }
+    END {
+      printf "skipped %d: ", n
+      for (i = 1; i <= n; i++) {
+        r = state[order[i]] == "Disabled" ? "disabled" : why[order[i]]
+        gsub(/^[[:space:]]+|[[:space:]]+$/, "", r)
+        if (r == "") r = "no reason given"
+        if (length(r) > 100) r = substr(r, 1, 97) "..."
+        printf "%s%s (%s)", (i > 1 ? ", " : ""), order[i], r
+      }
+      print ""
+    }' "$log"
+}
+
 # Builds one tree and runs all its tests; the failed tests' names go in the
-# summary, since CTest lists them far above its last line.
+# summary, since CTest lists them far above its last line, and so do the
+# skipped ones, so that a stage never passes with tests silently not run.
 build_and_test() {
   local dir=$1
   build_tree "$@" || return 1
   (cd "$dir" && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$dir/ctest-output.log"
-  [ "${PIPESTATUS[0]}" = 0 ] && return 0
+  local status=${PIPESTATUS[0]}
+  skipped=$(skipped_tests "$dir/ctest-output.log" "$dir/Testing/Temporary/LastTest.log")
+  [ "$status" = 0 ] && return 0
   local names
   names=$(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' \
             "$dir/ctest-output.log" | paste -sd' ' -)

@@ -12,7 +12,8 @@ char* Stoa(const std::string& s) {
 
 int Stol(std::string s) {
   if (s.empty()) return 0;
-  // Unsigned arithmetic gives the specified 32-bit wrap without overflow UB.
+  // A number too large for 32 bits wraps around modulo 2^32 rather than
+  // being refused; unsigned arithmetic gives that wrap without overflow UB.
   std::uint32_t value = 0;
   std::int32_t sign = 1;
   if (s[0] == '-') {

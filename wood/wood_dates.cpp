@@ -5,8 +5,8 @@
 // on reconvergent logic. When no equation lies on a cycle and every early
 // date starts at 0, the same dates, the same nb_level and the same loop
 // list come out of longest paths over a topological order, computed here in
-// linear time; otherwise the propagations run as specified, on an explicit
-// stack so that a deep circuit cannot overflow the call stack.
+// linear time; otherwise the recursive propagations themselves run, on an
+// explicit stack so that a deep circuit cannot overflow the call stack.
 #include <algorithm>
 #include <cstdint>
 #include <iostream>

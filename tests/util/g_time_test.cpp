@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-TEST(Usleep, PausesAtLeastTheSpecifiedMilliseconds) {
+TEST(Usleep, PausesAtLeastTheMillisecondsAsked) {
   const std::pair<int, int> cases[] = {{0, 1}, {999, 1}, {1000, 2}, {10000, 11}};
   for (const auto& [us, ms] : cases) {
     const auto start = std::chrono::steady_clock::now();

@@ -10,7 +10,7 @@ BLUE=0,0,255 YELLOW=255,255,0 RED=255,0,0
 
 # Number of RESULT blocks in the reaction log, polled until it reaches $1.
 wait_blocks() {
-  local deadline=$((SECONDS + 10)) n=0
+  local deadline=$((SECONDS + 60)) n=0
   while [ $SECONDS -lt $deadline ]; do
     n=$(grep -c '^RESULT$' "$2" 2>/dev/null || true)
     [ "$n" = "$1" ] && return 0
@@ -66,7 +66,7 @@ pass "after INIT a free-running circuit already shows the next state"
 
 # Closing the window through the window manager is a QUIT.
 xdotool windowclose "$w"
-wait_exit 5
+wait_exit 60
 expect_status 0 "window closed"
 wait_blocks 2 freerun_chrono.log
 pass "closing the window performs one last reaction and exits 0"

@@ -16,9 +16,12 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "ok - $*"; }
 
+# Every wait below polls, so its bound costs nothing while things work: it
+# guards against a hang and leaves a sanitizer build on a busy machine room.
+
 # Polls for a visible window whose name matches the regex; prints its id.
 wait_window() {
-  local name=$1 deadline=$((SECONDS + ${2:-20})) w
+  local name=$1 deadline=$((SECONDS + ${2:-120})) w
   while [ $SECONDS -lt $deadline ]; do
     w=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
     if [ -n "$w" ]; then echo "$w"; return 0; fi
@@ -29,7 +32,7 @@ wait_window() {
 
 # Waits until no visible window matches the regex.
 wait_no_window() {
-  local name=$1 deadline=$((SECONDS + ${2:-20}))
+  local name=$1 deadline=$((SECONDS + ${2:-120}))
   while [ $SECONDS -lt $deadline ]; do
     xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 || return 0
     sleep 0.05
@@ -46,7 +49,7 @@ start_quillet() {
 
 # Waits for the program to end; sets STATUS.
 wait_exit() {
-  local deadline=$((SECONDS + ${1:-20}))
+  local deadline=$((SECONDS + ${1:-120}))
   while kill -0 "$APP_PID" 2>/dev/null; do
     [ $SECONDS -lt $deadline ] || fail "program did not end"
     sleep 0.05
@@ -75,7 +78,7 @@ pixel() {
 
 # Polls until a pixel has the colour wanted.
 wait_pixel() {
-  local w=$1 x=$2 y=$3 want=$4 deadline=$((SECONDS + ${5:-10})) got=""
+  local w=$1 x=$2 y=$3 want=$4 deadline=$((SECONDS + ${5:-60})) got=""
   while [ $SECONDS -lt $deadline ]; do
     got=$(pixel "$w" "$x" "$y" || true)
     [ "$got" = "$want" ] && return 0

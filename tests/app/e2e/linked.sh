@@ -21,7 +21,7 @@ import os, struct, sys, time
 sys.path.insert(0, os.environ["E2E_DIR"])
 import and_or_block
 fd, m = and_or_block.create(sys.argv[1])
-deadline = time.time() + 20
+deadline = time.time() + 120
 while struct.unpack_from("<i", m, 4)[0] < 2 and time.time() < deadline: time.sleep(0.01)
 open("published", "w").write(" ".join(str(v) for v in struct.unpack_from("<2i", m, 220)))
 if sys.argv[2] == "silent":
@@ -49,7 +49,7 @@ while [ ! -e peer_ready ]; do sleep 0.02; done
 start_quillet and_or -automemlink 7
 w=$(wait_window '^blif simulator$') || fail "no simulator window"
 while [ ! -e silent_ready ]; do sleep 0.02; done
-xdotool windowclose "$w"; wait_exit 2; expect_status 0 "window closed in linked mode"
+xdotool windowclose "$w"; wait_exit 60; expect_status 0 "window closed in linked mode"
 touch stop_peer; wait "$PY_PID"
 pass "closing the window in linked mode ends the program at once"
 
@@ -57,7 +57,7 @@ pass "closing the window in linked mode ends the program at once"
 printf '110\n001\n000\n111\n' >vectors
 "$PEER" --from and_or.blif vectors >peer.out 2>peer.err &
 PEER_PID=$!
-deadline=$((SECONDS + 20))
+deadline=$((SECONDS + 120))
 until grep -q ' ready, ' peer.err 2>/dev/null; do [ $SECONDS -lt $deadline ] || fail "peer not ready"; sleep 0.02; done
 start_quillet and_or -automemlink 7 -chrono
 w=$(wait_window '^blif simulator$') || fail "no simulator window"
@@ -68,7 +68,7 @@ pass "quillet-peer gets the outputs of every reaction"
 # Back in interactive mode: GO reacts on the values last received (1 1 1).
 eval "$(xdotool getwindowgeometry --shell "$w")"
 xdotool mousemove --window "$w" 210 $((HEIGHT - 20)) click 1
-deadline=$((SECONDS + 10))
+deadline=$((SECONDS + 60))
 until [ "$(grep -c '^RESULT$' and_or_chrono.log)" = 5 ]; do [ $SECONDS -lt $deadline ] || fail "no GO reaction"; sleep 0.05; done
 xdotool mousemove --window "$w" 360 $((HEIGHT - 20)) click 1
 wait_exit; expect_status 0 "QUIT after the peer"

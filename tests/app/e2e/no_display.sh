@@ -20,8 +20,11 @@ version_text='quillet : simulator of blif format files: version  0.19.0 (bdd ver
 cases=(
   "-h|0|      -h : this help|1"
   "-v|0|$version_text|1"
+  "--help|0|      -h : this help|1"
+  "--version x|0|$version_text|1"
   "counter -x|1|parameter error in quillet!|1"
   "missing|1|file missing.blif not found!|1"
+  "odd%s.txt -chrono|1|file odd%s.blif not found!|1"
   "syntax|1|parse error in file syntax.blif|1"
   "loop|1|ERROR DEPENDANCE LOOP DETECTED!|1"
   "undefined|1|   - z|1"
@@ -50,3 +53,17 @@ for c in "${cases[@]}"; do
 done
 cmp -s counter.blif sym.blif && cmp -s counter.blif hard.blif || fail "a circuit was changed through its log"
 pass "no display: logs that are the circuit leave it untouched"
+
+# Nothing is created where no circuit is read: not for help or version, not
+# for a circuit that is missing (however named, with or without -chrono), not
+# for a refused command line.
+for args in "--help" "--version" "-h" "missing" "missing.txt -chrono" "-chrono" "--help.blif -chrono" \
+            "dir/missing -chrono" "counter -chrono -x" "missing -chrono -automemlink"; do
+  mkdir -p dir
+  before=$(ls -AR)
+  # shellcheck disable=SC2086
+  env -u DISPLAY "$QUILLET" $args >out 2>err </dev/null || true
+  after=$(ls -AR)
+  [ "$before" = "$after" ] || fail "'$args' created files: $(diff <(echo "$before") <(echo "$after") | grep '^>')"
+  pass "no display: '$args' creates no file"
+done

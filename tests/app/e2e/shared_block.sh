@@ -12,16 +12,16 @@ OTHER_PID=""
 trap 'for p in $OTHER_PID; do kill "$p" 2>/dev/null || true; done; rm -f "$BLOCK"; cleanup' EXIT
 
 wait_file() {
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + 120))
   until [ -e "$1" ]; do [ $SECONDS -lt $deadline ] || fail "no $1"; sleep 0.02; done
 }
 wait_lines() {
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + 120))
   until [ "$(wc -l <"$1")" -ge "$2" ]; do [ $SECONDS -lt $deadline ] || fail "$1: fewer than $2 lines"; sleep 0.02; done
 }
 # Waits, with a deadline, for a background process to end; its status.
 wait_pid() {
-  local deadline=$((SECONDS + 30))
+  local deadline=$((SECONDS + 120))
   while kill -0 "$1" 2>/dev/null; do
     [ $SECONDS -lt $deadline ] || fail "process $1 did not end ($(ps -o args= -p "$1"); $(tail -n 3 peer.out peer.err 2>&1))"
     sleep 0.05
@@ -71,7 +71,7 @@ exec 3>&-
 wait_pid "$PEER_PID" || fail "quillet-peer failed: $(cat peer.err)"
 printf '1 1\n0 1\n0 1\n%s' "$expected" | diff - peer.out || fail "the peer got wrong answers"
 dismiss_message
-deadline=$((SECONDS + 20))
+deadline=$((SECONDS + 120))
 while kill -0 "$SECOND" 2>/dev/null; do [ $SECONDS -lt $deadline ] || fail "second simulator did not end"; sleep 0.05; done
 status2=0; wait "$SECOND" || status2=$?
 [ "$status2" = 1 ] || fail "second simulator: exit status $status2 (stderr: $(cat err2))"
@@ -107,7 +107,7 @@ sys.path.insert(0, os.environ["E2E_DIR"])
 import and_or_block
 name, mode = sys.argv[1], sys.argv[2]
 fd, m = and_or_block.create(name)
-deadline = time.time() + 20
+deadline = time.time() + 120
 for clock, values in enumerate([(1, 1, 0), (0, 0, 1), (1, 0, 1)], 1):
     struct.pack_into("<3i", m, 20, *values)
     struct.pack_into("<i", m, 0, clock)
@@ -151,7 +151,7 @@ grep -q '^shared block /Global_IOshare was removed or replaced while in use$' er
 # The input panel has taken over: GO reacts on the values last received.
 eval "$(xdotool getwindowgeometry --shell "$w")"
 xdotool mousemove --window "$w" 210 $((HEIGHT - 20)) click 1
-deadline=$((SECONDS + 10))
+deadline=$((SECONDS + 60))
 until [ "$(grep -c '^RESULT$' and_or_chrono.log)" = 4 ]; do [ $SECONDS -lt $deadline ] || fail "no GO reaction"; sleep 0.05; done
 xdotool mousemove --window "$w" 360 $((HEIGHT - 20)) click 1
 wait_exit; expect_status 0 "QUIT after the removal"

@@ -26,7 +26,9 @@ extern char** environ;
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-constexpr auto deadline_span = std::chrono::seconds(30);
+// How long a wait for the peer may last before the test fails: a guard
+// against a hang, with room for a sanitizer build on a busy machine.
+constexpr auto deadline_span = std::chrono::seconds(120);
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
@@ -197,14 +199,16 @@ TEST(QuilletPeer, TakesNamesFromABlifFileInTheSimulatorsOrder) {
   EXPECT_EQ(peer.out(), "0 1\n1 1\n");
 }
 
+// The first line must be answered within the timeout: 2 s leaves a slow
+// sanitizer build room, and is what the stalled second line costs.
 TEST(QuilletPeer, AStalledSimulatorEndsTheRunWithAClearError) {
   const std::string name = unique_block_name();
-  peer_run peer({"--block", name, "--inputs", "a,b", "--outputs", "y,z", "--timeout", "0.3"}, "11\n00\n01\n");
+  peer_run peer({"--block", name, "--inputs", "a,b", "--outputs", "y,z", "--timeout", "2"}, "11\n00\n01\n");
   ASSERT_TRUE(peer.wait_ready()) << peer.err();
   fake_simulator sim(name, 1);
   EXPECT_EQ(peer.exit_code(), 1);
   EXPECT_EQ(peer.out(), "1 1\n");
-  EXPECT_NE(peer.err().find("quillet-peer: no answer from the simulator to line 2 within 0.3 s"),
+  EXPECT_NE(peer.err().find("quillet-peer: no answer from the simulator to line 2 within 2 s"),
             std::string::npos)
       << peer.err();
   EXPECT_FALSE(block_exists(name));

@@ -30,13 +30,14 @@ class EndlessInput : public temp_dir_test {
 
   // Runs a shell command line in the test's folder, $Q, $I and $P naming
   // quillet-run, quillet-import and quillet-peer, $B a shared block name of
-  // this test's own; stopped after a minute.
+  // this test's own; stopped after five minutes, a guard against a hang
+  // with room for a sanitizer build on a busy machine.
   result sh(const std::string& line) const {
     const std::string block = "/quillet_test_" + std::to_string(getpid()) + "_endless";
     const std::string command = "cd '" + dir_.string() +
                                 "' && Q='" QUILLET_RUN_PATH "' I='" QUILLET_IMPORT_PATH
                                 "' P='" QUILLET_PEER_PATH "' B='" +
-                                block + "' timeout 60 sh -c '" + line + "' >stdout.txt 2>stderr.txt";
+                                block + "' timeout 300 sh -c '" + line + "' >stdout.txt 2>stderr.txt";
     const int raw = std::system(command.c_str());
     result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout.txt"), read("stderr.txt")};
     std::filesystem::remove(dir_ / "stdout.txt");

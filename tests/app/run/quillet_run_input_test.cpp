@@ -26,10 +26,12 @@ class QuilletRunInput : public temp_dir_test {
   std::string read(const std::string& name) const { return read_file(dir_ / name); }
 
   // Runs a shell command line in the test's folder, with $Q naming the
-  // program; every run is stopped after a minute, so that a reader that
-  // waits for ever fails the test instead of hanging it.
+  // program; every run is stopped after five minutes, so that a reader that
+  // waits for ever fails the test instead of hanging it. The bound is a
+  // guard, not a measure: a run takes seconds at most, and a sanitizer build
+  // on a machine busy with other tests must pass with room to spare.
   result sh(const std::string& line) const {
-    const std::string command = "cd '" + dir_.string() + "' && Q='" QUILLET_RUN_PATH "' timeout 60 sh -c '" +
+    const std::string command = "cd '" + dir_.string() + "' && Q='" QUILLET_RUN_PATH "' timeout 300 sh -c '" +
                                 line + "' >stdout.txt 2>stderr.txt";
     const int raw = std::system(command.c_str());
     result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout.txt"), read("stderr.txt")};
@@ -52,8 +54,11 @@ struct endless_case {
 TEST_F(QuilletRunInput, WordsLinesAndStreamsThatNeverEndAreRefused) {
   const std::string long_name = ".model m\n.inputs a " + std::string((1u << 20) + 1, 'x') + "\n.end\n";
   write("long_name.blif", long_name);
+  // Of long words (each under the word limit), so that the line alone, not
+  // millions of names, is the work.
   std::string long_line = ".model m\n.inputs";
-  while (long_line.size() <= (1u << 24) + 16) long_line += " a b c d e f g h";
+  const std::string word = " " + std::string(4000, 'a');
+  while (long_line.size() <= (1u << 24) + 16) long_line += word;
   write("long_line.blif", long_line + "\n.end\n");
   write("line_ends.blif", ".model m\n" + std::string((1u << 24) + 2, '\n') + ".end\n");
   write("word.txt", std::string(4000, 'w'));  // long words make the endless pipe quick to read

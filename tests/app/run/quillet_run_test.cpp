@@ -382,7 +382,7 @@ TEST_F(QuilletRun, FaultsOfTheCircuitAreLocatedAndNothingElse) {
 // wait for a second writer.
 TEST_F(QuilletRun, CircuitFromAPipeIsRefusedWithoutTheImportersHint) {
   const result r = run({"p.blif", "--random", "1"}, "",
-                       "mkfifo p.blif && (printf '.model m\\n.inputs a[0]\\n' > p.blif &) && timeout 20");
+                       "mkfifo p.blif && (printf '.model m\\n.inputs a[0]\\n' > p.blif &) && timeout 120");
   EXPECT_EQ(r.status, 1) << r.err;
   const std::string located =
       "p.blif:2:10: error: input a[0] holds the character '[', but names may hold only letters, digits, @ "

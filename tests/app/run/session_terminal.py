@@ -100,7 +100,7 @@ def session(program, work, args, steps):
             os.write(fd, keys.encode())
         if wanted is None:
             break
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + 60  # a guard against a hang, not a measure
         while wanted.encode() not in seen:
             left = deadline - time.monotonic()
             if left <= 0:
