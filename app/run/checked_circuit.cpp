@@ -1,5 +1,7 @@
 #include "app/run/checked_circuit.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "app/run/batched_log.h"
 #include "app/run/import_hint.h"
 #include "app/run/located_errors.h"
+#include "app/run/name_map_file.h"
 #include "app/run/staged_file.h"
 #include "automaton/b_automaton.h"
 #include "blif/read_blif.h"
@@ -84,6 +87,15 @@ void run_failure(const std::string& message) {
 
 std::string circuit_file_name(const run_options& options) {
   return supress_filename_extension(options.circuit) + ".blif";
+}
+
+std::vector<file_role> circuit_input_files(const run_options& options) {
+  const std::string circuit = circuit_file_name(options);
+  std::vector<file_role> files = {{"the circuit", circuit, identify_file(circuit)}};
+  const std::string map = map_path_of(circuit);
+  struct stat st {};
+  if (lstat(map.c_str(), &st) == 0) files.push_back({"the name map", map, identify_file(map)});
+  return files;
 }
 
 checked_circuit read_checked_circuit(const run_options& options) {
