@@ -214,9 +214,11 @@ std::string write_outputs(const import_command& command, const subset_text& resu
   std::vector<file_text> files;
   if (!command.map.empty()) files.push_back({command.map, name_map_text(result)});
   files.push_back({command.out, result.text});
-  for (const file_text& f : files)
-    if (f.path == "-")
-      if (const std::string failed = put(f.path, f.text); !failed.empty()) return failed;
+  for (const file_text& f : files) {
+    if (f.path != "-") continue;
+    std::string failed = put(f.path, f.text);
+    if (!failed.empty()) return failed;
+  }
   std::erase_if(files, [](const file_text& f) { return f.path == "-"; });
   return replace_files(files);
 }

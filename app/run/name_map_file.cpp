@@ -89,7 +89,7 @@ name_map_read read_name_map(const std::string& path, std::ostream& warnings) {
   descriptor_buffer buffer(fd);
   std::istream in(&buffer);
   bounded_lines lines(in);
-  name_map_read map{name_map_read::read, ""};
+  name_map_read map{name_map_read::whole, ""};
   try {
     std::string line;
     while (true) {

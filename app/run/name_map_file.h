@@ -13,9 +13,9 @@
 std::string map_path_of(const std::string& circuit_file);
 
 struct name_map_read {
-  enum state_t { absent, read, refused };
+  enum state_t { absent, whole, refused };
   state_t state = absent;  // absent: no file of that name
-  std::string text;        // read: the whole map
+  std::string text;        // whole: the map
 };
 
 // Reads the map at path. Refused after a warning on warnings ("PATH:
