@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 std::string bus::name() const { return base + "[" + std::to_string(high) + ":" + std::to_string(low) + "]"; }
 
@@ -68,10 +69,9 @@ std::string repeated_base(std::unordered_map<std::string, int>& base_line, const
 
 // A bit's name that no signal has, once ("-" is a bit the map says is
 // missing).
-void note_unknown(std::string_view name, int line_number,
-                  std::unordered_map<std::string_view, char>& reported,
+void note_unknown(std::string_view name, int line_number, std::unordered_set<std::string_view>& reported,
                   std::vector<unknown_map_name>& unknown) {
-  if (name == "-" || !reported.emplace(name, 1).second) return;
+  if (name == "-" || !reported.insert(name).second) return;
   unknown.push_back({line_number, std::string(name)});
 }
 
@@ -85,7 +85,7 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
     slots_of[signals.names[slot]].push_back(static_cast<int>(slot));
   std::vector<bus> buses;
   std::unordered_map<std::string, int> base_line;  // a bus's base, its first line
-  std::unordered_map<std::string_view, char> reported;
+  std::unordered_set<std::string_view> reported;
   std::size_t start = 0;
   for (int line_number = 1; start < text.size(); ++line_number) {
     std::size_t end = text.find('\n', start);
