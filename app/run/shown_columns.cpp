@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "app/run/checked_circuit.h"
@@ -26,7 +27,12 @@ std::vector<bus> circuit_buses(const signal_table& table, const std::string& map
   if (map.state == name_map_read::refused) return {};
   std::vector<std::string> bad;
   std::vector<unknown_map_name> unknown;
-  std::vector<bus> buses = buses_from_map(map.text, signals, bad, unknown);
+  std::vector<bus> buses;
+  try {
+    buses = buses_from_map(map.text, signals, bad, unknown);
+  } catch (const std::bad_alloc&) {
+    run_failure("out of memory while reading " + map_path);
+  }
   // "LINE: reason" as "MAP:LINE: warning: reason; line skipped".
   for (const std::string& line : bad) {
     const std::size_t colon = line.find(": ");
