@@ -160,19 +160,20 @@ TEST_F(QuilletImport, TheCircuitAndItsMapAreReplacedTogetherOrNotAtAll) {
   }
   // A rename that fails after the map's (the circuit is a mount point,
   // busy) puts the former map back. Only where a mount namespace of its
-  // own can be made (root).
-  if (std::system("unshare --mount --propagation private true 2>/dev/null") == 0) {
-    write("other", "other\n");
-    const result busy = run(
-        {"chain.blif", "-o", "out.blif"}, "stdout.txt",
-        "unshare --mount --propagation private sh -c 'mount --bind other out.blif && exec \"$0\" \"$@\"'");
+  // own can be made (root): otherwise the shell ends first, and nothing
+  // was tried.
+  write("other", "other\n");
+  const result busy = run({"chain.blif", "-o", "out.blif"}, "stdout.txt",
+                          "unshare --mount --propagation private sh -c "
+                          "'mount --bind other out.blif 2>/dev/null || exit 77; exec \"$0\" \"$@\"'");
+  if (busy.status != 77 && busy.err.rfind("quillet-import: ", 0) == 0) {
     EXPECT_EQ(busy.status, 1);
     EXPECT_EQ(busy.err, "quillet-import: cannot write out.blif: Device or resource busy\n");
-    EXPECT_EQ(read("out.blif"), "old circuit\n");
-    EXPECT_EQ(read("out.map"), "old map\n");
-    fs::remove(dir_ / "other");
-    EXPECT_EQ(entries(), before);
   }
+  EXPECT_EQ(read("out.blif"), "old circuit\n");
+  EXPECT_EQ(read("out.map"), "old map\n");
+  fs::remove(dir_ / "other");
+  EXPECT_EQ(entries(), before);
   const result done = run({"chain.blif", "-o", "out.blif"});
   ASSERT_EQ(done.status, 0) << done.err;
   EXPECT_NE(read("out.blif").find(".model chain"), std::string::npos);
