@@ -77,6 +77,27 @@ std::string follow_links(const std::string& path) {
   return name;
 }
 
+int named_descriptor(const std::string& path) {
+  const std::string own_fds = "/proc/" + std::to_string(getpid()) + "/fd";
+  std::string name = path;
+  for (int step = 0; step < 40; ++step) {
+    const auto slash = name.find_last_of('/');
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (slash != std::string::npos && !last.empty() && last.size() < 9 &&
+        last.find_first_not_of("0123456789") == std::string::npos &&
+        absolute_folder(slash == 0 ? "/" : name.substr(0, slash)) == own_fds)
+      return std::stoi(last);
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = readlink(name.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return -1;
+    const std::string link(target.data(), static_cast<std::size_t>(n));
+    name = link[0] == '/' || slash == std::string::npos ? link : name.substr(0, slash + 1) + link;
+  }
+  return -1;
+}
+
 std::string find_file_clash(const std::vector<file_role>& inputs, const std::vector<file_role>& outputs) {
   auto shown = [](const file_role& f) { return f.name.empty() ? f.role : f.role + " " + f.name; };
   auto clash = [&](const file_role& out, const file_role& other) {

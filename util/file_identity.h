@@ -40,6 +40,13 @@ file_identity identify_output(const std::string& name);
 // to, a loop stops after a fixed number of steps.
 std::string follow_links(const std::string& path);
 
+// The descriptor that name opens anew (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N, or a link to one of them), or -1 for any other name.
+// Writing through such a name means writing to the descriptor where it
+// stands: opened again it would start the file over, and replaced by a
+// rename it would leave the descriptor with the old file.
+int named_descriptor(const std::string& name);
+
 // A file in one role of the command line: role is "--vcd", "the circuit",
 // "standard output", ...
 struct file_role {

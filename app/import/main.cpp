@@ -2,6 +2,7 @@
 // by hand), or Verilog through yosys, turned into the BLIF that quillet,
 // quillet-run and quillet-peer read. Standard input and output when no file
 // is named.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,6 +97,16 @@ std::string map_beside(const std::string& out) {
   return (extension ? out.substr(0, dot) : out) + ".map";
 }
 
+// Whether the map is written beside OUT unasked: beside a regular file or
+// a name that does not exist yet, never beside standard output, a device
+// or a FIFO (no /dev/null.map, no /dev/stdout.map).
+bool map_goes_beside(const std::string& out) {
+  if (out == "-" || named_descriptor(out) >= 0) return false;
+  struct stat st {};
+  if (stat(out.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+  return errno == ENOENT;
+}
+
 // "" or why the command line is refused.
 std::string read_command(int argc, char** argv, import_command& command) {
   static const std::vector<option> long_options = getopt_table(import_option_table);
@@ -168,7 +179,8 @@ std::string read_command(int argc, char** argv, import_command& command) {
   }
   if (output_next) return "option -o needs a value";
   if (!command.map.empty() && command.no_map) return "--map and --no-map together";
-  if (command.map.empty() && !command.no_map && command.out != "-") command.map = map_beside(command.out);
+  if (command.map.empty() && !command.no_map && map_goes_beside(command.out))
+    command.map = map_beside(command.out);
 
   std::size_t verilog = 0;
   for (const std::string& in : ins) verilog += is_verilog_file(in) ? 1 : 0;
@@ -194,6 +206,22 @@ std::string put(const std::string& path, const std::string& text) {
   if (path != "-") return replace_file(path, text);
   std::cout << text << std::flush;
   return std::cout.good() ? "" : "cannot write standard output: what it holds is incomplete";
+}
+
+// The circuit and its map: what goes to standard output first, then the
+// files, replaced together or not at all, so that a map never stands
+// beside a circuit it was not made with. "" or why not.
+std::string write_outputs(const import_command& command, const subset_text& result) {
+  std::vector<file_text> files;
+  if (!command.map.empty()) files.push_back({command.map, name_map_text(result)});
+  files.push_back({command.out, result.text});
+  for (const file_text& f : files) {
+    if (f.path != "-") continue;
+    std::string failed = put(f.path, f.text);
+    if (!failed.empty()) return failed;
+  }
+  std::erase_if(files, [](const file_text& f) { return f.path == "-"; });
+  return replace_files(files);
 }
 
 // "" or "ROLE NAME and ROLE NAME are the same file" when an output would
@@ -316,13 +344,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& w : result.warnings) std::cerr << "quillet-import: warning: " << w << std::endl;
 
-  if (!command.map.empty()) {
-    if (const std::string failed = put(command.map, name_map_text(result)); !failed.empty()) {
-      std::cerr << "quillet-import: " << failed << std::endl;
-      return 1;
-    }
-  }
-  if (const std::string failed = put(command.out, result.text); !failed.empty()) {
+  if (const std::string failed = write_outputs(command, result); !failed.empty()) {
     std::cerr << "quillet-import: " << failed << std::endl;
     return 1;
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 std::string bus::name() const { return base + "[" + std::to_string(high) + ":" + std::to_string(low) + "]"; }
 
@@ -57,15 +58,34 @@ bool read_range(std::string_view word, std::string& base, long& high, long& low)
   return true;
 }
 
+// "" the first time base is given a .bus line; after that, why the line is
+// skipped: one bus, one column.
+std::string repeated_base(std::unordered_map<std::string, int>& base_line, const std::string& base,
+                          int line_number) {
+  const auto [it, first] = base_line.try_emplace(base, line_number);
+  if (first) return "";
+  return "bus " + base + " given again (first on line " + std::to_string(it->second) + ")";
+}
+
+// A bit's name that no signal has, once ("-" is a bit the map says is
+// missing).
+void note_unknown(std::string_view name, int line_number, std::unordered_set<std::string_view>& reported,
+                  std::vector<unknown_map_name>& unknown) {
+  if (name == "-" || !reported.insert(name).second) return;
+  unknown.push_back({line_number, std::string(name)});
+}
+
 }  // namespace
 
 std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signals,
-                                std::vector<std::string>& bad_lines) {
+                                std::vector<std::string>& bad_lines, std::vector<unknown_map_name>& unknown) {
   // Name to slots: a name may stand in several classes.
   std::unordered_map<std::string_view, std::vector<int>> slots_of;
   for (std::size_t slot = 0; slot < signals.names.size(); ++slot)
     slots_of[signals.names[slot]].push_back(static_cast<int>(slot));
   std::vector<bus> buses;
+  std::unordered_map<std::string, int> base_line;  // a bus's base, its first line
+  std::unordered_set<std::string_view> reported;
   std::size_t start = 0;
   for (int line_number = 1; start < text.size(); ++line_number) {
     std::size_t end = text.find('\n', start);
@@ -85,12 +105,19 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
                           std::string(words[1]) + " has " + std::to_string(width));
       continue;
     }
+    if (const std::string again = repeated_base(base_line, shape.base, line_number); !again.empty()) {
+      bad_lines.push_back(std::to_string(line_number) + ": " + again);
+      continue;
+    }
     // One bus per group that holds any bit, in the order the groups first
     // appear among the bits.
     std::vector<int> groups;
     for (std::size_t b = 0; b < width; ++b) {
       const auto it = slots_of.find(words[b + 2]);
-      if (it == slots_of.end()) continue;
+      if (it == slots_of.end()) {
+        note_unknown(words[b + 2], line_number, reported, unknown);
+        continue;
+      }
       for (int slot : it->second) {
         const int g = signals.groups[static_cast<std::size_t>(slot)];
         if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);

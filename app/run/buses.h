@@ -34,13 +34,21 @@ struct bus_signals {
   std::vector<int> groups;
 };
 
+// A name of a map's ".bus" line that no signal has, and the line that
+// first names it.
+struct unknown_map_name {
+  long line;
+  std::string name;
+};
+
 // The buses of a name map's text, in the order of its ".bus" lines, one
 // per group holding any of the line's bits (a bit whose name no slot of
 // the group has is missing). Every other line is left alone; a ".bus"
-// line that cannot be read is reported in bad_lines ("LINE: reason") and
-// skipped.
+// line that cannot be read, or that gives a base an earlier line gave, is
+// reported in bad_lines ("LINE: reason") and skipped. The names of bits
+// that no signal has ("-" excepted) are put in unknown, each once.
 std::vector<bus> buses_from_map(std::string_view map_text, const bus_signals& signals,
-                                std::vector<std::string>& bad_lines);
+                                std::vector<std::string>& bad_lines, std::vector<unknown_map_name>& unknown);
 
 // The buses formed by names base_i_ (i a decimal index without leading
 // zeros), per group and base, in order of their first slot. A bus needs

@@ -16,6 +16,7 @@
 #include "app/run/held_report.h"
 #include "app/run/import_hint.h"
 #include "app/run/located_errors.h"
+#include "app/run/name_map_file.h"
 #include "app/run/staged_file.h"
 #include "automaton/b_automaton.h"
 #include "blif/read_blif.h"
@@ -182,6 +183,15 @@ void refuse_verilog_circuit(const run_options& options) {
   const std::string blif = supress_filename_extension(options.circuit) + ".blif";
   run_failure(options.circuit + " is Verilog, which quillet-run does not read: import it with\n  " +
               import_command(options.circuit, blif) + "\nand run " + blif + " in its place");
+}
+
+std::vector<file_role> circuit_input_files(const run_options& options) {
+  const std::string circuit = circuit_file_name(options);
+  std::vector<file_role> files = {{"the circuit", circuit, identify_file(circuit)}};
+  const std::string map = map_path_of(circuit);
+  struct stat st {};
+  if (lstat(map.c_str(), &st) == 0) files.push_back({"the name map", map, identify_file(map)});
+  return files;
 }
 
 checked_circuit read_checked_circuit(const run_options& options) {

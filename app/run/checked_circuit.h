@@ -4,9 +4,11 @@
 // on the way when --trace names one; a stop writes out what it holds.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "app/run/run_options.h"
 #include "blif/signal_lines.h"
+#include "util/file_identity.h"
 
 class b_automaton;
 
@@ -32,6 +34,9 @@ bool is_verilog_name(const std::string& name);
 // that one may be older than the Verilog. An import takes long on a real
 // design, and the user keeps and sees its BLIF file when it is done.
 void refuse_verilog_circuit(const run_options& options);
+// The files the circuit is read from, as inputs that no output may be:
+// the circuit, and its name map when a file of that name is there.
+std::vector<file_role> circuit_input_files(const run_options& options);
 
 // Reads and checks the circuit; every refusal ends the program inside.
 checked_circuit read_checked_circuit(const run_options& options);

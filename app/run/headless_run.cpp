@@ -74,8 +74,7 @@ bool lines_printed(const run_options& options) {
 // Standard output, when the program prints on it (the reaction lines, the
 // session's answers, the signal list), and standard error are outputs too.
 void check_file_names(const run_options& options) {
-  const std::string circuit = circuit_file_name(options);
-  std::vector<file_role> inputs = {{"the circuit", circuit, identify_file(circuit)}};
+  std::vector<file_role> inputs = circuit_input_files(options);
   if (vectors_from_file(options))
     inputs.push_back({"--vectors", options.vectors_file, identify_file(options.vectors_file)});
   else if (!options.random && !options.list_signals)

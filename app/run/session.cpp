@@ -412,9 +412,9 @@ void session::stop_recording(bool report) {
 }
 
 std::vector<file_role> session::inputs() const {
-  const std::string circuit = circuit_file_name(options_);
-  return {{"the circuit", circuit, identify_file(circuit)},
-          {"standard input", "", identify_descriptor(STDIN_FILENO)}};
+  std::vector<file_role> files = circuit_input_files(options_);
+  files.push_back({"standard input", "", identify_descriptor(STDIN_FILENO)});
+  return files;
 }
 
 std::vector<file_role> session::outputs() const {

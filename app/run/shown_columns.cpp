@@ -3,20 +3,14 @@
 #include <fnmatch.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "app/run/checked_circuit.h"
+#include "app/run/name_map_file.h"
 #include "app/run/run_options.h"
 #include "app/run/signal_table.h"
-
-std::string map_path_of(const std::string& circuit_file) {
-  const std::size_t slash = circuit_file.rfind('/');
-  const std::size_t dot = circuit_file.rfind('.');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (has_extension ? circuit_file.substr(0, dot) : circuit_file) + ".map";
-}
 
 std::vector<bus> circuit_buses(const signal_table& table, const std::string& map_path, bool grouping,
                                std::ostream& warnings) {
@@ -28,21 +22,27 @@ std::vector<bus> circuit_buses(const signal_table& table, const std::string& map
     signals.names.emplace_back(table.name(slot));
     signals.groups.push_back(static_cast<int>(table.class_of(slot)));
   }
-  std::ifstream map(map_path);
-  if (!map) return buses_from_names(signals);
-  std::ostringstream text;
-  text << map.rdbuf();
-  if (map.bad()) {
-    warnings << map_path << ": warning: cannot be read; no buses\n";
-    return {};
-  }
+  const name_map_read map = read_name_map(map_path, warnings);
+  if (map.state == name_map_read::absent) return buses_from_names(signals);
+  if (map.state == name_map_read::refused) return {};
   std::vector<std::string> bad;
-  std::vector<bus> buses = buses_from_map(text.str(), signals, bad);
+  std::vector<unknown_map_name> unknown;
+  std::vector<bus> buses;
+  try {
+    buses = buses_from_map(map.text, signals, bad, unknown);
+  } catch (const std::bad_alloc&) {
+    run_failure("out of memory while reading " + map_path);
+  }
   // "LINE: reason" as "MAP:LINE: warning: reason; line skipped".
   for (const std::string& line : bad) {
     const std::size_t colon = line.find(": ");
     warnings << map_path << ":" << line.substr(0, colon) << ": warning: " << line.substr(colon + 2)
              << "; line skipped\n";
+  }
+  if (!unknown.empty()) {
+    std::vector<std::string> names;
+    for (const unknown_map_name& u : unknown) names.push_back(u.name);
+    warnings << unknown_names_warning(map_path, unknown.front().line, names);
   }
   return buses;
 }
@@ -52,10 +52,11 @@ std::vector<bus> circuit_buses(const signal_table& table, const run_options& opt
 }
 
 std::string waveform_clock(const run_options& options) {
-  std::ifstream map(map_path_of(circuit_file_name(options)));
-  std::ostringstream text;
-  if (map) text << map.rdbuf();
-  const std::string clock = clock_from_map(text.str());
+  // Read again without a word: what the map holds wrong was said when its
+  // buses were read.
+  std::ostringstream unsaid;
+  const std::string clock =
+      clock_from_map(read_name_map(map_path_of(circuit_file_name(options)), unsaid).text);
   return clock.empty() ? "clk" : clock;
 }
 

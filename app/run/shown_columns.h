@@ -14,13 +14,10 @@ class signal_table;
 struct run_options;
 
 // The circuit's buses; none when grouping is off. A map that cannot be
-// read, and lines of it that cannot, are reported on warnings (the run
-// goes on without them).
+// read, lines of it that cannot, and names in it that no signal has are
+// reported on warnings (the run goes on without them).
 std::vector<bus> circuit_buses(const signal_table& table, const std::string& map_path, bool grouping,
                                std::ostream& warnings);
-
-// "CIRCUIT.map" for the circuit file "CIRCUIT.blif".
-std::string map_path_of(const std::string& circuit_file);
 
 // The buses of the circuit run_options name, with its map, as --no-buses
 // says; warnings on standard error.

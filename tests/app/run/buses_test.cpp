@@ -72,6 +72,7 @@ TEST(Buses, FromMap) {
     std::string map;
     std::string buses;
     std::vector<std::string> bad;
+    std::vector<std::string> unknown = {};  // "LINE:NAME"
   };
   const std::vector<map_case> cases = {
       // Renamings, .made lines and comments are not buses; one bus per
@@ -79,7 +80,7 @@ TEST(Buses, FromMap) {
       {"# map\nq_0_ q[0]\n.made n_1\n.bus q[1:0] q_1_ q_0_\n", "0:q[1:0]=1,0 2:q[1:0]=3,2", {}},
       // "-", and a name no signal has, are missing bits; the map's width
       // is kept.
-      {".bus q[3:0] - q_1_ gone q_0_\n", "0:q[3:0]=-,1,-,0 2:q[3:0]=-,3,-,2", {}},
+      {".bus q[3:0] - q_1_ gone q_0_\n", "0:q[3:0]=-,1,-,0 2:q[3:0]=-,3,-,2", {}, {"1:gone"}},
       // A one-bit bus is a bus when the design said so.
       {".bus w[0:0] w\n", "3:w[0:0]=4", {}},
       // Any index range; blanks and a CR line end are tolerated.
@@ -87,7 +88,13 @@ TEST(Buses, FromMap) {
       // A vector declared [0:1]: its lowest index is its high bit.
       {".bus q[0:1] q_0_ q_1_\n", "0:q[0:1]=0,1 2:q[0:1]=2,3", {}},
       // A bus of no bit of the circuit is none.
-      {".bus z[1:0] - gone\n", "", {}},
+      {".bus z[1:0] - gone\n", "", {}, {"1:gone"}},
+      // A base given twice is one bus, from its first line; each unknown
+      // name is reported once, at its first line.
+      {".bus q[1:0] q_1_ zz\n.bus w[1:0] zz yy\n.bus q[1:0] q_1_ q_0_\n",
+       "0:q[1:0]=1,- 2:q[1:0]=3,-",
+       {"3: bus q given again (first on line 1)"},
+       {"1:zz", "2:yy"}},
       // Lines that cannot be read are skipped and reported.
       {".bus q[0:01] q_0_ q_1_\n.bus q\n.bus q[1:0] q_1_\n.bus w[0:0] w",
        "3:w[0:0]=4",
@@ -97,8 +104,12 @@ TEST(Buses, FromMap) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.map);
     std::vector<std::string> bad;
-    EXPECT_EQ(shown(buses_from_map(c.map, signals_of(names, groups), bad)), c.buses);
+    std::vector<unknown_map_name> unknown;
+    EXPECT_EQ(shown(buses_from_map(c.map, signals_of(names, groups), bad, unknown)), c.buses);
     EXPECT_EQ(bad, c.bad);
+    std::vector<std::string> unknown_lines;
+    for (const unknown_map_name& u : unknown) unknown_lines.push_back(std::to_string(u.line) + ":" + u.name);
+    EXPECT_EQ(unknown_lines, c.unknown);
   }
 }
 

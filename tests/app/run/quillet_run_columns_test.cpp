@@ -321,6 +321,30 @@ TEST_F(QuilletRunBuses, TheMapBesideTheCircuitNamesThem) {
   EXPECT_NE(run_on({"--show", "y"}).err.find("no signal matches y\n"), std::string::npos);
 }
 
+// Names that no signal has (a map of another version of the circuit) are
+// one warning naming them, a bus given twice one column; the waveform
+// reads the map again without repeating either.
+TEST_F(QuilletRunBuses, AMapNamingOtherSignalsOrABusTwiceIsWarnedAboutOnce) {
+  write("b.map",
+        ".bus out[5:0] y_5_ y_4_ zz y_2_ - y_0_\n.bus data[4:0] d_4_ d_3_ d_2_ d_1_ d_0_\n"
+        ".bus data[4:0] d_4_ d_3_ d_2_ d_1_ d_0_\n.bus w[1:0] zz " +
+            std::string(100, 'u') + "\n");
+  const result r = run_on({"--show", "out,data", "--radix", "bin", "--vcd", "w.vcd"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "# out[5:0] n:data[4:0] data[4:0]\n01x0x1 10011 10011\n"
+            "x0x1x1 01101 01101 # unknown: state kept\n");
+  // The map's lines among the circuit's own warnings.
+  std::string map_lines;
+  for (std::size_t at = r.err.find("b.map:"); at != std::string::npos; at = r.err.find("b.map:", at + 1))
+    map_lines += r.err.substr(at, r.err.find('\n', at) + 1 - at);
+  EXPECT_EQ(map_lines,
+            "b.map:3: warning: bus data given again (first on line 2); line skipped\n"
+            "b.map:1: warning: 2 names of its .bus lines are no signal of the circuit (a map of another "
+            "version of it?): zz, " +
+                std::string(64, 'u') + "...\n");
+}
+
 TEST_F(QuilletRunBuses, TheWaveformHoldsEachBusBesideItsBits) {
   ASSERT_EQ(run_on({"--vcd", "w.vcd"}).status, 0);
   const std::string vcd = read("w.vcd");

@@ -160,4 +160,52 @@ TEST_F(QuilletRunInput, DeclaredNameTheScannerCutsIsRefused) {
       << r.err;
 }
 
+// The name map beside a circuit is read like the circuit: only a regular
+// file, within the same bounds. Anything else is a warning naming it, with
+// the run going on without buses (the two bits shown alone), in memory
+// that stays small and without waiting on a FIFO that has no writer.
+TEST_F(QuilletRunInput, ANameMapThatIsNoRegularFileOrPassesABoundIsAWarning) {
+  write("c.blif",
+        ".model c\n.inputs a b\n.outputs q_0_ q_1_\n.names a q_0_\n1 1\n.names b q_1_\n1 1\n.end\n");
+  write("v.txt", "10\n");
+  write("long_word.map", ".bus q[1:0] " + std::string((1u << 20) + 1, 'w') + " q_0_\n");
+  struct map_case {
+    const char* what;
+    const char* setup;  // makes c.map
+    const char* warning;
+  };
+  const map_case cases[] = {
+      {"a link to /dev/zero", "ln -s /dev/zero c.map", "c.map: warning: it is a character device"},
+      {"a FIFO without a writer", "mkfifo c.map", "c.map: warning: it is a FIFO"},
+      {"a folder", "mkdir c.map", "c.map: warning: it is a folder"},
+      {"a link to a pipe", "ln -s /dev/stdin c.map", "c.map: warning: it is a FIFO"},
+  };
+  const std::string limit = memory_limits_work ? "ulimit -v 600000; " : "";
+  for (const map_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const result r = sh(limit + c.setup + "; yes | \"$Q\" c --vectors v.txt --show \"q*\" --header --quiet");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "# q_0_ q_1_\n1 0\n");
+    EXPECT_EQ(r.err, std::string(c.warning) + ", not a regular file; no buses\n");
+    std::filesystem::remove_all(dir_ / "c.map");
+  }
+  // A word past the bound, with the line it is on.
+  const result word = sh("mv long_word.map c.map; \"$Q\" c --vectors v.txt --show \"q*\" --header --quiet");
+  EXPECT_EQ(word.out, "# q_0_ q_1_\n1 0\n");
+  EXPECT_EQ(word.err, "c.map:1: warning: a word longer than 1048576 bytes; no buses\n");
+  // A good map groups the bits; a map too large for the memory left ends
+  // the run with its name, as the circuit would.
+  write("c.map", ".bus q[1:0] q_1_ q_0_\n");
+  EXPECT_EQ(sh("\"$Q\" c --vectors v.txt --show \"q*\" --header --quiet").out, "# q[1:0]\n1\n");
+  if (!memory_limits_work) return;
+  {
+    std::ofstream big(dir_ / "c.map", std::ios::binary);
+    const std::string line = std::string(1000000, 'a') + "\n";
+    for (int i = 0; i < 80; ++i) big << line;
+  }
+  const result oom = sh("ulimit -v 60000; \"$Q\" c --vectors v.txt --show \"q*\" --quiet");
+  EXPECT_EQ(oom.status, 1);
+  EXPECT_EQ(oom.err, "quillet-run: out of memory while reading c.map\n");
+}
+
 }  // namespace

@@ -357,10 +357,13 @@ TEST_F(QuilletRunSession, ShowOrderRadixAndNamedVectorFiles) {
 
 TEST_F(QuilletRunSession, RefusedStartsAndFiles) {
   // A file the session may not write is refused and the session goes on.
-  const result clash = session("vcd c.blif\nvcd ./c.log\nvcd .\nstep\n", {"--trace", "c.log"});
+  write("c.map", "# the circuit's name map\n");
+  const result clash = session("vcd c.blif\nvcd c.map\nvcd ./c.log\nvcd .\nstep\n", {"--trace", "c.log"});
   EXPECT_EQ(clash.status, 0);
+  EXPECT_EQ(read("c.map"), "# the circuit's name map\n");
   EXPECT_EQ(clash.out,
             "error: vcd c.blif and the circuit c.blif are the same file\n.\n"
+            "error: vcd c.map and the name map c.map are the same file\n.\n"
             "error: vcd ./c.log and --trace c.log are the same file\n.\n"
             "error: cannot write .: it is a folder\n.\n"
             "reaction 1: carry=0 q0=0 q1=0\n.\n.\n");

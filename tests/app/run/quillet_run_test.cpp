@@ -445,6 +445,9 @@ TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIs
   // A link to circuit d where the window program would write d's trace log.
   write("d.blif", counter_blif);
   fs::create_symlink("d.blif", dir_ / "d.log");
+  // The circuit's name map is an input too.
+  write("c.map", ".bus q[1:0] q1 q0\n");
+  fs::create_symlink("c.map", dir_ / "map_link");
   struct clash {
     std::vector<std::string> args;
     std::string message;
@@ -468,6 +471,11 @@ TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIs
        "--vcd stdout.txt and standard output are the same file"},
       {{"c", "--chrono", "stdin.txt"}, "--chrono stdin.txt and standard input are the same file"},
       {{"d", "--random", "3", "--trace", "d.log"}, "--trace d.log and the circuit d.blif are the same file"},
+      {{"c", "--random", "3", "--vcd", "c.map"}, "--vcd c.map and the name map c.map are the same file"},
+      {{"c", "--random", "3", "--chrono", "./c.map"},
+       "--chrono ./c.map and the name map c.map are the same file"},
+      {{"c", "--random", "3", "--trace", "map_link"},
+       "--trace map_link and the name map c.map are the same file"},
       // Standard error is an output like standard output, and "-" is
       // standard output.
       {{"c", "--random", "3", "--vcd", "stderr.txt"},
@@ -489,6 +497,7 @@ TEST_F(QuilletRun, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIs
     EXPECT_EQ(entries(), before) << "not even the trace log is created";
     EXPECT_EQ(read("c.blif"), counter_blif);
     EXPECT_EQ(read("v.vec"), "1\n0\n");
+    EXPECT_EQ(read("c.map"), ".bus q[1:0] q1 q0\n");
   }
   // Without --trace there is no trace log to clash with the circuit.
   const result unnamed = run({"d", "--random", "3"});
