@@ -86,7 +86,7 @@ class session {
     if (!options.show.empty()) {
       std::string unmatched;
       watched_ = shown_columns(table, buses_, split_patterns(options.show), unmatched);
-      if (!unmatched.empty()) run_failure("--show: no signal matches " + unmatched);
+      if (!unmatched.empty()) run_failure("--show: no signal matches " + shown_word(unmatched));
     } else {
       watched_ = output_columns(table);
     }
@@ -167,6 +167,9 @@ class session {
   std::string recording_name_;
   bool any_differed_ = false;
   bool recording_failed_ = false;
+  // Between the start of a reaction and the end of its recording: neither
+  // the state nor the waveform is whole then.
+  bool reacting_ = false;
   std::string answer_;
 };
 
@@ -211,6 +214,7 @@ std::string session::value_text(const shown_column& column, const int* values) {
 }
 
 bool session::react(bool print) {
+  reacting_ = true;
   const bool computed = sim_.react();
   if (recording_) {
     recording_->record(sim_);
@@ -221,6 +225,7 @@ bool session::react(bool print) {
       recording_failed_ = true;
     }
   }
+  reacting_ = false;
   if (print || !computed) print_reaction(computed);
   if (!computed) {
     const std::string why = kept_.kept(sim_.reactions(), sim_.after_last_reaction());
@@ -633,6 +638,13 @@ void session::end_out_of_memory() {
   // What the command was building is gone with it; its answer so far is
   // given, as a signal gives it.
   std::string said = "quillet-run: out of memory: the session ends";
+  if (recording_ && reacting_) {
+    // In the middle of a reaction the state may be half computed and the
+    // waveform's last step half written: the file is not made complete.
+    recording_->abandon();
+    recording_.reset();
+    said += "; " + recording_name_ + " is not written: memory ran out in the middle of a reaction";
+  }
   if (recording_) {
     std::string failure;
     try {

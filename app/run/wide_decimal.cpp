@@ -20,16 +20,16 @@ constexpr double bits_per_digit = 3.3219280948873626;
 // code lies between them and the caller, and it holds nothing that must
 // be released but the memory, which is lost with the program.
 void* allocate(std::size_t size) {
-  void* block = std::malloc(size);  // NOLINT(cppcoreguidelines-no-malloc): GMP frees it with free()
+  void* block = std::malloc(size);
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
 void* reallocate(void* block, std::size_t, std::size_t size) {
-  void* moved = std::realloc(block, size);  // NOLINT(cppcoreguidelines-no-malloc)
+  void* moved = std::realloc(block, size);
   if (moved == nullptr) throw std::bad_alloc();
   return moved;
 }
-void release(void* block, std::size_t) { std::free(block); }  // NOLINT(cppcoreguidelines-no-malloc)
+void release(void* block, std::size_t) { std::free(block); }
 
 void use_throwing_allocation() {
   static const bool installed = [] {
