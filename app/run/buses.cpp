@@ -174,6 +174,20 @@ bool parse_radix(const std::string& text, radix& r) {
   return true;
 }
 
+const char* radix_name(radix r) {
+  switch (r) {
+    case radix::hex:
+      return "hex";
+    case radix::bin:
+      return "bin";
+    case radix::dec:
+      return "dec";
+    case radix::sdec:
+      return "sdec";
+  }
+  return "hex";
+}
+
 std::string bus_value(const int* values, int width, radix r) {
   auto known = [&](int i) { return values[i] == 0 || values[i] == 1; };
   std::string text;

@@ -57,6 +57,8 @@ enum class radix { hex, bin, dec, sdec };
 
 // "hex", "bin", "dec" or "sdec"; false for anything else.
 bool parse_radix(const std::string& text, radix& r);
+// Its name, as parse_radix reads it.
+const char* radix_name(radix r);
 
 // A bus's value, values[i] being the bit of slot i of the bus (high bit
 // first; 0, 1, anything else unknown): bin one character a bit, hex one

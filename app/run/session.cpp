@@ -291,7 +291,6 @@ void session::set(const std::vector<std::string>& words) {
       const std::string name_text(name);
       t.is_bus = find_input_column(table_, buses_, name_text, t.column) && t.column.is_bus;
       if (!t.is_bus && matched_inputs(name_text).empty()) {
-        target_of.erase(found);
         if (is_pattern(name_text)) return error("no input matches " + shown_word(name));
         const bool bus_named = std::any_of(buses_.begin(), buses_.end(), [&](const bus& b) {
           return b.base == name_text || b.name() == name_text;
@@ -566,9 +565,8 @@ void session::run(const std::vector<std::string>& words) {
 }
 
 void session::set_radix(const std::vector<std::string>& words) {
-  static const char* const names[] = {"hex", "bin", "dec", "sdec"};
   if (words.size() == 1) {
-    answer_ += std::string("radix ") + names[static_cast<int>(radix_)] + "\n";
+    answer_ += std::string("radix ") + radix_name(radix_) + "\n";
     return;
   }
   if (words.size() != 2 || !parse_radix(words[1], radix_))

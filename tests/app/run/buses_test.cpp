@@ -140,6 +140,10 @@ TEST(Buses, ValueInEachRadix) {
   EXPECT_EQ(r, radix::dec);
   EXPECT_TRUE(parse_radix("sdec", r));
   EXPECT_EQ(r, radix::sdec);
+  for (radix each : {radix::hex, radix::bin, radix::dec, radix::sdec}) {
+    EXPECT_TRUE(parse_radix(radix_name(each), r));
+    EXPECT_EQ(r, each);
+  }
   EXPECT_FALSE(parse_radix("oct", r));
   EXPECT_FALSE(parse_radix("HEX", r));
 }
