@@ -151,8 +151,8 @@ const described_option run_option_table[] = {
      "writes unknown as 2 in the reaction lines, as earlier\n"
      "versions did and as quillet-peer does, for scripts\n"
      "written for that form (not with --interactive); a\n"
-     "bus too in --radix bin, while hex and dec keep x, 2\n"
-     "being a digit there."},
+     "bus too in --radix bin, while hex, dec and sdec keep\n"
+     "x, 2 being a digit there."},
     {nullptr, no_argument, 0, "--help, -h", "this text."},
     {nullptr, no_argument, 0, "--version", "the program's name and version."},
 };

@@ -257,19 +257,25 @@ void session::print_reaction(bool computed) {
 
 void session::set(const std::vector<std::string>& words) {
   if (words.size() < 2) return error("set needs NAME=V");
-  // Every word is checked before any input changes. A name given several
-  // times is looked up once and applied once, with its last value: a later
-  // word overrides an earlier one bit by bit, so applying the last word of
-  // each name in the order of those words sets every input as applying
-  // every word in turn would, with memory for the inputs and the names
-  // rather than for every word times the inputs it names.
-  struct target {
-    named_column column;   // a bus of inputs, or else ...
-    bool is_bus = false;   // ... the inputs the name or pattern matches
+  // Every word is checked before any input changes: the values go to
+  // pending first, and to the inputs once all is well. A name given several
+  // times is looked up once to check it and applied once, at its last word:
+  // a later word overrides an earlier one bit by bit, so applying the last
+  // word of each name in turn sets every input as applying every word
+  // would, with memory for the inputs and the names rather than for every
+  // word times the inputs it names.
+  struct name_use {
     std::size_t last = 0;  // the word that sets it
+    bool checked = false;
+    bool is_bus = false;  // a bus of inputs, else the inputs it matches
+    named_column column;
   };
-  std::vector<target> targets;
-  std::unordered_map<std::string_view, std::size_t> target_of;
+  const auto name_of = [&](std::size_t w) {
+    const std::string_view word = words[w];
+    return word.substr(0, word.rfind('='));
+  };
+  std::unordered_map<std::string_view, name_use> uses;
+  for (std::size_t w = 1; w < words.size(); ++w) uses[name_of(w)].last = w;
   const slot_span inputs = table_.layout().inputs();
   const auto matched_inputs = [&](const std::string& name) {
     std::vector<int> slots = slots_of(name);
@@ -277,54 +283,56 @@ void session::set(const std::vector<std::string>& words) {
                 slots.end());
     return slots;
   };
+  std::vector<signed char> pending(static_cast<std::size_t>(inputs.count), -1);
   std::vector<unsigned char> bits;
   for (std::size_t w = 1; w < words.size(); ++w) {
+    // Many patterns, each matching many inputs, take a while: a stop
+    // signal ends the command before anything is set.
+    if (stop_registry::pending_stop() != 0) return error("interrupted: nothing is set");
     const std::string_view word = words[w];
     // Values hold no '=': a name may.
     const std::size_t eq = word.rfind('=');
     if (eq == std::string::npos || eq == 0) return error("set needs NAME=V, not " + shown_word(word));
     const std::string_view name = word.substr(0, eq);
     const std::string_view text = word.substr(eq + 1);
-    auto [found, added] = target_of.try_emplace(name, targets.size());
-    if (added) {
-      target t;
-      const std::string name_text(name);
-      t.is_bus = find_input_column(table_, buses_, name_text, t.column) && t.column.is_bus;
-      if (!t.is_bus && matched_inputs(name_text).empty()) {
-        if (is_pattern(name_text)) return error("no input matches " + shown_word(name));
-        const bool bus_named = std::any_of(buses_.begin(), buses_.end(), [&](const bus& b) {
-          return b.base == name_text || b.name() == name_text;
-        });
-        if (table_.find(name_text) < 0 && !bus_named) return error("no signal named " + shown_word(name));
-        return error(shown_word(name) + " is not an input");
+    name_use& use = uses[name];
+    const std::string name_text(name);
+    std::vector<int> slots;
+    if (!use.checked) {
+      use.checked = true;
+      use.is_bus = find_input_column(table_, buses_, name_text, use.column) && use.column.is_bus;
+      if (!use.is_bus) {
+        slots = matched_inputs(name_text);
+        if (slots.empty()) {
+          if (is_pattern(name_text)) return error("no input matches " + shown_word(name));
+          const bool bus_named = std::any_of(buses_.begin(), buses_.end(), [&](const bus& b) {
+            return b.base == name_text || b.name() == name_text;
+          });
+          if (table_.find(name_text) < 0 && !bus_named) return error("no signal named " + shown_word(name));
+          return error(shown_word(name) + " is not an input");
+        }
       }
-      targets.push_back(std::move(t));
     }
-    target& t = targets[found->second];
-    t.last = w;
-    if (t.is_bus) {
+    if (use.is_bus) {
       const std::string reason =
-          parse_value_notation(text, static_cast<int>(t.column.bits.size()), true, bits);
+          parse_value_notation(text, static_cast<int>(use.column.bits.size()), true, bits);
       if (!reason.empty()) return error("bad value for " + shown_word(name) + ": " + reason);
-    } else if (value_of(std::string(text)) < 0) {
-      return error("bad value " + shown_word(text) + " for " + shown_word(name) + " (0, 1 or x)");
-    }
-  }
-  std::sort(targets.begin(), targets.end(), [](const target& a, const target& b) { return a.last < b.last; });
-  for (const target& t : targets) {
-    const std::string_view word = words[t.last];
-    const std::size_t eq = word.rfind('=');
-    const std::string_view text = word.substr(eq + 1);
-    if (t.is_bus) {
-      parse_value_notation(text, static_cast<int>(t.column.bits.size()), true, bits);
-      for (std::size_t b = 0; b < bits.size(); ++b)
-        if (t.column.bits[b] >= 0) sim_.set_input(t.column.bits[b], bits[b]);
+      if (use.last == w)
+        for (std::size_t b = 0; b < bits.size(); ++b)
+          if (use.column.bits[b] >= 0)
+            pending[static_cast<std::size_t>(use.column.bits[b])] = static_cast<signed char>(bits[b]);
       continue;
     }
     const int value = value_of(std::string(text));
-    for (int slot : matched_inputs(std::string(word.substr(0, eq))))
-      sim_.set_input(slot - inputs.first, value);
+    if (value < 0)
+      return error("bad value " + shown_word(text) + " for " + shown_word(name) + " (0, 1 or x)");
+    if (use.last != w) continue;
+    if (slots.empty()) slots = matched_inputs(name_text);
+    for (int slot : slots)
+      pending[static_cast<std::size_t>(slot - inputs.first)] = static_cast<signed char>(value);
   }
+  for (std::size_t i = 0; i < pending.size(); ++i)
+    if (pending[i] >= 0) sim_.set_input(static_cast<int>(i), pending[i]);
 }
 
 void session::step(const std::vector<std::string>& words) {
