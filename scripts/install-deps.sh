@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libfltk1.3-dev flex libfl-dev bison libjemalloc-dev
-  libedit-dev
+  libedit-dev libgmp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   # scripts/tidy.sh and scripts/check-format.sh

@@ -30,6 +30,7 @@
 #include "util/file_identity.h"
 #include "util/program_text.h"
 #include "util/reaction_log.h"
+#include "util/shown_word.h"
 #include "util/value_text.h"
 
 namespace {
@@ -126,7 +127,7 @@ std::vector<shown_column> printed_columns(const signal_table& table, const std::
   if (options.show.empty()) return output_columns(table);
   std::string unmatched;
   std::vector<shown_column> columns = shown_columns(table, buses, split_patterns(options.show), unmatched);
-  if (!unmatched.empty()) run_failure("--show: no signal matches " + unmatched);
+  if (!unmatched.empty()) run_failure("--show: no signal matches " + shown_word(unmatched));
   return columns;
 }
 

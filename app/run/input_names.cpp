@@ -2,6 +2,7 @@
 
 #include "app/run/signal_table.h"
 #include "app/run/value_notation.h"
+#include "util/shown_word.h"
 
 bool find_input_column(const signal_table& table, const std::vector<bus>& buses, const std::string& name,
                        named_column& column) {
@@ -31,11 +32,13 @@ std::vector<named_column> printed_named_columns(const std::vector<shown_column>&
 std::string input_settings::read(const signal_table& table, const std::vector<bus>& buses,
                                  const std::vector<input_setting>& settings) {
   for (const input_setting& s : settings) {
-    const std::string given = (s.reactions < 0 ? "--set " : "--hold ") + s.name + "=" + s.value +
+    // Long words are quoted by their beginning; the reason quotes the value.
+    const std::string given = (s.reactions < 0 ? "--set " : "--hold ") + shown_word(s.name) + "=" +
+                              shown_word(s.value) +
                               (s.reactions < 0 ? "" : ":" + std::to_string(s.reactions));
     named_column column;
     if (!find_input_column(table, buses, s.name, column))
-      return given + ": no input or bus of inputs is named " + s.name;
+      return given + ": no input or bus of inputs is named " + shown_word(s.name);
     fixed f{column.bits, {}, s.reactions};
     const std::string reason =
         parse_value_notation(s.value, static_cast<int>(column.bits.size()), column.is_bus, f.values);

@@ -6,6 +6,7 @@
 #include "util/command_line.h"
 #include "util/option_table.h"
 #include "util/program_text.h"
+#include "util/shown_word.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ const described_option run_option_table[] = {
      "over what the vectors give; with --random the others get\n"
      "the values they would get without it. VALUE is written\n"
      "as in named vector files (0, 1, x; for a bus 0x5a,\n"
-     "0b01011010, 90 or x). Repeatable, once per name; a\n"
+     "0b01011010, 90, -90 or x). Repeatable, once per name; a\n"
      "bit given twice (d_4_ and its bus d) takes the value\n"
      "of the later option."},
     {"hold", required_argument, hold_option, "--hold NAME=VALUE:N",
@@ -99,11 +100,13 @@ const described_option run_option_table[] = {
      "earlier class (inputs, outputs, registers, next-state\n"
      "names, locals) has too gets its class first: o:, r:,\n"
      "n: or l: (the output q0 and the register r:q0)."},
-    {"radix", required_argument, radix_option, "--radix hex|bin|dec",
+    {"radix", required_argument, radix_option, "--radix hex|bin|dec|sdec",
      "how a bus is printed (default hex): hex one digit per\n"
      "four bits ('x' for a digit with any unknown bit), bin\n"
-     "one character per bit, dec the unsigned number ('x'\n"
-     "when any bit is unknown); in a session too."},
+     "one character per bit, dec the unsigned number, sdec\n"
+     "the two's-complement number (-1 for all ones), either\n"
+     "'x' when any bit is unknown; in a session too, until\n"
+     "its radix command."},
     {"no-buses", no_argument, no_buses, "--no-buses",
      "no grouping: every bit is a signal of its own (in a\n"
      "session too)."},
@@ -154,8 +157,8 @@ const described_option run_option_table[] = {
      "writes unknown as 2 in the reaction lines, as earlier\n"
      "versions did and as quillet-peer does, for scripts\n"
      "written for that form (not with --interactive); a\n"
-     "bus too in --radix bin, while hex and dec keep x, 2\n"
-     "being a digit there."},
+     "bus too in --radix bin, while hex, dec and sdec keep\n"
+     "x, 2 being a digit there."},
     {nullptr, no_argument, 0, "--help, -h", "this text."},
     {nullptr, no_argument, 0, "--version", "the program's name and version."},
 };
@@ -256,14 +259,14 @@ class run_option_reader {
       case random: {
         std::uint64_t n = 0;
         if (!read_unsigned(value, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), n))
-          return "--random needs a number of reactions (0 or more), not " + value;
+          return "--random needs a number of reactions (0 or more), not " + shown_word(value);
         options_.random = true;
         options_.random_reactions = static_cast<std::int64_t>(n);
         break;
       }
       case seed:
         if (!read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), options_.seed))
-          return "--seed needs an unsigned decimal number, not " + value;
+          return "--seed needs an unsigned decimal number, not " + shown_word(value);
         seed_given_ = true;
         break;
       case vcd:
@@ -279,7 +282,8 @@ class run_option_reader {
       case hold_option:
         return take_setting(code == hold_option, value);
       case radix_option:
-        if (!parse_radix(value, options_.bus_radix)) return "--radix needs hex, bin or dec, not " + value;
+        if (!parse_radix(value, options_.bus_radix))
+          return "--radix needs hex, bin, dec or sdec, not " + shown_word(value);
         break;
       default:
         options_.trace_file = value;
@@ -296,15 +300,16 @@ class run_option_reader {
     input_setting setting;
     if (equals == 0 || equals == std::string::npos ||
         (hold && (colon == std::string::npos || colon < equals)))
-      return std::string(option) + " needs " + (hold ? "NAME=VALUE:N" : "NAME=VALUE") + ", not " + text;
+      return std::string(option) + " needs " + (hold ? "NAME=VALUE:N" : "NAME=VALUE") + ", not " +
+             shown_word(text);
     setting.name = text.substr(0, equals);
     setting.value = text.substr(equals + 1, hold ? colon - equals - 1 : std::string::npos);
-    if (setting.value.empty()) return std::string(option) + " " + text + ": no value given";
+    if (setting.value.empty()) return std::string(option) + " " + shown_word(text) + ": no value given";
     if (hold) {
       std::uint64_t n = 0;
       if (!read_unsigned(text.substr(colon + 1),
                          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), n))
-        return "--hold " + text + ": N must be a number of reactions (0 or more)";
+        return "--hold " + shown_word(text) + ": N must be a number of reactions (0 or more)";
       setting.reactions = static_cast<std::int64_t>(n);
     }
     // A --set and a --hold of one name are the usual reset: held, then set.
@@ -372,12 +377,12 @@ per input vector, from the circuit's initial registers.
 usage:
   quillet-run CIRCUIT [--vectors FILE | --random N [--seed S]]
               [--set NAME=VALUE]... [--hold NAME=VALUE:N]...
-              [--show PATTERNS] [--header] [--radix hex|bin|dec] [--no-buses]
+              [--show PATTERNS] [--header] [--radix hex|bin|dec|sdec] [--no-buses]
               [--stop-at-first-mismatch]
               [--vcd FILE] [--chrono FILE] [--trace FILE] [--quiet]
               [--verbose] [--unknown-as-2]
   quillet-run CIRCUIT --interactive [--show PATTERNS] [--vcd FILE]
-              [--radix hex|bin|dec] [--no-buses]
+              [--radix hex|bin|dec|sdec] [--no-buses]
               [--stop-at-first-mismatch] [--trace FILE] [--quiet]
               [--verbose]
   quillet-run CIRCUIT --list-signals [PATTERN]
@@ -448,8 +453,9 @@ buses of inputs (base or base[hi:lo]; a name that is an input is that
 input), in any order, each input at most once.
 Each following line gives one value per column, separated by blanks: 0, 1
 or x (2 too) for an input; for a bus 0x5a, 0b01011010 (hex and binary
-digits may be x, and _ separates digits), a decimal number, or x for every
-bit unknown. A value narrower than its bus is widened with 0 (with x when
+digits may be x, and _ separates digits), a decimal number (a negative
+one in two's complement: -583 on 16 bits is 0xfdb9; a w-bit bus takes
+-2^(w-1) to 2^w-1), or x for every bit unknown. A value narrower than its bus is widened with 0 (with x when
 its leftmost digit is x, as Verilog does: 0xx is every bit unknown); a
 wider one is refused. After a '|', one expected value per printed column in the same
 notations, a bus as one value, or - for any value. Inputs the file does

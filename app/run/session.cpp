@@ -12,6 +12,8 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/run/checked_circuit.h"
@@ -31,7 +33,9 @@
 #include "automaton/reaction_driver.h"
 #include "util/bounded_lines.h"
 #include "util/file_identity.h"
+#include "util/fatal.h"
 #include "util/program_text.h"
+#include "util/shown_word.h"
 #include "util/stop_registry.h"
 #include "util/value_text.h"
 
@@ -63,7 +67,12 @@ void write_answer(const std::string& text);
 class session {
  public:
   session(const run_options& options, const checked_circuit& circuit, const signal_table& table)
-      : options_(options), circuit_(circuit), table_(table), sim_(*circuit.automaton), kept_(circuit) {
+      : options_(options),
+        circuit_(circuit),
+        table_(table),
+        sim_(*circuit.automaton),
+        kept_(circuit),
+        radix_(options.bus_radix) {
     // Inputs start at 0, as the window's unchecked boxes do, so that a first
     // step computes a reaction.
     for (int i = 0; i < table.layout().inputs().count; ++i) sim_.set_input(i, 0);
@@ -77,7 +86,7 @@ class session {
     if (!options.show.empty()) {
       std::string unmatched;
       watched_ = shown_columns(table, buses_, split_patterns(options.show), unmatched);
-      if (!unmatched.empty()) run_failure("--show: no signal matches " + unmatched);
+      if (!unmatched.empty()) run_failure("--show: no signal matches " + shown_word(unmatched));
     } else {
       watched_ = output_columns(table);
     }
@@ -97,6 +106,10 @@ class session {
   // Ends the session on a stop signal: the recording completed up to the
   // last whole reaction and said so, then the program ended by sig.
   [[noreturn]] void end_by_signal(int sig);
+  // Ends the session when memory ran out in a command, as a signal does,
+  // but with status 1: the recording completed up to the last whole
+  // reaction, and said so.
+  [[noreturn]] void end_out_of_memory();
   const std::string& answer() const { return answer_; }
   void clear_answer() { answer_.clear(); }
   std::int64_t next_reaction() const { return sim_.reactions() + 1; }
@@ -139,6 +152,7 @@ class session {
   void find(const std::vector<std::string>& words);
   void vcd(const std::vector<std::string>& words);
   void run(const std::vector<std::string>& words);
+  void set_radix(const std::vector<std::string>& words);
 
   const run_options& options_;
   const checked_circuit& circuit_;
@@ -148,10 +162,14 @@ class session {
   kept_states kept_;
   std::vector<shown_column> watched_;  // in the order they were asked for
   std::vector<int> bus_bits_;
+  radix radix_;  // --radix, until the radix command changes it
   std::unique_ptr<waveform> recording_;
   std::string recording_name_;
   bool any_differed_ = false;
   bool recording_failed_ = false;
+  // Between the start of a reaction and the end of its recording: neither
+  // the state nor the waveform is whole then.
+  bool reacting_ = false;
   std::string answer_;
 };
 
@@ -184,7 +202,7 @@ bool session::select(const std::vector<std::string>& patterns, std::vector<shown
   columns = shown_columns(table_, buses_, patterns, unmatched);
   if (unmatched.empty()) return true;
   // A word made a pattern names a signal, so it always matches.
-  error("no signal matches " + unmatched);
+  error("no signal matches " + shown_word(unmatched));
   return false;
 }
 
@@ -192,10 +210,11 @@ std::string session::value_text(const shown_column& column, const int* values) {
   if (!column.is_bus) return std::string(1, value_character(values[column.slots[0]]));
   bus_bits_.clear();
   for (int slot : column.slots) bus_bits_.push_back(slot >= 0 ? values[slot] : 2);
-  return bus_value(bus_bits_.data(), static_cast<int>(bus_bits_.size()), options_.bus_radix);
+  return bus_value(bus_bits_.data(), static_cast<int>(bus_bits_.size()), radix_);
 }
 
 bool session::react(bool print) {
+  reacting_ = true;
   const bool computed = sim_.react();
   if (recording_) {
     recording_->record(sim_);
@@ -206,6 +225,7 @@ bool session::react(bool print) {
       recording_failed_ = true;
     }
   }
+  reacting_ = false;
   if (print || !computed) print_reaction(computed);
   if (!computed) {
     const std::string why = kept_.kept(sim_.reactions(), sim_.after_last_reaction());
@@ -237,40 +257,82 @@ void session::print_reaction(bool computed) {
 
 void session::set(const std::vector<std::string>& words) {
   if (words.size() < 2) return error("set needs NAME=V");
-  // Every word is checked before any input changes.
-  std::vector<std::pair<int, int>> changes;
-  const slot_span inputs = table_.layout().inputs();
-  for (std::size_t w = 1; w < words.size(); ++w) {
-    const std::string& word = words[w];
-    // Values hold no '=': a name may.
-    const std::size_t eq = word.rfind('=');
-    if (eq == std::string::npos || eq == 0) return error("set needs NAME=V, not " + word);
-    const std::string name = word.substr(0, eq);
-    const std::string text = word.substr(eq + 1);
+  // Every word is checked before any input changes: the values go to
+  // pending first, and to the inputs once all is well. A name given several
+  // times is looked up once to check it and applied once, at its last word:
+  // a later word overrides an earlier one bit by bit, so applying the last
+  // word of each name in turn sets every input as applying every word
+  // would, with memory for the inputs and the names rather than for every
+  // word times the inputs it names.
+  struct name_use {
+    std::size_t last = 0;  // the word that sets it
+    bool checked = false;
+    bool is_bus = false;  // a bus of inputs, else the inputs it matches
     named_column column;
-    if (find_input_column(table_, buses_, name, column) && column.is_bus) {
-      std::vector<unsigned char> bits;
-      const std::string reason = parse_value_notation(text, static_cast<int>(column.bits.size()), true, bits);
-      if (!reason.empty()) return error("bad value for " + name + ": " + reason);
-      for (std::size_t b = 0; b < bits.size(); ++b)
-        if (column.bits[b] >= 0) changes.emplace_back(column.bits[b], bits[b]);
-      continue;
-    }
+  };
+  const auto name_of = [&](std::size_t w) {
+    const std::string_view word = words[w];
+    return word.substr(0, word.rfind('='));
+  };
+  std::unordered_map<std::string_view, name_use> uses;
+  for (std::size_t w = 1; w < words.size(); ++w) uses[name_of(w)].last = w;
+  const slot_span inputs = table_.layout().inputs();
+  const auto matched_inputs = [&](const std::string& name) {
     std::vector<int> slots = slots_of(name);
     slots.erase(std::remove_if(slots.begin(), slots.end(), [&](int s) { return !inputs.contains(s); }),
                 slots.end());
-    if (slots.empty()) {
-      if (is_pattern(name)) return error("no input matches " + name);
-      const bool bus_named = std::any_of(buses_.begin(), buses_.end(),
-                                         [&](const bus& b) { return b.base == name || b.name() == name; });
-      if (table_.find(name) < 0 && !bus_named) return error("no signal named " + name);
-      return error(name + " is not an input");
+    return slots;
+  };
+  std::vector<signed char> pending(static_cast<std::size_t>(inputs.count), -1);
+  std::vector<unsigned char> bits;
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    // Many patterns, each matching many inputs, take a while: a stop
+    // signal ends the command before anything is set.
+    if (stop_registry::pending_stop() != 0) return error("interrupted: nothing is set");
+    const std::string_view word = words[w];
+    // Values hold no '=': a name may.
+    const std::size_t eq = word.rfind('=');
+    if (eq == std::string::npos || eq == 0) return error("set needs NAME=V, not " + shown_word(word));
+    const std::string_view name = word.substr(0, eq);
+    const std::string_view text = word.substr(eq + 1);
+    name_use& use = uses[name];
+    const std::string name_text(name);
+    std::vector<int> slots;
+    if (!use.checked) {
+      use.checked = true;
+      use.is_bus = find_input_column(table_, buses_, name_text, use.column) && use.column.is_bus;
+      if (!use.is_bus) {
+        slots = matched_inputs(name_text);
+        if (slots.empty()) {
+          if (is_pattern(name_text)) return error("no input matches " + shown_word(name));
+          const bool bus_named = std::any_of(buses_.begin(), buses_.end(), [&](const bus& b) {
+            return b.base == name_text || b.name() == name_text;
+          });
+          if (table_.find(name_text) < 0 && !bus_named) return error("no signal named " + shown_word(name));
+          return error(shown_word(name) + " is not an input");
+        }
+      }
     }
-    const int value = value_of(text);
-    if (value < 0) return error("bad value " + text + " for " + name + " (0, 1 or x)");
-    for (int slot : slots) changes.emplace_back(slot - inputs.first, value);
+    if (use.is_bus) {
+      const std::string reason =
+          parse_value_notation(text, static_cast<int>(use.column.bits.size()), true, bits);
+      if (!reason.empty()) return error("bad value for " + shown_word(name) + ": " + reason);
+      if (use.last == w)
+        for (std::size_t b = 0; b < bits.size(); ++b)
+          if (use.column.bits[b] >= 0)
+            pending[static_cast<std::size_t>(use.column.bits[b])] = static_cast<signed char>(bits[b]);
+      continue;
+    }
+    const int value = value_of(std::string(text));
+    if (value < 0)
+      return error("bad value " + shown_word(text) + " for " + shown_word(name) + " (0, 1 or x)");
+    if (use.last != w) continue;
+    if (slots.empty()) slots = matched_inputs(name_text);
+    for (int slot : slots)
+      pending[static_cast<std::size_t>(slot - inputs.first)] = static_cast<signed char>(value);
   }
-  for (const auto& [input, value] : changes) sim_.set_input(input, value);
+  for (std::size_t i = 0; i < pending.size(); ++i)
+    if (pending[i] >= 0) sim_.set_input(static_cast<int>(i), pending[i]);
 }
 
 void session::step(const std::vector<std::string>& words) {
@@ -285,7 +347,7 @@ void session::step(const std::vector<std::string>& words) {
     }
     const bool digits = !counted && !word.empty() && word.size() <= 18 &&
                         word.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits) return error("step takes a number of reactions and quiet, not " + word);
+    if (!digits) return error("step takes a number of reactions and quiet, not " + shown_word(word));
     count = std::stoll(word);
     counted = true;
   }
@@ -343,7 +405,7 @@ void session::watch(const std::vector<std::string>& words, bool add) {
       const std::vector<int> slots = table_.match(pattern);
       const bool names_bus =
           std::any_of(buses_.begin(), buses_.end(), [&](const bus& b) { return bus_matches(pattern, b); });
-      if (slots.empty() && !names_bus) return error("no signal matches " + pattern);
+      if (slots.empty() && !names_bus) return error("no signal matches " + shown_word(pattern));
       for (int slot : slots) matched[static_cast<std::size_t>(slot)] = 1;
     }
     const auto unwatched = [&](const shown_column& column) {
@@ -474,7 +536,7 @@ void session::run(const std::vector<std::string>& words) {
   vector_source vectors(*input.in, name, width, checked_count, &names);
   std::ostringstream reports;
   expectation_check check(table_, checked_bits, name, reports);
-  check.report_columns(watched_, options_.bus_radix);
+  check.report_columns(watched_, radix_);
   std::int64_t r = 0;
   bool interrupted = false;
   for (;; ++r) {
@@ -512,6 +574,15 @@ void session::run(const std::vector<std::string>& words) {
   answer_ += '\n';
 }
 
+void session::set_radix(const std::vector<std::string>& words) {
+  if (words.size() == 1) {
+    answer_ += std::string("radix ") + radix_name(radix_) + "\n";
+    return;
+  }
+  if (words.size() != 2 || !parse_radix(words[1], radix_))
+    return error("radix takes hex, bin, dec or sdec, not " + shown_word(words.back()));
+}
+
 bool session::execute(const std::string& line) {
   const std::vector<std::string> words = words_of(line);
   if (words.empty() || words[0][0] == '#') return true;
@@ -535,12 +606,14 @@ bool session::execute(const std::string& line) {
     vcd(words);
   } else if (command == "run") {
     run(words);
+  } else if (command == "radix") {
+    set_radix(words);
   } else if (command == "help") {
     answer_ += session_commands_text();
   } else if (command == "quit") {
     return false;
   } else {
-    error("unknown command " + command + " (help lists the commands)");
+    error("unknown command " + shown_word(command) + " (help lists the commands)");
   }
   return true;
 }
@@ -567,6 +640,35 @@ void session::end_by_signal(int sig) {
   std::cout << answer_ << std::flush;
   std::cerr << said << std::endl;
   stop_registry::end_by_signal(sig);
+}
+
+void session::end_out_of_memory() {
+  // What the command was building is gone with it; its answer so far is
+  // given, as a signal gives it.
+  std::string said = "quillet-run: out of memory: the session ends";
+  if (recording_ && reacting_) {
+    // In the middle of a reaction the state may be half computed and the
+    // waveform's last step half written: the file is not made complete.
+    recording_->abandon();
+    recording_.reset();
+    said += "; " + recording_name_ + " is not written: memory ran out in the middle of a reaction";
+  }
+  if (recording_) {
+    std::string failure;
+    try {
+      failure = recording_->finish(sim_);
+    } catch (const std::bad_alloc&) {
+      failure = "out of memory";
+    }
+    said += failure.empty()
+                ? "; " + recording_name_ + " is complete up to reaction " + std::to_string(sim_.reactions())
+                : "; " + failure + ", the waveform is not complete";
+    recording_.reset();
+  }
+  signal(SIGPIPE, SIG_IGN);
+  std::cout << answer_ << std::flush;
+  std::cerr << said << std::endl;
+  fatal_exit(1);
 }
 
 completion session::complete(const std::string& line, const std::string& word) const {
@@ -627,6 +729,16 @@ void write_answer(const std::string& text) {
   }
 }
 
+// A command that runs out of memory ends the session; everything it had
+// taken is released by then.
+bool execute_or_end(session& s, const std::string& line) {
+  try {
+    return s.execute(line);
+  } catch (const std::bad_alloc&) {
+    s.end_out_of_memory();
+  }
+}
+
 }  // namespace
 
 int run_session(const run_options& options, const checked_circuit& circuit, const signal_table& table) {
@@ -663,7 +775,7 @@ int run_session(const run_options& options, const checked_circuit& circuit, cons
         write_answer("\n");
         break;
       }
-      going = s.execute(line);
+      going = execute_or_end(s, line);
       write_answer(s.answer());
       s.clear_answer();
       end_if_stopped();  // a Ctrl-C met by the command has been answered
@@ -688,7 +800,7 @@ int run_session(const run_options& options, const checked_circuit& circuit, cons
       }
       if (got == bounded_lines::too_long || got == bounded_lines::read_error)
         refused = located_line_failure("standard input", commands);
-      going = got == bounded_lines::line && s.execute(line);
+      going = got == bounded_lines::line && execute_or_end(s, line);
       end_if_stopped();
       if (going) {
         write_answer(s.answer() + ".\n");

@@ -6,8 +6,8 @@ const std::vector<session_command>& session_commands() {
   static const std::vector<session_command> commands = {
       {"set", "NAME=V ...",
        "sets inputs (V: 0, 1 or x; NAME may be a pattern,\nsetting every input it matches) and buses of\n"
-       "inputs (NAME: base or base[hi:lo]; V: 0x5a,\n0b01011010, 90 or x); nothing is set when any\n"
-       "word is refused",
+       "inputs (NAME: base or base[hi:lo]; V: 0x5a,\n0b01011010, 90, -90 or x); nothing is set when\n"
+       "any word is refused",
        true},
       {"step", "[N] [quiet]",
        "N reactions (default 1) with the inputs as they\nstand, printing the watched signals after each, or\n"
@@ -17,7 +17,7 @@ const std::vector<session_command>& session_commands() {
        "registers back to their initial values, every\nother signal unknown; inputs keep their values",
        false},
       {"show", "PATTERN ...",
-       "class and value of every matching signal and bus\n(a bus as one value, in --radix), as --show\n"
+       "class and value of every matching signal and bus\n(a bus as one value, in the radix), as --show\n"
        "orders them",
        true},
       {"watch", "PATTERN ...",
@@ -39,6 +39,10 @@ const std::vector<session_command>& session_commands() {
        "a reaction that differs is reported as \"FILE:LINE:\n"
        "reaction N: ...\", N being the session's number of\n"
        "the reaction, the one its \"reaction N:\" line gave",
+       false},
+      {"radix", "[hex|bin|dec|sdec]",
+       "prints buses in hex, binary, decimal or signed\ndecimal (two's complement) from now on; alone,\n"
+       "says which (at the start: --radix)",
        false},
       {"help", "", "the commands", false},
       {"quit", "", "ends the session (as does the end of the input)", false},

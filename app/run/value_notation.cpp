@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
+#include "app/run/wide_decimal.h"
+#include "util/shown_word.h"
+
 namespace {
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) { return "'" + shown_word(text) + "'"; }
+
+std::string too_wide(std::string_view text, int width) {
+  return quoted(text) + " is too wide for " + std::to_string(width) + (width == 1 ? " bit" : " bits");
+}
 
 // Low bits first, as they are built. A bit beyond width must be 0, or x
 // over a top bit that is x: the digit that holds the bus's top bits may
@@ -15,8 +22,7 @@ std::string fit(std::vector<unsigned char>& low_first, int width, std::string_vi
   const auto w = static_cast<std::size_t>(width);
   const bool top_unknown = w > 0 && w <= low_first.size() && low_first[w - 1] == 2;
   for (std::size_t i = w; i < low_first.size(); ++i)
-    if (low_first[i] != 0 && !(low_first[i] == 2 && top_unknown))
-      return quoted(text) + " is too wide for " + std::to_string(width) + (width == 1 ? " bit" : " bits");
+    if (low_first[i] != 0 && !(low_first[i] == 2 && top_unknown)) return too_wide(text, width);
   // Widened as Verilog widens: with x when the leftmost digit is x.
   low_first.resize(w, !low_first.empty() && low_first.back() == 2 ? 2 : 0);
   bits.assign(low_first.rbegin(), low_first.rend());
@@ -66,17 +72,12 @@ std::string parse_value_notation(std::string_view text, int width, bool is_bus,
     if (low_first.empty()) return quoted(text) + notations;
     return fit(low_first, width, text, bits);
   }
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  // A decimal number, negative ones in two's complement.
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return quoted(text) + notations;
-  // Decimal into bits of any width: multiply by ten and add, bit by bit.
-  for (const char c : text) {
-    int carry = c - '0';
-    for (unsigned char& bit : low_first) {
-      const int v = bit * 10 + carry;
-      bit = static_cast<unsigned char>(v & 1);
-      carry = v >> 1;
-    }
-    for (; carry != 0; carry >>= 1) low_first.push_back(static_cast<unsigned char>(carry & 1));
-  }
-  return fit(low_first, width, text, bits);
+  if (!decimal_to_bits(digits, negative, width, bits)) return too_wide(text, width);
+  return "";
 }

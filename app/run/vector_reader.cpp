@@ -12,6 +12,7 @@
 
 #include "app/run/value_notation.h"
 #include "util/shown_byte.h"
+#include "util/shown_word.h"
 #include "util/vector_line.h"
 
 std::string parse_vector_line(std::string_view line, int width, std::vector<unsigned char>& out,
@@ -119,10 +120,11 @@ bool vector_source::take_names(std::string_view line, std::size_t at) {
     named_column column;
     const std::string name(w.text);
     if (!names_->find_input(name, column))
-      return refuse_at(w.at, "no input or bus of inputs is named " + name);
+      return refuse_at(w.at, "no input or bus of inputs is named " + shown_word(name));
     for (int bit : column.bits) {
       if (bit < 0) continue;
-      if (taken[static_cast<std::size_t>(bit)] != 0) return refuse_at(w.at, name + " is named twice");
+      if (taken[static_cast<std::size_t>(bit)] != 0)
+        return refuse_at(w.at, shown_word(name) + " is named twice");
       taken[static_cast<std::size_t>(bit)] = 1;
     }
     columns_.push_back(std::move(column));

@@ -1,6 +1,6 @@
 // The small formats kept in util: the reaction log's blocks, byte for byte,
 // the BLIF name lists that quillet-peer --from reads, a refused byte in a
-// message, a typed list, and the option lines of a help.
+// message, a long word quoted by its beginning, a typed list, and the option lines of a help.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,6 +12,7 @@
 #include "util/option_table.h"
 #include "util/reaction_log.h"
 #include "util/shown_byte.h"
+#include "util/shown_word.h"
 #include "util/split_list.h"
 
 namespace {
@@ -75,6 +76,25 @@ TEST(ShownByte, BothNotations) {
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.byte)));
     EXPECT_EQ(shown_byte(c.byte, byte_notation::quoted_or_number), c.quoted_or_number);
     EXPECT_EQ(shown_byte(c.byte, byte_notation::quoted_escape), c.quoted_escape);
+  }
+}
+
+TEST(ShownWord, LongWordsAreCutToTheirBeginning) {
+  const std::string nines(40000, '9');
+  struct word_case {
+    std::string word, shown;
+  };
+  const std::vector<word_case> cases = {
+      {"", ""},
+      {std::string(64, 'a'), std::string(64, 'a')},
+      {std::string(65, 'a'), std::string(48, 'a') + "...(65 bytes)"},
+      {nines, std::string(48, '9') + "...(40000 bytes)"},
+      // A two-byte character across the cut is left out whole.
+      {std::string(47, 'a') + "\xc3\xa9" + std::string(40, 'b'), std::string(47, 'a') + "...(89 bytes)"},
+  };
+  for (const word_case& c : cases) {
+    SCOPED_TRACE(c.word.size());
+    EXPECT_EQ(shown_word(c.word), c.shown);
   }
 }
 

@@ -117,23 +117,26 @@ TEST(Buses, ValueInEachRadix) {
   constexpr int x = 2;
   struct value_case {
     std::vector<int> bits;  // high first
-    std::string hex, bin, dec;
+    std::string hex, bin, dec, sdec;
   };
   const std::vector<value_case> cases = {
-      {{0, 1, 0, 1, 1, 0, 1, 0}, "5a", "01011010", "90"},
+      {{0, 1, 0, 1, 1, 0, 1, 0}, "5a", "01011010", "90", "90"},
       // The top digit holds what is left over.
-      {{1, 0, 0, 0, 0, 0}, "20", "100000", "32"},
-      {{1}, "1", "1", "1"},
+      {{1, 0, 0, 0, 0, 0}, "20", "100000", "32", "-32"},
+      {{1}, "1", "1", "1", "-1"},
+      {{1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1, 1, 0, 0, 1}, "fdb9", "1111110110111001", "64953", "-583"},
       // An unknown bit spoils its hex digit only, every decimal digit.
-      {{0, 1, x, 1, 1, 0, 1, 0}, "xa", "01x11010", "x"},
-      {{x, x, x, x, x}, "xx", "xxxxx", "x"},
-      // Wider than any integer: 2^80.
+      {{0, 1, x, 1, 1, 0, 1, 0}, "xa", "01x11010", "x", "x"},
+      {{x, 1, 1, 1, 1}, "xf", "x1111", "x", "x"},
+      {{x, x, x, x, x}, "xx", "xxxxx", "x", "x"},
+      // Wider than any integer: 2^80, or -2^80 when signed.
       {[] {
          std::vector<int> v(81, 0);
          v[0] = 1;
          return v;
        }(),
-       "1" + std::string(20, '0'), "1" + std::string(80, '0'), "1208925819614629174706176"},
+       "1" + std::string(20, '0'), "1" + std::string(80, '0'), "1208925819614629174706176",
+       "-1208925819614629174706176"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bin);
@@ -141,10 +144,17 @@ TEST(Buses, ValueInEachRadix) {
     EXPECT_EQ(bus_value(c.bits.data(), w, radix::hex), c.hex);
     EXPECT_EQ(bus_value(c.bits.data(), w, radix::bin), c.bin);
     EXPECT_EQ(bus_value(c.bits.data(), w, radix::dec), c.dec);
+    EXPECT_EQ(bus_value(c.bits.data(), w, radix::sdec), c.sdec);
   }
   radix r = radix::bin;
   EXPECT_TRUE(parse_radix("dec", r));
   EXPECT_EQ(r, radix::dec);
+  EXPECT_TRUE(parse_radix("sdec", r));
+  EXPECT_EQ(r, radix::sdec);
+  for (radix each : {radix::hex, radix::bin, radix::dec, radix::sdec}) {
+    EXPECT_TRUE(parse_radix(radix_name(each), r));
+    EXPECT_EQ(r, each);
+  }
   EXPECT_FALSE(parse_radix("oct", r));
   EXPECT_FALSE(parse_radix("HEX", r));
 }

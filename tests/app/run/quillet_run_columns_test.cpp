@@ -273,6 +273,57 @@ TEST_F(QuilletRunBuses, SetAndHoldFixInputsWhileRandomDrawsTheOthers) {
   }
 }
 
+// Signed words: --radix sdec prints two's complement, and a negative
+// decimal value is taken wherever a bus's value is written, down to
+// -2^(w-1); a long word is refused by its length and quoted by its
+// beginning.
+TEST_F(QuilletRunBuses, SignedWordsWhereverABusValueIsWritten) {
+  const result set = run({"b.blif", "--quiet", "--random", "2", "--set", "d=-13", "--hold", "d=-16:1",
+                          "--radix", "sdec", "--show", "d,q", "--header"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, "# n:d[4:0] d[4:0] r:q[4:0] q[4:0]\n-16 -16 -16 0\n-13 -13 -13 -16\n");
+  write("s.txt", "@ d e_0_\n-13 0 | -13 0\n-5 1 | -6 -13\n11 0 | 11 0x1b\n");
+  const result checked = run({"b.blif", "--quiet", "--vectors", "s.txt", "--show", "q", "--radix", "sdec"});
+  EXPECT_EQ(checked.status, 3) << checked.err;
+  EXPECT_EQ(checked.out, "-13 0\n-5 -13\n11 -5\n");
+  EXPECT_NE(checked.err.find("s.txt:3: reaction 2: r:q[4:0] is -5, expected -6\n"), std::string::npos)
+      << checked.err;
+  EXPECT_NE(checked.err.find("3 reactions checked, 1 differed"), std::string::npos) << checked.err;
+  // A command line's word holds at most 128 KiB.
+  const std::string nines(100000, '9');
+  const std::string shown = std::string(48, '9') + "...(100000 bytes)";
+  struct refused_case {
+    std::vector<std::string> args;
+    std::string vectors, err;
+  };
+  const std::vector<refused_case> refused = {
+      {{"--set", "d=-17"}, "", "quillet-run: --set d=-17: '-17' is too wide for 5 bits\n"},
+      {{"--hold", "d=32:1"}, "", "quillet-run: --hold d=32:1: '32' is too wide for 5 bits\n"},
+      {{"--set", "e_0_=-1"}, "", "quillet-run: --set e_0_=-1: '-1' is not a value 0, 1 or x\n"},
+      {{"--set", "d=" + nines},
+       "",
+       "quillet-run: --set d=" + shown + ": '" + shown + "' is too wide for 5 bits\n"},
+      {{"--show", "q"}, "@ d\n1 | 1 -17\n", "quillet-run: v.txt:2:7: '-17' is too wide for 5 bits\n"},
+      {{}, "@ d\n1\n" + nines + "\n", "quillet-run: v.txt:3:1: '" + shown + "' is too wide for 5 bits\n"},
+      {{}, "@ " + nines + "\n", "quillet-run: v.txt:1:3: no input or bus of inputs is named " + shown + "\n"},
+  };
+  for (const refused_case& c : refused) {
+    SCOPED_TRACE(c.err.substr(0, 80));
+    std::vector<std::string> args = {"b.blif", "--quiet"};
+    if (c.vectors.empty()) {
+      args.insert(args.end(), {"--random", "1"});
+    } else {
+      write("v.txt", c.vectors);
+      args.insert(args.end(), {"--vectors", "v.txt"});
+    }
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const result r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err.substr(0, 1000);
+  }
+}
+
 // A named file checks a bus column against one value; a bad line is
 // refused, with its column, before anything runs.
 TEST_F(QuilletRunBuses, NamedVectorsCheckABusAsOneValue) {

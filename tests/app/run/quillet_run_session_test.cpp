@@ -324,6 +324,128 @@ TEST_F(QuilletRunSession, BusesAreOneValueInEveryCommand) {
             ".\n");
 }
 
+// The radix command changes how buses are printed from then on; a bus of
+// inputs takes a negative value in two's complement; a long word is quoted
+// by its beginning.
+TEST_F(QuilletRunSession, RadixCommandAndSignedValues) {
+  write("l.blif", load_blif);
+  const std::string long_value(5000, '9');
+  const std::string script =
+      "set d=-3 ld=1\n"
+      "show d\n"
+      "radix sdec\n"
+      "radix\n"
+      "show d\n"
+      "watch q\n"
+      "step\n"
+      "radix oct\n"
+      "set d=-5\n"
+      "set d=" +
+      long_value +
+      "\n"
+      "set " +
+      long_value +
+      "=1\n"
+      "radix dec\n"
+      "set d=-4\n"
+      "show d\n";
+  const result r = session(script, {"--show", "zero"}, "l.blif");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string shown = std::string(48, '9') + "...(5000 bytes)";
+  EXPECT_EQ(r.out,
+            ".\n"
+            "input d[2:0]=5\n.\n"
+            ".\n"
+            "radix sdec\n.\n"
+            "input d[2:0]=-3\n.\n"
+            "watching 3 signals\n.\n"
+            "reaction 1: zero=1 r:q[2:0]=-3 q[2:0]=0\n.\n"
+            "error: radix takes hex, bin, dec or sdec, not oct\n.\n"
+            "error: bad value for d: '-5' is too wide for 3 bits\n.\n"
+            "error: bad value for d: '" +
+                shown +
+                "' is too wide for 3 bits\n.\n"
+                "error: no signal named " +
+                shown +
+                "\n.\n"
+                ".\n"
+                ".\n"
+                "input d[2:0]=4\n.\n"
+                ".\n");
+}
+
+// "set" with a pattern given many times sets each input once: memory for
+// the inputs, not for every word times the inputs it matches (200,000
+// words times 2,000 inputs would need gigabytes). Of several words naming
+// a bit, the last one wins, as if each word were applied in turn.
+TEST_F(QuilletRunSession, ManyPatternsSetEachInputOnce) {
+  std::string wide = ".model wide\n.inputs";
+  for (int i = 0; i < 2000; ++i) wide += " i" + std::to_string(i);
+  wide += "\n.outputs y\n.names i0 i1 i12 i123 y\n1111 1\n.end\n";
+  write("w.blif", wide);
+  std::string many = "set";
+  for (int k = 0; k < 200000; ++k) many += " *=0";
+  struct order_case {
+    std::string words;
+    std::string shown;  // i0 i1 i12 i123
+  };
+  const std::vector<order_case> cases = {
+      {many + " i1*=1", "0 1 1 1"},
+      {"set i1*=1 i12*=0 i1*=1", "0 1 1 1"},
+      {"set i1*=1 i12*=0 i1*=1 i12*=0", "0 1 0 0"},
+      {"set *=1 i1*=0 i0=x i12=1", "x 0 1 0"},
+  };
+  for (const order_case& c : cases) {
+    SCOPED_TRACE(c.words.substr(0, 60));
+    write("script.txt", c.words + "\nshow i0 i1 i12 i123\n");
+    const std::string limit = memory_limits_work ? "ulimit -v 1000000; " : "";
+    const std::string command = "cd '" + dir_.string() + "' && " + limit +
+                                "'" QUILLET_RUN_PATH
+                                "' w.blif --interactive --quiet <script.txt >out.txt 2>err.txt";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << read("err.txt");
+    std::string expected = ".\n";
+    const char* names[] = {"i0", "i1", "i12", "i123"};
+    for (int k = 0; k < 4; ++k)
+      expected += std::string("input ") + names[k] + "=" + c.shown[static_cast<std::size_t>(2 * k)] + "\n";
+    EXPECT_EQ(read("out.txt"), expected + ".\n.\n");
+  }
+}
+
+// A command that runs out of memory ends the session as a signal does: the
+// waveform complete up to the last whole reaction and said so, the answers
+// given so far kept, status 1. The session waits on a named pipe while its
+// address space is limited to what it holds and a little more; then a
+// command of two million words needs more than that.
+TEST_F(QuilletRunSession, RunningOutOfMemoryEndsTheSessionWithItsWaveformComplete) {
+  if (!memory_limits_work) GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a memory limit";
+  std::string huge = "set";
+  for (int k = 0; k < 2000000; ++k) huge += " en=0";
+  write("huge.txt", huge + "\nstep\n");
+  const std::string script =
+      "cd '" + dir_.string() +
+      "' && rm -f cmds && mkfifo cmds && "
+      "{ '" QUILLET_RUN_PATH
+      "' c.blif --interactive --quiet <cmds >out.txt 2>err.txt & pid=$!; "
+      "exec 3>cmds; printf 'vcd rec.vcd\\nset en=1\\nstep 3 quiet\\n' >&3; "
+      "n=0; until [ \"$(grep -c '^\\.$' out.txt)\" -ge 3 ] || [ $n -ge 600 ]; do sleep 0.05; n=$((n+1)); "
+      "done; "
+      "vm=$(sed -n 's/^VmSize:[[:space:]]*\\([0-9]*\\).*/\\1/p' /proc/$pid/status); "
+      "prlimit --pid $pid --as=$(((vm + 40000) * 1024)); "
+      "cat huge.txt >&3; exec 3>&-; wait $pid; echo $? >status.txt; }";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+  EXPECT_EQ(read("status.txt"), "1\n");
+  EXPECT_EQ(read("out.txt"), "recording rec.vcd\n.\n.\nreaction 3: carry=0 q0=0 q1=1\n.\n");
+  EXPECT_EQ(read("err.txt"),
+            "quillet-run: out of memory: the session ends; rec.vcd is complete up to reaction 3\n");
+  std::ifstream in(dir_ / "rec.vcd");
+  const vcd_file w = read_vcd(in);
+  EXPECT_EQ(w.error, "");
+  ASSERT_FALSE(w.times.empty());
+  EXPECT_EQ(w.times.back(), 40);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"c.blif", "cmds", "err.txt", "huge.txt", "out.txt",
+                                                 "rec.vcd", "status.txt"}));
+}
+
 // The signals watched from the start are --show's, in its order, headed as
 // a batch run heads them; --radix and --no-buses hold; "run FILE" takes a
 // named vector file, its expected values one per watched column.

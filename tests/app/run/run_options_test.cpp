@@ -45,6 +45,7 @@ TEST(RunOptions, ChoosingWhatIsPrintedAndAListingPattern) {
   EXPECT_TRUE(o.buses);
   EXPECT_EQ(parse_ok({"c", "--radix=dec"}).bus_radix, radix::dec);
   EXPECT_EQ(parse_ok({"c", "--radix", "bin", "--no-buses"}).bus_radix, radix::bin);
+  EXPECT_EQ(parse_ok({"c", "--radix", "sdec"}).bus_radix, radix::sdec);
   EXPECT_FALSE(parse_ok({"c", "--no-buses"}).buses);
   // The pattern of --list-signals: attached, or the operand right after it
   // when the circuit is given too, before or after.
@@ -124,7 +125,7 @@ TEST(RunOptions, RefusesBadCommandLines) {
       {{"c", "--vec", "v"}, "unknown option --vec"},
       {{"c", "--header=1"}, "unknown option --header=1"},
       {{"c", "--show", ",,"}, "--show needs at least one pattern"},
-      {{"c", "--radix", "oct"}, "--radix needs hex, bin or dec, not oct"},
+      {{"c", "--radix", "oct"}, "--radix needs hex, bin, dec or sdec, not oct"},
       {{"c", "--radix"}, "option --radix needs a value"},
       {{"c", "--interactive", "--random", "3"},
        "--interactive excludes --vectors, --random and --list-signals"},
@@ -137,6 +138,9 @@ TEST(RunOptions, RefusesBadCommandLines) {
       {{"c", "--hold", "a=1"}, "--hold needs NAME=VALUE:N, not a=1"},
       {{"c", "--hold", "a=1:"}, "--hold a=1:: N must be a number of reactions (0 or more)"},
       {{"c", "--hold", "a=1:-2"}, "--hold a=1:-2: N must be a number of reactions (0 or more)"},
+      // A long word is quoted by its beginning.
+      {{"c", "--hold", "a=" + std::string(100, '9')},
+       "--hold needs NAME=VALUE:N, not a=" + std::string(46, '9') + "...(102 bytes)"},
       {{"c", "--set", "a=1", "--set", "a=0"}, "a is given to --set twice"},
       {{"c", "--hold", "a=1:2", "--hold", "a=0:3"}, "a is given to --hold twice"},
       {{"c", "--interactive", "--set", "a=1"}, "--set and --hold go with a batch run"},

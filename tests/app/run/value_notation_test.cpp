@@ -51,6 +51,13 @@ TEST(ValueNotation, ReadsEveryNotationOfABitAndOfABus) {
       {"18446744073709551616", 66, true, "010" + std::string(63, '0')},  // 2^64, past a machine word
       {"x", 5, true, "xxxxx"},
       {"1", 1, true, "1"},  // a one-bit bus
+      // Negative numbers in two's complement, down to -2^(width-1).
+      {"-583", 16, true, "1111110110111001"},
+      {"-1", 8, true, "11111111"},
+      {"-128", 8, true, "10000000"},
+      {"-0", 4, true, "0000"},
+      {"-1", 1, true, "1"},
+      {"-18446744073709551616", 66, true, "11" + std::string(64, '0')},  // -2^64
   };
   for (const good& c : cases) {
     SCOPED_TRACE(c.text);
@@ -83,7 +90,19 @@ TEST(ValueNotation, RefusesBadNotationsAndValuesTooWide) {
       {"0xx0", 2, true, "'0xx0' is too wide for 2 bits"},  // x past a known top bit
       {"0b12", 8, true, "'0b12'" + notations},
       {"0xg", 8, true, "'0xg'" + notations},
-      {"-1", 8, true, "'-1'" + notations},
+      {"-129", 8, true, "'-129' is too wide for 8 bits"},
+      {"-2", 1, true, "'-2' is too wide for 1 bit"},
+      {"-", 8, true, "'-'" + notations},
+      {"--1", 8, true, "'--1'" + notations},
+      {"-0x1", 8, true, "'-0x1'" + notations},
+      {"+1", 8, true, "'+1'" + notations},
+      {"-1", 1, false, "'-1' is not a value 0, 1 or x"},
+      // A long word is quoted by its beginning.
+      {std::string(1 << 20, '9'), 8, true,
+       "'" + std::string(48, '9') + "...(1048576 bytes)' is too wide for 8 bits"},
+      {"-" + std::string(40000, '9'), 8, true,
+       "'-" + std::string(47, '9') + "...(40001 bytes)' is too wide for 8 bits"},
+      {std::string(100, 'z'), 8, true, "'" + std::string(48, 'z') + "...(100 bytes)'" + notations},
       {"1e3", 8, true, "'1e3'" + notations},
       {"xx", 8, true, "'xx'" + notations},
   };
