@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/run/checked_circuit.h"
+#include "automaton/b_automaton.h"
 #include "app/run/run_options.h"
 #include "app/run/signal_table.h"
 
@@ -49,6 +50,17 @@ std::vector<bus> circuit_buses(const signal_table& table, const std::string& map
 
 std::vector<bus> circuit_buses(const signal_table& table, const run_options& options) {
   return circuit_buses(table, map_path_of(circuit_file_name(options)), options.buses, std::cerr);
+}
+
+std::vector<clock_wave> circuit_clock_waves(const b_automaton& automaton, const run_options& options) {
+  std::ifstream map(map_path_of(circuit_file_name(options)));
+  std::ostringstream text;
+  if (map) text << map.rdbuf();
+  std::vector<clock_wave> waves;
+  const std::vector<std::string> inputs(automaton.inputs, automaton.inputs + automaton.nb_inputs());
+  if (const std::string refused = clock_waves(inputs, text.str(), options.clocks, waves); !refused.empty())
+    run_failure(refused);
+  return waves;
 }
 
 std::string waveform_clock(const run_options& options) {
