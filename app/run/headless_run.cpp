@@ -292,7 +292,7 @@ class batch_run {
       out_ << header;
     }
     if (waveform_on_)
-      files_.vcd.begin(*circuit_.automaton, circuit_.model, waveform_clock(options_),
+      files_.vcd.begin(*circuit_.automaton, circuit_.model, waveform_clock(*circuit_.automaton, options_),
                        std::string("quillet-run ") + quillet_version, buses_);
     for (int i = 0; i < l_.outputs().count; ++i) output_names_.push_back(circuit_.automaton->outputs[i]);
   }

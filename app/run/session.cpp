@@ -209,7 +209,8 @@ std::string session::value_text(const shown_column& column, const int* values) {
 
 bool session::react(bool print) {
   for (const clock_wave& wave : clocks_)
-    if (given_[static_cast<std::size_t>(wave.input)] == 0) sim_.set_input(wave.input, clock_value(wave, sim_.reactions()));
+    if (given_[static_cast<std::size_t>(wave.input)] == 0)
+      sim_.set_input(wave.input, clock_value(wave, sim_.reactions()));
   std::fill(given_.begin(), given_.end(), 0);
   const bool computed = sim_.react();
   if (recording_) {
@@ -458,7 +459,7 @@ void session::vcd(const std::vector<std::string>& words) {
   auto next = std::make_unique<waveform>();
   const std::string failure = next->open(name);
   if (!failure.empty()) return error(failure);
-  next->begin(*circuit_.automaton, circuit_.model, waveform_clock(options_),
+  next->begin(*circuit_.automaton, circuit_.model, waveform_clock(*circuit_.automaton, options_),
               std::string("quillet-run ") + quillet_version, buses_);
   recording_ = std::move(next);
   recording_name_ = name;

@@ -63,10 +63,14 @@ std::vector<clock_wave> circuit_clock_waves(const b_automaton& automaton, const 
   return waves;
 }
 
-std::string waveform_clock(const run_options& options) {
+std::string waveform_clock(const b_automaton& automaton, const run_options& options) {
   std::ifstream map(map_path_of(circuit_file_name(options)));
   std::ostringstream text;
   if (map) text << map.rdbuf();
+  for (const std::string& clock : clocks_from_map(text.str()))
+    if (std::find(automaton.inputs, automaton.inputs + automaton.nb_inputs(), clock) !=
+        automaton.inputs + automaton.nb_inputs())
+      return "";
   const std::string clock = clock_from_map(text.str());
   return clock.empty() ? "clk" : clock;
 }

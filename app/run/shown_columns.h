@@ -50,8 +50,9 @@ std::string heading_of(const signal_table& table, int slot);
 bool bus_matches(const std::string& pattern, const bus& b);
 
 // The name a waveform gives its clock: the design's, from the name map
-// beside the circuit, or "clk".
-std::string waveform_clock(const run_options& options);
+// beside the circuit, or "clk"; "" for a circuit imported --timed, whose
+// clocks are inputs recorded as they are.
+std::string waveform_clock(const b_automaton& automaton, const run_options& options);
 
 // The clocks a circuit imported --timed has (its map's ".clock" lines that
 // name inputs), with the waves --clock gives them; a --clock that names

@@ -211,6 +211,15 @@ def check(tools, top, work, seed):
     if sorted(clocks) != expected_clocks:
         return ["the map's clocks are %s, not %s" % (clocks, expected_clocks)]
     problems = []
+    # The waveform: one time step a reaction, the clocks as the inputs they
+    # are, no clock wire of ours.
+    vcd = os.path.join(case, "w.vcd")
+    r = run([tools.quillet_run, circuit, "--random", "6", "--vcd", vcd, "--quiet"])
+    wires = re.findall(r"\$var wire 1 \S+ (\S+) \$end", open(vcd).read()) if r.returncode in (0, 4) else []
+    times = re.findall(r"^#(\d+)$", open(vcd).read(), re.M) if wires else []
+    if not set(clocks) <= set(wires) or "clk" in set(wires) - set(inputs) or \
+            times != [str(10 * k) for k in range(1, 8)]:
+        problems.append("the waveform of a timed run: wires %s, times %s, %s" % (wires[:8], times, r.stderr[-500:]))
     rng = random.Random(seed)
     for what, wave in WAVES[top]:
         vectors = []
