@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -32,7 +33,8 @@ namespace {
 const char* const usage_opening =
     "usage: quillet-import [IN.blif] [-o OUT.blif] [--map MAP|--no-map] [--init 0|1] [--top NAME]\n"
     "       quillet-import DESIGN.v [MORE.v|.sv ...] [--top NAME] [--define NAME[=VALUE]]\n"
-    "                      [--param NAME=VALUE] [--yosys-script FILE] [--keep-netlist FILE] [-o ...]\n"
+    "                      [--param NAME=VALUE] [--timed] [--yosys-script FILE] [--keep-netlist FILE]\n"
+    "                      [-o ...]\n"
     "  Writes the circuit of IN.blif (standard input when absent or -), or of the\n"
     "  Verilog files through yosys, in the BLIF that quillet reads, to OUT.blif\n"
     "  (standard output when absent or -).\n"
@@ -48,6 +50,7 @@ enum option_code {
   define_option,
   param_option,
   script_option,
+  timed_option,
   keep_option,
   help_option,
   version_option
@@ -69,6 +72,9 @@ const described_option import_option_table[] = {
     {"param", required_argument, param_option, "--param NAME=VALUE", "a parameter of the top module"},
     {"yosys-script", required_argument, script_option, "--yosys-script FILE",
      "a yosys script run on the Verilog instead of ours"},
+    {"timed", no_argument, timed_option, "--timed",
+     "keeps every clock, both edges, latches and asynchronous\ncontrols as they are: a reaction is one "
+     "step of time,\nthe clocks are inputs (quillet-run drives them)"},
     {"keep-netlist", required_argument, keep_option, "--keep-netlist FILE", "keeps the BLIF yosys wrote"},
     {"help", no_argument, help_option, "--help", "shows this text"},
     {"version", no_argument, version_option, "--version", "shows the program's name and version"},
@@ -158,6 +164,9 @@ std::string read_command(int argc, char** argv, import_command& command) {
         if (value.empty()) return "option --yosys-script needs a value";
         command.verilog.script = value;
         break;
+      case timed_option:
+        command.verilog.timed = true;
+        break;
       case keep_option:
         if (value.empty()) return "option --keep-netlist needs a value";
         command.keep_netlist = value;
@@ -188,9 +197,10 @@ std::string read_command(int argc, char** argv, import_command& command) {
     if (ins.size() > 1) return "more than one circuit given: " + ins[0] + " and " + ins[1];
     if (!ins.empty()) command.in = ins[0];
     const bool yosys_only = !command.verilog.defines.empty() || !command.verilog.params.empty() ||
-                            !command.verilog.script.empty() || !command.keep_netlist.empty();
+                            !command.verilog.script.empty() || !command.keep_netlist.empty() ||
+                            command.verilog.timed;
     if (yosys_only)
-      return "--define, --param, --yosys-script and --keep-netlist are for Verilog files (.v, .sv)";
+      return "--define, --param, --timed, --yosys-script and --keep-netlist are for Verilog files (.v, .sv)";
     return "";
   }
   if (verilog != ins.size())
@@ -276,6 +286,10 @@ bool import_verilog(const import_command& command, subset_text& result) {
     result = import_blif(in, name, command.options);
   } catch (const import_error& e) {
     std::cerr << "quillet-import: " << e.what() << std::endl;
+    if (dynamic_cast<const clocking_error*>(&e) != nullptr && !command.verilog.timed)
+      std::cerr << "(quillet-import --timed takes the design as it is: a reaction is then one step of time, "
+                   "and every clock an input)"
+                << std::endl;
     if (command.keep_netlist.empty())
       std::cerr << "(--keep-netlist FILE keeps the netlist yosys wrote, to read its lines)" << std::endl;
     return false;
@@ -284,6 +298,11 @@ bool import_verilog(const import_command& command, subset_text& result) {
     return false;
   }
   result.ascending = netlist.ascending;
+  for (const std::string& clock : netlist.clocks) {
+    const auto renamed = std::find_if(result.renamed.begin(), result.renamed.end(),
+                                      [&clock](const auto& pair) { return pair.second == clock; });
+    result.clocks.push_back(renamed == result.renamed.end() ? clock : renamed->first);
+  }
   const std::vector<std::string>& changed = netlist.made_synchronous;
   if (!changed.empty())
     result.warnings.insert(result.warnings.begin(),

@@ -299,6 +299,17 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
   // are left for the importer to refuse by name).
   const std::string async_cells = "t:$adff* t:$aldff* t:$dffsr*";
   s += "; proc; flatten";
+  if (request.timed) {
+    // The inputs on a clock port of any cell are the clocks. Memories
+    // become registers first, which clk2fflogic then takes with the rest:
+    // each stored bit a register of the one step of time, each edge
+    // detected against the clock's value of the step before.
+    s += "; tee -q -o " + async_list + " select -list t:* %x:+[CLK] i:* %i";
+    s += "; memory; opt_clean; clk2fflogic";
+    s += "; synth; dffunmap; abc -lut 4; opt_clean -purge; write_blif " + netlist;
+    s += "; select w:*; write_rtlil -selected " + wires + "; select -clear";
+    return s;
+  }
   s += "; tee -q -o " + async_list + " select -list " + async_cells + " %u %u %x:+[Q] w:* %i";
   s += "; async2sync " + async_cells;
   // The registers async2sync made read their value through a new wire of
@@ -493,6 +504,28 @@ top_choice find_top(const yosys_request& request, scratch_folder& folder) {
 
 }  // namespace
 
+// clk2fflogic's registers hold a signal of the step before; each is named
+// "$auto$clk2fflogic...sampled..." (ABC may prefix it) and has that signal
+// as its next state.
+void name_previous_values(std::string& blif) {
+  std::vector<std::pair<std::string, std::string>> names;
+  std::istringstream in(blif);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(".latch ", 0) != 0) continue;
+    std::istringstream words(line.substr(7));
+    std::string next, held;
+    if (!(words >> next >> held) || next.empty() || next[0] == '$') continue;
+    const std::string yosys_name = before_abc(held);
+    if (yosys_name.rfind("$auto$clk2fflogic", 0) != 0 || yosys_name.find("sampled") == std::string::npos)
+      continue;
+    const auto open = next.rfind('[');
+    names.emplace_back(yosys_name, open == std::string::npos || next.back() != ']'
+                                       ? next + "_prev"
+                                       : next.substr(0, open) + "_prev" + next.substr(open));
+  }
+  name_registers(blif, names);
+}
+
 yosys_netlist run_yosys(const yosys_request& request) {
   scratch_folder folder;
   const std::string netlist = folder.file("netlist.blif");
@@ -527,8 +560,12 @@ yosys_netlist run_yosys(const yosys_request& request) {
 
   result.blif = read_whole(netlist);
   if (result.blif.empty()) throw yosys_error("yosys wrote no netlist: no circuit");
-  std::ifstream pairs(register_names);
-  name_registers(result.blif, read_register_names(pairs));
+  if (chosen.timed) {
+    name_previous_values(result.blif);
+  } else {
+    std::ifstream pairs(register_names);
+    name_registers(result.blif, read_register_names(pairs));
+  }
   // "wire width 8 upto input 3 \a": a declared [0:7].
   std::istringstream declared(read_whole(wires));
   for (std::string line; std::getline(declared, line);) {
@@ -543,8 +580,9 @@ yosys_netlist run_yosys(const yosys_request& request) {
   std::istringstream names(read_whole(async_list));
   for (std::string line; std::getline(names, line);) {
     const auto slash = line.find('/');  // "module/wire": the design is flat
-    if (!line.empty())
-      result.made_synchronous.push_back(slash == std::string::npos ? line : line.substr(slash + 1));
+    if (line.empty()) continue;
+    (chosen.timed ? result.clocks : result.made_synchronous)
+        .push_back(slash == std::string::npos ? line : line.substr(slash + 1));
   }
   return result;
 }

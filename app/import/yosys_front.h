@@ -20,6 +20,9 @@ struct yosys_request {
   std::vector<std::string> defines;                         // NAME or NAME=VALUE
   std::vector<std::pair<std::string, std::string>> params;  // of the top module
   std::string script;                                       // a yosys script run instead of ours; empty: ours
+  // Every clock, latch and asynchronous control kept as it is, a reaction
+  // being one step of time (yosys's clk2fflogic) rather than one clock edge.
+  bool timed = false;
 };
 
 struct yosys_netlist {
@@ -29,6 +32,7 @@ struct yosys_netlist {
   // feed (name_reg when that name is taken), not by yosys's made-up name.
   std::string top_note;                // the top module chosen among several, and the others; empty when none
   std::vector<std::string> ascending;  // wires declared from low to high ([0:7])
+  std::vector<std::string> clocks;     // timed: the inputs that clock registers or memories
 };
 
 // Which module instantiates which, as read before elaboration (default
@@ -68,12 +72,17 @@ bool is_verilog_file(const std::string& path);
 std::string check_yosys_request(const yosys_request& request);
 
 // Our script: netlist is where the BLIF goes, async_list where the names of
-// the registers with asynchronous controls go, register_names where the
-// wires async2sync made go, with the readable wires they feed (all our own
-// paths).
+// the registers with asynchronous controls go (a timed request: the inputs
+// that clock something), register_names where the wires async2sync made
+// go, with the readable wires they feed (all our own paths).
 std::string yosys_script(const yosys_request& request, const std::string& netlist,
                          const std::string& async_list, const std::string& register_names,
                          const std::string& wires);
+
+// A timed netlist's registers that hold a signal's value of the reaction
+// before (clk2fflogic's samples) named after that signal: "q_prev",
+// "c_prev[3]"; a name already taken stays yosys's.
+void name_previous_values(std::string& blif);
 
 // From the RTLIL text of async2sync's multiplexers: (the bit of a register's
 // new wire, the bit of the readable wire it feeds), as write_blif names

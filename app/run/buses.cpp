@@ -141,16 +141,22 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
   return buses;
 }
 
-std::string clock_from_map(std::string_view text) {
+std::vector<std::string> clocks_from_map(std::string_view text) {
+  std::vector<std::string> clocks;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::vector<std::string_view> words = words_of(text.substr(start, end - start));
     start = end + 1;
-    if (words.size() == 2 && words[0] == ".clock") return std::string(words[1]);
+    if (words.size() == 2 && words[0] == ".clock") clocks.emplace_back(words[1]);
   }
-  return "";
+  return clocks;
+}
+
+std::string clock_from_map(std::string_view text) {
+  const std::vector<std::string> clocks = clocks_from_map(text);
+  return clocks.empty() ? "" : clocks.front();
 }
 
 std::vector<bus> buses_from_names(const bus_signals& signals) {

@@ -60,6 +60,8 @@ std::vector<bus> buses_from_names(const bus_signals& signals);
 // The name of a map's ".clock NAME" line, the design's clock; "" when
 // there is none.
 std::string clock_from_map(std::string_view map_text);
+// Every ".clock NAME" line's name, in order.
+std::vector<std::string> clocks_from_map(std::string_view map_text);
 
 enum class radix { hex, bin, dec, sdec };
 

@@ -179,6 +179,7 @@ class batch_run {
         settings_(read_settings(table, buses_, options)),
         checked_bits_(column_bits(columns_)),
         vectors_(open_vectors()),
+        clocks_(circuit_clock_waves(*circuit.automaton, options)),
         answer_each_line_(!options.random && !input_.regular),
         check_(table, checked_bits_, input_.name, std::cerr),
         printed_(lines_printed(options)),
@@ -240,6 +241,9 @@ class batch_run {
   vector_names names_;
   vector_input input_;
   std::unique_ptr<vector_source> vectors_;  // null for random inputs
+  // The clocks of a timed circuit, then, from the first vector line on,
+  // those the vectors leave to the run.
+  std::vector<clock_wave> clocks_;
   // Each answer to a vector that came through a pipe or a terminal goes out
   // at once: whoever wrote the vector may be waiting for it.
   const bool answer_each_line_;
@@ -287,6 +291,19 @@ class batch_run {
     return std::make_unique<vector_source>(*input_.in, input_.name, width, checked_count, &names_);
   }
 
+  // Leaves out the clocks the vectors give: all of them when the lines give
+  // every input, those a named file names otherwise.
+  void leave_clocks_to_vectors() {
+    if (!vectors_->named()) return clocks_.clear();
+    for (const named_column& column : vectors_->columns())
+      clocks_.erase(std::remove_if(clocks_.begin(), clocks_.end(),
+                                   [&column](const clock_wave& w) {
+                                     return std::find(column.bits.begin(), column.bits.end(), w.input) !=
+                                            column.bits.end();
+                                   }),
+                    clocks_.end());
+  }
+
   // The header line (--header), the waveform's header.
   void begin_outputs() {
     if (options_.header && printed_) {
@@ -296,7 +313,7 @@ class batch_run {
       out_ << header;
     }
     if (waveform_on_)
-      files_.vcd.begin(*circuit_.automaton, circuit_.model, waveform_clock(options_),
+      files_.vcd.begin(*circuit_.automaton, circuit_.model, waveform_clock(*circuit_.automaton, options_),
                        std::string("quillet-run ") + quillet_version, buses_);
     for (int i = 0; i < l_.outputs().count; ++i) output_names_.push_back(circuit_.automaton->outputs[i]);
   }
@@ -313,6 +330,13 @@ class batch_run {
     } else {
       if (!vectors_->next()) return false;
       given = vectors_->values();
+      if (r == 0) leave_clocks_to_vectors();
+    }
+    if (!clocks_.empty()) {
+      if (given != bits.data()) std::copy(given, given + l_.inputs().count, bits.begin());
+      for (const clock_wave& wave : clocks_)
+        bits[static_cast<std::size_t>(wave.input)] = clock_value(wave, r);
+      given = bits.data();
     }
     if (!settings_.empty()) {
       if (given != bits.data()) std::copy(given, given + l_.inputs().count, bits.begin());

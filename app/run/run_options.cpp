@@ -46,7 +46,8 @@ enum option_code {
   radix_option,
   no_buses,
   set_option,
-  hold_option
+  hold_option,
+  clock_option
 };
 
 // The options as the help lists them; getopt_long's table comes from it.
@@ -86,6 +87,16 @@ const described_option run_option_table[] = {
      "then the input goes back to --set, --random or the\n"
      "vectors (a reset held for 3 reactions, then released:\n"
      "--hold rst=1:3 --set rst=0)."},
+    {"clock", required_argument, clock_option, "--clock NAME=PERIOD[:PHASE]",
+     "drives a clock of a circuit imported with quillet-import\n"
+     "--timed, where a reaction is one step of time: low for\n"
+     "the first half of each PERIOD reactions (rounded up), high\n"
+     "for the rest, the whole wave PHASE reactions late (default\n"
+     "0). Every clock the name map names is driven so, with\n"
+     "period 2 (one reaction low, one high: two reactions a\n"
+     "clock cycle) unless this option says otherwise; a value\n"
+     "the vectors, --set or --hold give the clock wins for its\n"
+     "reactions. Repeatable, once per clock."},
     {"show", required_argument, show, "--show PATTERNS",
      "prints the signals and buses whose names match the\n"
      "comma-separated shell patterns ('*', '?', '[...]'), of\n"
@@ -227,6 +238,7 @@ class run_option_reader {
     if (options_.interactive && options_.unknown_as_2) return "--unknown-as-2 goes with a batch run";
     if ((options_.interactive || options_.list_signals) && !options_.settings.empty())
       return "--set and --hold go with a batch run";
+    if (options_.list_signals && !options_.clocks.empty()) return "--clock goes with a run";
     return "";
   }
 
@@ -281,6 +293,14 @@ class run_option_reader {
       case set_option:
       case hold_option:
         return take_setting(code == hold_option, value);
+      case clock_option: {
+        clock_setting setting;
+        if (std::string refused = parse_clock_setting(value, setting); !refused.empty()) return refused;
+        for (const clock_setting& earlier : options_.clocks)
+          if (earlier.name == setting.name) return "--clock " + setting.name + " given twice";
+        options_.clocks.push_back(setting);
+        break;
+      }
       case radix_option:
         if (!parse_radix(value, options_.bus_radix))
           return "--radix needs hex, bin, dec or sdec, not " + shown_word(value);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/run/buses.h"
+#include "app/run/clock_waves.h"
 
 // An input given its value on the command line: --set NAME=VALUE for the
 // whole run (reactions -1), --hold NAME=VALUE:N for the first N reactions.
@@ -43,6 +44,7 @@ struct run_options {
   std::int64_t random_reactions = 0;
   std::uint64_t seed = 1;
   std::vector<input_setting> settings;  // --set and --hold, in the order given
+  std::vector<clock_setting> clocks;    // --clock, in the order given
   std::string vcd_file;                 // empty: no waveform
   std::string chrono_file;              // empty: no reaction log
   std::string trace_file;               // empty: <circuit base>.log, as the window program does

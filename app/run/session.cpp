@@ -83,6 +83,8 @@ class session {
     // Every command may name a bus: they are found once, at the start, and
     // a map's warnings come before the first answer.
     buses_ = circuit_buses(table, options);
+    clocks_ = circuit_clock_waves(*circuit.automaton, options);
+    given_.assign(static_cast<std::size_t>(table.layout().inputs().count), 0);
     if (!options.show.empty()) {
       std::string unmatched;
       watched_ = shown_columns(table, buses_, split_patterns(options.show), unmatched);
@@ -146,6 +148,12 @@ class session {
   std::vector<file_role> outputs() const;
 
   void set(const std::vector<std::string>& words);
+  // An input given a value for the next reaction: a clock so given is not
+  // driven by its wave in that reaction.
+  void set_input(int input, int value) {
+    sim_.set_input(input, value);
+    given_[static_cast<std::size_t>(input)] = 1;
+  }
   void step(const std::vector<std::string>& words);
   void show(const std::vector<std::string>& words);
   void watch(const std::vector<std::string>& words, bool add);
@@ -158,6 +166,10 @@ class session {
   const checked_circuit& circuit_;
   const signal_table& table_;
   std::vector<bus> buses_;
+  // A timed circuit's clocks, driven in every reaction but where the
+  // user gave the clock a value for it (given_, per input).
+  std::vector<clock_wave> clocks_;
+  std::vector<char> given_;
   reaction_driver sim_;
   kept_states kept_;
   std::vector<shown_column> watched_;  // in the order they were asked for
@@ -215,6 +227,10 @@ std::string session::value_text(const shown_column& column, const int* values) {
 
 bool session::react(bool print) {
   reacting_ = true;
+  for (const clock_wave& wave : clocks_)
+    if (given_[static_cast<std::size_t>(wave.input)] == 0)
+      sim_.set_input(wave.input, clock_value(wave, sim_.reactions()));
+  std::fill(given_.begin(), given_.end(), 0);
   const bool computed = sim_.react();
   if (recording_) {
     recording_->record(sim_);
@@ -332,7 +348,7 @@ void session::set(const std::vector<std::string>& words) {
       pending[static_cast<std::size_t>(slot - inputs.first)] = static_cast<signed char>(value);
   }
   for (std::size_t i = 0; i < pending.size(); ++i)
-    if (pending[i] >= 0) sim_.set_input(static_cast<int>(i), pending[i]);
+    if (pending[i] >= 0) set_input(static_cast<int>(i), pending[i]);
 }
 
 void session::step(const std::vector<std::string>& words) {
@@ -505,7 +521,7 @@ void session::vcd(const std::vector<std::string>& words) {
   auto next = std::make_unique<waveform>();
   const std::string failure = next->open(name);
   if (!failure.empty()) return error(failure);
-  next->begin(*circuit_.automaton, circuit_.model, waveform_clock(options_),
+  next->begin(*circuit_.automaton, circuit_.model, waveform_clock(*circuit_.automaton, options_),
               std::string("quillet-run ") + quillet_version, buses_);
   recording_ = std::move(next);
   recording_name_ = name;
@@ -550,9 +566,9 @@ void session::run(const std::vector<std::string>& words) {
       // The inputs a named file leaves out keep the values they were set to.
       for (const named_column& column : vectors.columns())
         for (int i : column.bits)
-          if (i >= 0) sim_.set_input(i, given[i]);
+          if (i >= 0) set_input(i, given[i]);
     } else {
-      for (int i = 0; i < vectors.width(); ++i) sim_.set_input(i, given[i]);
+      for (int i = 0; i < vectors.width(); ++i) set_input(i, given[i]);
     }
     react(true);
     // Reported under the number its "reaction N:" line has just given it:

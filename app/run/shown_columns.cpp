@@ -9,6 +9,7 @@
 
 #include "app/run/checked_circuit.h"
 #include "app/run/name_map_file.h"
+#include "automaton/b_automaton.h"
 #include "app/run/run_options.h"
 #include "app/run/signal_table.h"
 
@@ -51,12 +52,33 @@ std::vector<bus> circuit_buses(const signal_table& table, const run_options& opt
   return circuit_buses(table, map_path_of(circuit_file_name(options)), options.buses, std::cerr);
 }
 
-std::string waveform_clock(const run_options& options) {
-  // Read again without a word: what the map holds wrong was said when its
-  // buses were read.
+namespace {
+
+// The map's text, read again without a word: what it holds wrong was said
+// when its buses were read.
+std::string quiet_map_text(const run_options& options) {
   std::ostringstream unsaid;
-  const std::string clock =
-      clock_from_map(read_name_map(map_path_of(circuit_file_name(options)), unsaid).text);
+  return read_name_map(map_path_of(circuit_file_name(options)), unsaid).text;
+}
+
+}  // namespace
+
+std::vector<clock_wave> circuit_clock_waves(const b_automaton& automaton, const run_options& options) {
+  std::vector<clock_wave> waves;
+  const std::vector<std::string> inputs(automaton.inputs, automaton.inputs + automaton.nb_inputs());
+  if (const std::string refused = clock_waves(inputs, quiet_map_text(options), options.clocks, waves);
+      !refused.empty())
+    run_failure(refused);
+  return waves;
+}
+
+std::string waveform_clock(const b_automaton& automaton, const run_options& options) {
+  const std::string text = quiet_map_text(options);
+  for (const std::string& clock : clocks_from_map(text))
+    if (std::find(automaton.inputs, automaton.inputs + automaton.nb_inputs(), clock) !=
+        automaton.inputs + automaton.nb_inputs())
+      return "";
+  const std::string clock = clock_from_map(text);
   return clock.empty() ? "clk" : clock;
 }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/run/buses.h"
+#include "app/run/clock_waves.h"
 
+class b_automaton;
 class signal_table;
 struct run_options;
 
@@ -45,8 +47,14 @@ std::string heading_of(const signal_table& table, int slot);
 bool bus_matches(const std::string& pattern, const bus& b);
 
 // The name a waveform gives its clock: the design's, from the name map
-// beside the circuit, or "clk".
-std::string waveform_clock(const run_options& options);
+// beside the circuit, or "clk"; "" for a circuit imported --timed, whose
+// clocks are inputs recorded as they are.
+std::string waveform_clock(const b_automaton& automaton, const run_options& options);
+
+// The clocks a circuit imported --timed has (its map's ".clock" lines that
+// name inputs), with the waves --clock gives them; a --clock that names
+// no clock input ends the run.
+std::vector<clock_wave> circuit_clock_waves(const b_automaton& automaton, const run_options& options);
 
 // The columns for the patterns, in the order given; within one pattern,
 // what it matches in index order, a bus standing where its first bit

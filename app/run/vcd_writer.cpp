@@ -18,12 +18,16 @@ void vcd_writer::begin(std::ostream& out, const std::string& scope, const std::s
   dumped_ = false;
   out << "$date\n   " << date << "\n$end\n";
   out << "$version\n   " << version << "\n$end\n";
-  out << "$comment\n   one reaction per ns: reaction N at N ns, where " << clock << " rises, and " << clock
-      << " falls at N ns + 500 ps\n$end\n";
+  clocked_ = !clock.empty();
+  if (clocked_)
+    out << "$comment\n   one reaction per ns: reaction N at N ns, where " << clock << " rises, and " << clock
+        << " falls at N ns + 500 ps\n$end\n";
+  else
+    out << "$comment\n   one reaction per ns: reaction N, a step of time, at N ns\n$end\n";
   out << "$timescale 100ps $end\n";
   out << "$scope module " << scope << " $end\n";
   ids_.push_back(vcd_identifier(0));
-  out << "$var wire 1 " << ids_.back() << ' ' << clock << " $end\n";
+  if (clocked_) out << "$var wire 1 " << ids_.back() << ' ' << clock << " $end\n";
   for (std::size_t i = 0; i < names.size(); ++i) {
     ids_.push_back(vcd_identifier(i + 1));
     out << "$var wire 1 " << ids_.back() << ' ' << names[i] << " $end\n";
@@ -43,7 +47,7 @@ void vcd_writer::rise(std::int64_t reaction, const int* values) {
   std::ostream& out = *out_;
   out << '#' << reaction * units_per_reaction << '\n';
   if (!dumped_) out << "$dumpvars\n";
-  out << '1' << ids_[0] << '\n';
+  if (clocked_) out << '1' << ids_[0] << '\n';
   for (std::size_t i = 0; i < last_.size(); ++i) {
     const char v = values[i] == 0 ? '0' : values[i] == 1 ? '1' : 'x';
     if (dumped_ && v == last_[i]) continue;
@@ -66,7 +70,8 @@ void vcd_writer::rise(std::int64_t reaction, const int* values) {
 
 void vcd_writer::step(std::int64_t reaction, const int* values) {
   rise(reaction, values);
-  *out_ << '#' << reaction * units_per_reaction + units_per_reaction / 2 << "\n0" << ids_[0] << '\n';
+  if (clocked_)
+    *out_ << '#' << reaction * units_per_reaction + units_per_reaction / 2 << "\n0" << ids_[0] << '\n';
 }
 
 void vcd_writer::last(std::int64_t reaction, const int* values) { rise(reaction, values); }

@@ -2,7 +2,9 @@
 // a clock wire and then one wire per signal in one scope, and one time step
 // per reaction holding the values that changed (every value at the first
 // step, inside $dumpvars). Values 0 and 1 are written as such, anything
-// else as x.
+// else as x. A circuit whose reaction is a step of time (its clocks are
+// inputs) has no clock wire of ours: reaction N is at N ns, nothing
+// between.
 //
 // Reaction N lasts from N ns to N+1 ns, so that a viewer's time reads as the
 // reaction number: its values and the clock's rise at N ns, the clock's fall
@@ -34,8 +36,8 @@ class vcd_writer {
   // Time units (of the timescale) per reaction.
   static constexpr std::int64_t units_per_reaction = 10;
 
-  // Writes the header: the clock wire, then the given wires in that order,
-  // the vectors last.
+  // Writes the header: the clock wire (none when clock is ""), then the
+  // given wires in that order, the vectors last.
   void begin(std::ostream& out, const std::string& scope, const std::string& clock,
              const std::vector<std::string>& names, const std::string& date, const std::string& version,
              const std::vector<vcd_vector>& vectors = {});
@@ -51,7 +53,8 @@ class vcd_writer {
   void rise(std::int64_t reaction, const int* values);
 
   std::ostream* out_ = nullptr;
-  std::vector<std::string> ids_;  // the clock's first
+  std::vector<std::string> ids_;  // the clock's first, if any
+  bool clocked_ = true;
   std::vector<char> last_;
   std::vector<vcd_vector> vectors_;
   std::vector<std::string> vector_ids_, vector_last_;

@@ -52,7 +52,7 @@ void waveform::begin(const b_automaton& a, const std::string& model, const std::
     }
   }
   std::string clock_wire = clock;
-  while (seen.count(clock_wire) != 0) clock_wire += '_';
+  while (!clock_wire.empty() && seen.count(clock_wire) != 0) clock_wire += '_';
   vcd_.begin(file_.stream(), model, clock_wire, names, date_text(), version, vectors);
   sample_.resize(wires_.size());
 }

@@ -9,3 +9,10 @@ struct import_error : std::runtime_error {
   import_error(const std::string& file, long line, const std::string& what)
       : std::runtime_error(file + ":" + std::to_string(line) + ": " + what) {}
 };
+
+// A refusal of the way registers are clocked (several clocks, both edges,
+// latches, asynchronous or derived clocks), which a reaction of one clock
+// edge cannot carry but a reaction of one step of time can.
+struct clocking_error : import_error {
+  using import_error::import_error;
+};

@@ -38,6 +38,7 @@ std::string name_map_text(const subset_text& circuit) {
   }
   for (const std::string& made : circuit.made) out += ".made " + made + "\n";
   if (!circuit.clock.empty()) out += ".clock " + circuit.clock + "\n";
+  for (const std::string& clock : circuit.clocks) out += ".clock " + clock + "\n";
   for (const std::string& base : order) {
     const auto& bits = buses[base];
     const long high = bits.rbegin()->first, low = bits.begin()->first;

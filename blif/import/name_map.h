@@ -7,7 +7,10 @@
 //                                 bus, "-" for a bit the circuit lacks;
 //                                 BASE[LO:HI] for a vector declared [0:7],
 //                                 whose most significant bit is BASE[LO]
-//   .clock NAME                   the clock the importer took out
+//   .clock NAME                   the clock the importer took out, as the
+//                                 source named it; in a circuit imported
+//                                 --timed, an input that is a clock (one
+//                                 line each, in our name)
 // Names kept as they were have no line.
 #pragma once
 

@@ -41,6 +41,9 @@ class subset_builder {
   [[noreturn]] void refuse(long line, const std::string& what) const {
     throw import_error(file_, line, what);
   }
+  [[noreturn]] void refuse_clocking(long line, const std::string& what) const {
+    throw clocking_error(file_, line, what);
+  }
 
   // One clock, one edge: the control of every typed latch. It leaves the
   // inputs, and may drive nothing else.
@@ -48,45 +51,48 @@ class subset_builder {
     const latch* first = nullptr;
     for (const latch& l : c_.latches) {
       if (l.type == "ah" || l.type == "al")
-        refuse(l.line,
-               "register " + l.q + " is a level-sensitive latch (" + l.type +
-                   "): only registers clocked on an edge can be simulated one clock edge per reaction");
+        refuse_clocking(
+            l.line, "register " + l.q + " is a level-sensitive latch (" + l.type +
+                        "): only registers clocked on an edge can be simulated one clock edge per reaction");
       if (l.type == "as")
-        refuse(l.line, "register " + l.q +
-                           " is asynchronous (as): a reaction is one clock edge, with nothing in between; "
-                           "run yosys's async2sync to make it synchronous");
+        refuse_clocking(l.line,
+                        "register " + l.q +
+                            " is asynchronous (as): a reaction is one clock edge, with nothing in between; "
+                            "run yosys's async2sync to make it synchronous");
       if (l.control.empty()) continue;
       if (first == nullptr) {
         first = &l;
       } else if (l.control != first->control) {
-        refuse(l.line, "register " + l.q + " is clocked by " + l.control + ", register " + first->q + " by " +
-                           first->control +
-                           ": a reaction is one edge of one clock; use one clock for the "
-                           "whole design (or two edges of one as separate designs)");
+        refuse_clocking(l.line, "register " + l.q + " is clocked by " + l.control + ", register " + first->q +
+                                    " by " + first->control +
+                                    ": a reaction is one edge of one clock; use one clock for the "
+                                    "whole design (or two edges of one as separate designs)");
       } else if (l.type != first->type) {
-        refuse(l.line, "register " + l.q + " is clocked on the " + edge(l.type) + " edge of " + l.control +
-                           ", register " + first->q + " on the " + edge(first->type) +
-                           " edge: a reaction is one edge of one clock");
+        refuse_clocking(l.line, "register " + l.q + " is clocked on the " + edge(l.type) + " edge of " +
+                                    l.control + ", register " + first->q + " on the " + edge(first->type) +
+                                    " edge: a reaction is one edge of one clock");
       }
     }
     if (first == nullptr) return;
     clock_ = first->control;
     const auto at = std::find(inputs_.begin(), inputs_.end(), clock_);
     if (at == inputs_.end())
-      refuse(first->line, "register " + first->q + " is clocked by " + clock_ +
-                              ", which is not an input of the circuit: a derived or gated clock cannot be "
-                              "simulated one edge per reaction; clock every register from one input");
+      refuse_clocking(first->line,
+                      "register " + first->q + " is clocked by " + clock_ +
+                          ", which is not an input of the circuit: a derived or gated clock cannot be "
+                          "simulated one edge per reaction; clock every register from one input");
     inputs_.erase(at);
     for (const cover& k : c_.covers)
       for (const std::string& n : k.names)
         if (n == clock_)
-          refuse(k.line, "the clock " + clock_ +
-                             " also drives logic: a reaction is a clock edge, "
-                             "so the clock has no value to read");
+          refuse_clocking(k.line, "the clock " + clock_ +
+                                      " also drives logic: a reaction is a clock edge, "
+                                      "so the clock has no value to read");
     for (const latch& l : c_.latches)
-      if (l.d == clock_) refuse(l.line, "the clock " + clock_ + " is also the data of register " + l.q);
+      if (l.d == clock_)
+        refuse_clocking(l.line, "the clock " + clock_ + " is also the data of register " + l.q);
     for (const std::string& o : c_.outputs)
-      if (o == clock_) refuse(c_.outputs_line, "the clock " + clock_ + " is also an output");
+      if (o == clock_) refuse_clocking(c_.outputs_line, "the clock " + clock_ + " is also an output");
   }
 
   static const char* edge(const std::string& type) { return type == "fe" ? "falling" : "rising"; }

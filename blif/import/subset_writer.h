@@ -24,6 +24,8 @@ struct subset_text {
   // most significant bit. Filled by whoever knows the declarations.
   std::vector<std::string> ascending;
   std::string clock;  // the clock taken out, as the source named it; empty for none
+  // A circuit whose reaction is a step of time: its inputs that are clocks.
+  std::vector<std::string> clocks;
 };
 
 // Throws import_error naming file and line for what it refuses.

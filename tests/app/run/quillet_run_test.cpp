@@ -133,7 +133,7 @@ TEST_F(QuilletRun, TheWaveformsClockTakesANameNoSignalHas) {
        ".model k\n.inputs a\n.outputs clk\n.latch a clk_ 0\n.names clk_ clk\n1 1\n.end\n", "clk__"},
       {"the design's clock", ".model k\n.inputs a\n.outputs y\n.names a y\n1 1\n.end\n", "i_Clk",
        "# map\n.clock i_Clk\n"},
-      {"the design's clock, taken", ".model k\n.inputs ck\n.outputs y\n.names ck y\n1 1\n.end\n", "ck_",
+      {"the design's clock, taken", ".model k\n.inputs a\n.outputs ck\n.names a ck\n1 1\n.end\n", "ck_",
        ".clock ck\n"},
   };
   for (const clock_case& c : cases) {
