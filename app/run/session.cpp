@@ -23,6 +23,7 @@
 #include "app/run/session_commands.h"
 #include "app/run/signal_table.h"
 #include "app/run/staged_file.h"
+#include "app/run/initial_values.h"
 #include "app/run/shown_columns.h"
 #include "app/run/value_notation.h"
 #include "app/run/vector_reader.h"
@@ -67,6 +68,7 @@ class session {
     // Inputs start at 0, as the window's unchecked boxes do, so that a first
     // step computes a reaction.
     for (int i = 0; i < table.layout().inputs().count; ++i) sim_.set_input(i, 0);
+    sim_.carry_unknowns(options.carry_unknowns);
     // The name indexes are built now, with the load, rather than in the first
     // answer that looks a name up (a noticeable pause over a million names).
     table.find("");
@@ -74,6 +76,7 @@ class session {
     // Every command may name a bus: they are found once, at the start, and
     // a map's warnings come before the first answer.
     buses_ = circuit_buses(table, options);
+    initial_values();
     if (!options.show.empty()) {
       std::string unmatched;
       watched_ = shown_columns(table, buses_, split_patterns(options.show), unmatched);
@@ -133,6 +136,14 @@ class session {
   std::vector<file_role> outputs() const;
 
   void set(const std::vector<std::string>& words);
+  // The registers --init names take their values (at the start and init).
+  void initial_values() {
+    if (options_.inits.empty()) return;
+    bool has_map = false;
+    const std::string map = map_text(options_, has_map);
+    const std::string refused = apply_initial_values(sim_, table_, buses_, has_map, map, options_.inits);
+    if (!refused.empty()) run_failure(refused);
+  }
   void step(const std::vector<std::string>& words);
   void show(const std::vector<std::string>& words);
   void watch(const std::vector<std::string>& words, bool add);
@@ -522,7 +533,7 @@ bool session::execute(const std::string& line) {
     if (words.size() != 1)
       error("init takes nothing");
     else
-      sim_.init(true);
+      sim_.init(true), initial_values();
   } else if (command == "show") {
     show(words);
   } else if (command == "watch" || command == "unwatch") {

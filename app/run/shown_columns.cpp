@@ -47,6 +47,14 @@ std::vector<bus> circuit_buses(const signal_table& table, const std::string& map
   return buses;
 }
 
+std::string map_text(const run_options& options, bool& has_map) {
+  std::ifstream map(map_path_of(circuit_file_name(options)));
+  has_map = static_cast<bool>(map);
+  std::ostringstream text;
+  if (map) text << map.rdbuf();
+  return text.str();
+}
+
 std::vector<bus> circuit_buses(const signal_table& table, const run_options& options) {
   return circuit_buses(table, map_path_of(circuit_file_name(options)), options.buses, std::cerr);
 }

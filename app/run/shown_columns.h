@@ -22,6 +22,10 @@ std::vector<bus> circuit_buses(const signal_table& table, const std::string& map
 // "CIRCUIT.map" for the circuit file "CIRCUIT.blif".
 std::string map_path_of(const std::string& circuit_file);
 
+// The text of the circuit's name map, "" with has_map false when it has
+// none.
+std::string map_text(const run_options& options, bool& has_map);
+
 // The buses of the circuit run_options name, with its map, as --no-buses
 // says; warnings on standard error.
 std::vector<bus> circuit_buses(const signal_table& table, const run_options& options);
