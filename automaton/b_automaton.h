@@ -91,10 +91,11 @@ class b_automaton {
   bool uses_reaction_program() const { return fast_evaluation; }
   // The compiled program (null before the first fast reaction).
   const b_reaction_program* reaction_program() const { return program.get(); }
+  // The registers take their next values, after a reaction that succeeded
+  // (or one whose unknowns are carried).
+  void advance_registers(int* values) const;
 
  private:
-  // The registers take their next values, after a reaction that succeeded.
-  void advance_registers(int* values) const;
   // The reaction program, compiled anew when the wood changed since.
   b_reaction_program& compiled_program(const std::vector<long>& order);
 

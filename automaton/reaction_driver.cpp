@@ -38,6 +38,17 @@ void reaction_driver::set_input(int i, int value) {
   if (!written_.all) written_.list.push_back(layout_.inputs()[i]);
 }
 
+void reaction_driver::set_register(int r, int value) {
+  const int k = layout_.registers()[r];
+  if (current_[k] == value) return;
+  current_[k] = value;
+  // A register no longer equal to its next-state entry: as after init, the
+  // next reaction takes nothing for granted.
+  written_.set_all();
+  apart_.set_all();
+  since_made_.set_all();
+}
+
 int* reaction_driver::inputs_for_writing() {
   const slot_span inputs = layout_.inputs();
   if (!written_.all)
@@ -99,8 +110,12 @@ bool reaction_driver::react() {
   const bool known =
       !written_.all && p != nullptr && static_cast<std::int64_t>(p->reactions()) == program_reactions_;
   bool followed = false, by_program = false;
-  const bool computed = automaton_.react_following(current_, next_, known ? &written_.list : nullptr,
-                                                   &followed, &by_program) != 0;
+  const bool succeeded = automaton_.react_following(current_, next_, known ? &written_.list : nullptr,
+                                                    &followed, &by_program) != 0;
+  last_met_unknown_ = !succeeded;
+  // A reaction that failed computed every value all the same: carried, its
+  // registers advance as a computed one's do.
+  const bool computed = succeeded || carry_;
   entries& advanced = advanced_;
   bool changes_known = false;
   if (followed) {
@@ -109,6 +124,7 @@ bool reaction_driver::react() {
     // next was written whole, its registers advanced when computed.
     changes_.clear();
     advanced.set_none();
+    if (computed && !succeeded) automaton_.advance_registers(next_);
     if (computed) advanced.list = every_register_;
   }
   ++reactions_;

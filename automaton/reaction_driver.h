@@ -34,7 +34,18 @@ class reaction_driver {
   // One reaction from the state and the inputs as they stand; true when it
   // was computed and the registers advanced (the state is then its
   // result), false when some value stayed unknown (the state is kept).
+  // With unknowns carried, every reaction advances the registers to their
+  // next values, unknown or not, and returns true.
   bool react();
+  // Whether reactions carry unknown values into the registers rather than
+  // keep the state (by default they keep it).
+  void carry_unknowns(bool carry) { carry_ = carry; }
+  // Whether the last reaction met a value that stayed unknown where the
+  // keeping rule would have kept the state.
+  bool last_met_unknown() const { return last_met_unknown_; }
+  // Sets register r (in register order) of the state the next reaction
+  // starts from: 0, 1 or 2.
+  void set_register(int r, int value);
 
   // Every slot's value after the last reaction, failed or not (before the
   // first one, the state itself).
@@ -55,6 +66,8 @@ class reaction_driver {
   const int* after_;
   const int* before_;
   std::int64_t reactions_ = 0;
+  bool carry_ = false;
+  bool last_met_unknown_ = false;
 
   // A list of state entries, or every entry (all).
   struct entries {

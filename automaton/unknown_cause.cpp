@@ -7,17 +7,16 @@
 #include "wood/Bddexpression.h"
 
 unknown_cause find_unknown_cause(b_automaton& automaton, const int* values) {
+  for (long k : automaton.wood_associee()->earliest_order())
+    if (values[k] == 2 && !automaton.unknown_allowed(k)) return find_unknown_cause_from(automaton, values, k);
+  return {};
+}
+
+unknown_cause find_unknown_cause_from(b_automaton& automaton, const int* values, long blocked) {
   Bddexpressionwood* wood = automaton.wood_associee();
   const state_layout state_slots = automaton.layout();
-
   unknown_cause cause;
-  for (long k : wood->earliest_order()) {
-    if (values[k] == 2 && !automaton.unknown_allowed(k)) {
-      cause.blocked = k;
-      break;
-    }
-  }
-  if (cause.blocked < 0) return cause;
+  cause.blocked = blocked;
 
   // Each step goes to an operand computed earlier (the circuit has no
   // loop), so the walk ends; the bound only guards against a state array

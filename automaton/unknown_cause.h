@@ -29,3 +29,7 @@ struct unknown_cause {
 // operands whose value is unknown, lowest index first, to a signal without
 // equation; a register whose next state has no equation is walked through.
 unknown_cause find_unknown_cause(b_automaton& automaton, const int* values);
+
+// The same walk from the equation of variable blocked (unknown in values),
+// for a signal one asks about rather than the first that failed.
+unknown_cause find_unknown_cause_from(b_automaton& automaton, const int* values, long blocked);

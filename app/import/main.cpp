@@ -31,7 +31,7 @@
 namespace {
 
 const char* const usage_opening =
-    "usage: quillet-import [IN.blif] [-o OUT.blif] [--map MAP|--no-map] [--init 0|1] [--top NAME]\n"
+    "usage: quillet-import [IN.blif] [-o OUT.blif] [--map MAP|--no-map] [--init 0|1|x] [--top NAME]\n"
     "       quillet-import DESIGN.v [MORE.v|.sv ...] [--top NAME] [--define NAME[=VALUE]]\n"
     "                      [--param NAME=VALUE] [--timed] [--yosys-script FILE] [--keep-netlist FILE]\n"
     "                      [-o ...]\n"
@@ -62,8 +62,9 @@ const described_option import_option_table[] = {
     {"map", required_argument, map_option, "--map MAP",
      "the name map (default with -o: OUT.map beside OUT.blif)"},
     {"no-map", no_argument, no_map_option, "--no-map", "writes no name map"},
-    {"init", required_argument, init_option, "--init 0|1",
-     "the initial value of registers that have none (default 0)"},
+    {"init", required_argument, init_option, "--init 0|1|x",
+     "the initial value of registers that have none (default 0;\nx: 0 in the circuit, and quillet-run --init x "
+     "starts them\nunknown, as the map marks them in any case)"},
     {"top", required_argument, top_option, "--top NAME",
      "the model or module to import (default: the first model;\nfor Verilog, the module no other "
      "instantiates, or of\n"
@@ -172,7 +173,7 @@ std::string read_command(int argc, char** argv, import_command& command) {
         command.keep_netlist = value;
         break;
       case init_option:
-        if (value != "0" && value != "1") return "--init takes 0 or 1, not " + value;
+        if (value != "0" && value != "1" && value != "x") return "--init takes 0, 1 or x, not " + value;
         command.options.init = value[0];
         break;
       case top_option:

@@ -15,14 +15,17 @@
 
 #include "app/run/checked_circuit.h"
 #include "app/run/expected_values.h"
+#include "app/run/initial_values.h"
 #include "app/run/input_names.h"
 #include "app/run/kept_states.h"
 #include "app/run/progress_line.h"
+#include "app/run/reset_report.h"
 #include "app/run/run_options.h"
 #include "app/run/session.h"
 #include "app/run/shown_columns.h"
 #include "app/run/signal_table.h"
 #include "app/run/staged_file.h"
+#include "app/run/toggle_coverage.h"
 #include "app/run/vector_reader.h"
 #include "app/run/waveform.h"
 #include "automaton/b_automaton.h"
@@ -89,9 +92,15 @@ void check_file_names(const run_options& options) {
     outputs.push_back({"--vcd", options.vcd_file, identify_output(options.vcd_file)});
   if (!options.chrono_file.empty())
     outputs.push_back({"--chrono", options.chrono_file, identify_output(options.chrono_file)});
+  if (!options.reset_report_file.empty())
+    outputs.push_back(
+        {"--reset-report-file", options.reset_report_file, identify_output(options.reset_report_file)});
+  if (!options.coverage_file.empty())
+    outputs.push_back({"--coverage", options.coverage_file, identify_output(options.coverage_file)});
   const std::string clash = find_file_clash(inputs, outputs);
   if (!clash.empty()) run_failure(clash);
-  for (const auto& name : {options.trace_file, options.vcd_file, options.chrono_file}) {
+  for (const auto& name : {options.trace_file, options.vcd_file, options.chrono_file,
+                           options.reset_report_file, options.coverage_file}) {
     if (name.empty()) continue;
     const output_target target = find_output_target(name);
     if (target.kind == output_target::refused) run_failure(target.error);
@@ -136,8 +145,14 @@ std::vector<shown_column> printed_columns(const signal_table& table, const std::
 struct run_outputs {
   waveform vcd;
   staged_file chrono;
+  staged_file reset_report;
+  staged_file coverage;
 
   void open(const run_options& options) {
+    for (auto [file, name] :
+         {std::pair{&reset_report, options.reset_report_file}, std::pair{&coverage, options.coverage_file}})
+      if (!name.empty())
+        if (const std::string error = file->open(name); !error.empty()) run_failure(error);
     if (!options.vcd_file.empty()) {
       const std::string error = vcd.open(options.vcd_file);
       if (!error.empty()) run_failure(error);
@@ -148,6 +163,15 @@ struct run_outputs {
     }
   }
 };
+
+// The reaction that ends the reset: the one --reset-report names, or the
+// first after the last --hold.
+std::int64_t reset_end(const run_options& options) {
+  if (options.reset_report_at > 0) return options.reset_report_at;
+  std::int64_t held = 0;
+  for (const input_setting& s : options.settings) held = std::max(held, s.reactions);
+  return held + 1;
+}
 
 // The --set and --hold settings; a refused one ends the run.
 input_settings read_settings(const signal_table& table, const std::vector<bus>& buses,
@@ -171,7 +195,8 @@ class batch_run {
         files_(files),
         l_(table.layout()),
         waveform_on_(!options.vcd_file.empty()),
-        buses_read_(!options.show.empty() || waveform_on_ || !options.settings.empty()),
+        buses_read_(!options.show.empty() || waveform_on_ || !options.settings.empty() ||
+                    !options.inits.empty() || options.reset_report || !options.coverage_file.empty()),
         buses_(buses_read_ ? circuit_buses(table, options) : std::vector<bus>{}),
         columns_(printed_columns(table, buses_, options)),
         column_slots_(first_slots(columns_)),
@@ -195,6 +220,20 @@ class batch_run {
   int run() {
     begin_outputs();
     reaction_driver sim(*circuit_.automaton);
+    sim.carry_unknowns(options_.carry_unknowns);
+    if (!options_.inits.empty()) {
+      bool has_map = false;
+      const std::string map = map_text(options_, has_map);
+      const std::string refused = apply_initial_values(sim, table_, buses_, has_map, map, options_.inits);
+      if (!refused.empty()) run_failure(refused);
+    }
+    std::unique_ptr<reset_report> report;
+    if (options_.reset_report) {
+      report = std::make_unique<reset_report>(circuit_, table_, buses_, reset_end(options_));
+      report->after(0, sim.state(), nullptr);
+    }
+    std::unique_ptr<toggle_coverage> coverage;
+    if (!options_.coverage_file.empty()) coverage = std::make_unique<toggle_coverage>(table_, buses_);
     kept_states kept(circuit_);
     random_inputs random(options_.seed);
     std::vector<unsigned char> bits(static_cast<std::size_t>(std::max(l_.inputs().count, 1)));
@@ -211,10 +250,23 @@ class batch_run {
       if (!computed) report_kept(kept, r, picture, progress);
       stopped = compare_expected(r, picture, progress);
       record(sim, computed, picture);
+      if (report) report->after(r + 1, sim.state(), picture);
+      if (coverage) coverage->record(picture);
       progress.done(r + 1);
     }
     progress.erase();
-    return finish(sim, kept);
+    const int status = finish(sim, kept);
+    if (coverage) {
+      const std::string closing = coverage->write(files_.coverage.stream());
+      if (const std::string error = files_.coverage.commit(); !error.empty()) run_failure(error);
+      std::cerr << "quillet-run: " << closing << '\n' << std::flush;
+    }
+    if (!report) return status;
+    report->write(std::cerr, options_.reset_report_file.empty() ? nullptr : &files_.reset_report.stream());
+    std::cerr << std::flush;
+    if (!options_.reset_report_file.empty())
+      if (const std::string error = files_.reset_report.commit(); !error.empty()) run_failure(error);
+    return status == 0 && report->left_unknown() ? reset_unknown_status : status;
   }
 
  private:

@@ -11,6 +11,10 @@ constexpr int mismatch_status = 3;
 // The exit status of a batch run that had reactions and in which every one
 // kept its state: nothing was computed (it wins over mismatch_status).
 constexpr int all_kept_status = 4;
+// The exit status of a batch run with --reset-report whose reactions went
+// through, printed what they expected, and left some register unknown at
+// the end of the reset.
+constexpr int reset_unknown_status = 5;
 
 // Runs everything the options ask for; returns the exit status. The
 // reader's and the checks' fatal errors end the program from inside.

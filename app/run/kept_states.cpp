@@ -14,7 +14,9 @@ std::string first_use(const checked_circuit& circuit, long variable) {
   return line > 0 ? " (used at " + circuit.file + ":" + std::to_string(line) + ")" : std::string();
 }
 
-std::string explanation(const checked_circuit& circuit, const unknown_cause& cause) {
+}  // namespace
+
+std::string unknown_explanation(const checked_circuit& circuit, const unknown_cause& cause) {
   bddpp_manager* m = circuit.automaton->wood_associee()->manager;
   auto name = [m](long variable) { return m->Name_var_by_index(variable); };
   if (cause.blocked < 0) return "some value is unknown";
@@ -37,13 +39,11 @@ std::string explanation(const checked_circuit& circuit, const unknown_cause& cau
   return text;
 }
 
-}  // namespace
-
 std::string kept_states::kept(std::int64_t reaction, const int* values) {
   if (count_++ != 0) return {};
   const unknown_cause cause = find_unknown_cause(*circuit_.automaton, values);
   return "quillet-run: reaction " + std::to_string(reaction) +
-         " kept its state: " + explanation(circuit_, cause) + "\n";
+         " kept its state: " + unknown_explanation(circuit_, cause) + "\n";
 }
 
 std::string kept_states::closing_line(std::int64_t reactions) const {

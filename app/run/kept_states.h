@@ -8,6 +8,10 @@
 #include <string>
 
 struct checked_circuit;
+struct unknown_cause;
+
+// "S is unknown because ...": what an unknown signal's value comes from.
+std::string unknown_explanation(const checked_circuit& circuit, const unknown_cause& cause);
 
 class kept_states {
  public:

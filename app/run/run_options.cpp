@@ -47,7 +47,12 @@ enum option_code {
   no_buses,
   set_option,
   hold_option,
-  clock_option
+  clock_option,
+  init_option,
+  unknowns_option,
+  reset_report_option,
+  reset_report_file_option,
+  coverage_option
 };
 
 // The options as the help lists them; getopt_long's table comes from it.
@@ -97,6 +102,32 @@ const described_option run_option_table[] = {
      "clock cycle) unless this option says otherwise; a value\n"
      "the vectors, --set or --hold give the clock wins for its\n"
      "reactions. Repeatable, once per clock."},
+    {"init", required_argument, init_option, "--init x|NAME=V",
+     "initial values: x starts unknown the registers the name\n"
+     "map marks as given none by the design (every register of\n"
+     "a circuit without a map); NAME=V (V: 0, 1 or x) sets the\n"
+     "registers or buses of registers NAME names (a pattern),\n"
+     "after x. Repeatable; the session's init honours them."},
+    {"unknowns", required_argument, unknowns_option, "--unknowns keep|carry",
+     "keep (the default): a reaction that needs an unknown value\n"
+     "keeps the whole state; carry: every reaction is computed,\n"
+     "each register taking its next value, unknown or not (no\n"
+     "reaction is then kept)."},
+    {"reset-report", optional_argument, reset_report_option, "--reset-report[=N]",
+     "ends the run with the registers still unknown at the end\n"
+     "of the reset: after reaction N, by default the first\n"
+     "reaction after the last --hold ends; how many were known,\n"
+     "the unknown ones (buses as words) with the reaction at\n"
+     "which each became known or never, and why each is\n"
+     "unknown. Status 5 when some stay unknown."},
+    {"reset-report-file", required_argument, reset_report_file_option, "--reset-report-file FILE",
+     "writes every register still unknown at the end of the\n"
+     "reset into FILE, one a line (with --reset-report)."},
+    {"coverage", required_argument, coverage_option, "--coverage FILE",
+     "toggle coverage: writes into FILE, for every signal (a bus\n"
+     "as a word and bit by bit), whether it was seen 0, seen 1,\n"
+     "rose and fell; the closing line gives the share of register\n"
+     "and output bits that rose and fell."},
     {"show", required_argument, show, "--show PATTERNS",
      "prints the signals and buses whose names match the\n"
      "comma-separated shell patterns ('*', '?', '[...]'), of\n"
@@ -210,6 +241,10 @@ class run_option_reader {
       *flag = true;
       return "";
     }
+    if (item.code == reset_report_option && item.value == nullptr) {
+      options_.reset_report = true;
+      return "";
+    }
     const std::string value = item.value;
     if (value.empty() && item.code != vectors)
       return "option " + arg.substr(0, arg.find('=')) + " needs a value";
@@ -239,6 +274,11 @@ class run_option_reader {
     if ((options_.interactive || options_.list_signals) && !options_.settings.empty())
       return "--set and --hold go with a batch run";
     if (options_.list_signals && !options_.clocks.empty()) return "--clock goes with a run";
+    if (!options_.reset_report_file.empty() && !options_.reset_report)
+      return "--reset-report-file goes with --reset-report";
+    if ((options_.interactive || options_.list_signals) &&
+        (options_.reset_report || !options_.coverage_file.empty()))
+      return "--reset-report and --coverage go with a batch run";
     return "";
   }
 
@@ -301,6 +341,35 @@ class run_option_reader {
         options_.clocks.push_back(setting);
         break;
       }
+      case init_option: {
+        const std::size_t equals = value.rfind('=');
+        const std::string v = equals == std::string::npos ? value : value.substr(equals + 1);
+        if ((equals == std::string::npos && value != "x") || equals == 0 ||
+            (v != "0" && v != "1" && v != "x"))
+          return "--init takes x or NAME=V (V: 0, 1 or x), not " + value;
+        options_.inits.push_back(value);
+        break;
+      }
+      case unknowns_option:
+        if (value != "keep" && value != "carry") return "--unknowns takes keep or carry, not " + value;
+        options_.carry_unknowns = value == "carry";
+        break;
+      case reset_report_option: {
+        options_.reset_report = true;
+        if (value.empty()) break;
+        std::uint64_t n = 0;
+        if (!read_unsigned(value, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), n) ||
+            n == 0)
+          return "--reset-report=N needs a reaction number (1 or more), not " + value;
+        options_.reset_report_at = static_cast<std::int64_t>(n);
+        break;
+      }
+      case reset_report_file_option:
+        options_.reset_report_file = value;
+        break;
+      case coverage_option:
+        options_.coverage_file = value;
+        break;
       case radix_option:
         if (!parse_radix(value, options_.bus_radix))
           return "--radix needs hex, bin, dec or sdec, not " + shown_word(value);

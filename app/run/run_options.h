@@ -45,9 +45,22 @@ struct run_options {
   std::uint64_t seed = 1;
   std::vector<input_setting> settings;  // --set and --hold, in the order given
   std::vector<clock_setting> clocks;    // --clock, in the order given
-  std::string vcd_file;                 // empty: no waveform
-  std::string chrono_file;              // empty: no reaction log
-  std::string trace_file;               // empty: <circuit base>.log, as the window program does
+  // --init: "x" (the registers the map marks, or every register without a
+  // map, start unknown) or NAME=V (0, 1 or x), in the order given.
+  std::vector<std::string> inits;
+  // --unknowns carry: every reaction advances the registers, unknown or
+  // not; keep (the default): a reaction with a needed unknown keeps them.
+  bool carry_unknowns = false;
+  // --reset-report[=N]: the registers still unknown at reaction N (default:
+  // the first after the last --hold), with --reset-report-file FILE naming
+  // all of them.
+  bool reset_report = false;
+  std::int64_t reset_report_at = 0;  // 0: after the holds
+  std::string reset_report_file;
+  std::string coverage_file;  // --coverage FILE: toggle coverage; empty: none
+  std::string vcd_file;       // empty: no waveform
+  std::string chrono_file;    // empty: no reaction log
+  std::string trace_file;     // empty: <circuit base>.log, as the window program does
 };
 
 // Parses the arguments after the program name. Returns an empty string on

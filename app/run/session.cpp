@@ -25,6 +25,7 @@
 #include "app/run/session_commands.h"
 #include "app/run/signal_table.h"
 #include "app/run/staged_file.h"
+#include "app/run/initial_values.h"
 #include "app/run/shown_columns.h"
 #include "app/run/value_notation.h"
 #include "app/run/vector_reader.h"
@@ -76,6 +77,7 @@ class session {
     // Inputs start at 0, as the window's unchecked boxes do, so that a first
     // step computes a reaction.
     for (int i = 0; i < table.layout().inputs().count; ++i) sim_.set_input(i, 0);
+    sim_.carry_unknowns(options.carry_unknowns);
     // The name indexes are built now, with the load, rather than in the first
     // answer that looks a name up (a noticeable pause over a million names).
     table.find("");
@@ -85,6 +87,7 @@ class session {
     buses_ = circuit_buses(table, options);
     clocks_ = circuit_clock_waves(*circuit.automaton, options);
     given_.assign(static_cast<std::size_t>(table.layout().inputs().count), 0);
+    initial_values();
     if (!options.show.empty()) {
       std::string unmatched;
       watched_ = shown_columns(table, buses_, split_patterns(options.show), unmatched);
@@ -153,6 +156,14 @@ class session {
   void set_input(int input, int value) {
     sim_.set_input(input, value);
     given_[static_cast<std::size_t>(input)] = 1;
+  }
+  // The registers --init names take their values (at the start and init).
+  void initial_values() {
+    if (options_.inits.empty()) return;
+    bool has_map = false;
+    const std::string map = map_text(options_, has_map);
+    const std::string refused = apply_initial_values(sim_, table_, buses_, has_map, map, options_.inits);
+    if (!refused.empty()) run_failure(refused);
   }
   void step(const std::vector<std::string>& words);
   void show(const std::vector<std::string>& words);
@@ -611,7 +622,7 @@ bool session::execute(const std::string& line) {
     if (words.size() != 1)
       error("init takes nothing");
     else
-      sim_.init(true);
+      sim_.init(true), initial_values();
   } else if (command == "show") {
     show(words);
   } else if (command == "watch" || command == "unwatch") {

@@ -48,6 +48,13 @@ std::vector<bus> circuit_buses(const signal_table& table, const std::string& map
   return buses;
 }
 
+std::string map_text(const run_options& options, bool& has_map) {
+  std::ostringstream unsaid;
+  name_map_read map = read_name_map(map_path_of(circuit_file_name(options)), unsaid);
+  has_map = map.state == name_map_read::whole;
+  return std::move(map.text);
+}
+
 std::vector<bus> circuit_buses(const signal_table& table, const run_options& options) {
   return circuit_buses(table, map_path_of(circuit_file_name(options)), options.buses, std::cerr);
 }
@@ -57,8 +64,8 @@ namespace {
 // The map's text, read again without a word: what it holds wrong was said
 // when its buses were read.
 std::string quiet_map_text(const run_options& options) {
-  std::ostringstream unsaid;
-  return read_name_map(map_path_of(circuit_file_name(options)), unsaid).text;
+  bool has_map = false;
+  return map_text(options, has_map);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ struct run_options;
 std::vector<bus> circuit_buses(const signal_table& table, const std::string& map_path, bool grouping,
                                std::ostream& warnings);
 
+// The text of the circuit's name map, "" with has_map false when it has
+// none (read as the buses are, without its warnings again).
+std::string map_text(const run_options& options, bool& has_map);
+
 // The buses of the circuit run_options name, with its map, as --no-buses
 // says; warnings on standard error.
 std::vector<bus> circuit_buses(const signal_table& table, const run_options& options);

@@ -37,6 +37,7 @@ std::string name_map_text(const subset_text& circuit) {
     bits[index] = ours;
   }
   for (const std::string& made : circuit.made) out += ".made " + made + "\n";
+  for (const std::string& r : circuit.uninitialised) out += ".uninit " + r + "\n";
   if (!circuit.clock.empty()) out += ".clock " + circuit.clock + "\n";
   for (const std::string& clock : circuit.clocks) out += ".clock " + clock + "\n";
   for (const std::string& base : order) {

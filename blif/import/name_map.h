@@ -7,6 +7,9 @@
 //                                 bus, "-" for a bit the circuit lacks;
 //                                 BASE[LO:HI] for a vector declared [0:7],
 //                                 whose most significant bit is BASE[LO]
+//   .uninit OURS                  a register the source gave no initial
+//                                 value (quillet-run --init x starts it
+//                                 unknown)
 //   .clock NAME                   the clock the importer took out, as the
 //                                 source named it; in a circuit imported
 //                                 --timed, an input that is a clock (one

@@ -122,20 +122,30 @@ class subset_builder {
 
   void give_initial_values() {
     std::vector<std::string> given;
+    // x: 0 in the circuit, the register marked unknown in the map.
+    const char value = options_.init == 'x' ? '0' : options_.init;
     for (const latch& l : c_.latches) {
       latch copy = l;
       if (copy.init != '0' && copy.init != '1') {
-        copy.init = options_.init;
+        copy.init = value;
         given.push_back(l.q);
       }
       latches_.push_back(copy);
     }
+    uninitialised_ = given;
     const bool one = given.size() == 1;
-    if (!given.empty())
+    if (given.empty()) return;
+    if (options_.init == 'x')
+      warnings_.push_back(file_ + ": " + std::to_string(given.size()) +
+                          (one ? " register has" : " registers have") +
+                          " no initial value of 0 or 1: 0 in the circuit, unknown with quillet-run --init x: " +
+                          few_names(given));
+    else
       warnings_.push_back(file_ + ": " + std::to_string(given.size()) +
                           (one ? " register has" : " registers have") + " no initial value of 0 or 1 and " +
-                          (one ? "starts" : "start") + " at " + std::string(1, options_.init) +
-                          ", the value of --init (0 unless given): " + few_names(given));
+                          (one ? "starts" : "start") + " at " + std::string(1, value) +
+                          ", the value of --init (0 unless given; quillet-run --init x starts " +
+                          (one ? "it" : "them") + " unknown): " + few_names(given));
   }
 
   std::vector<std::string> all_names() const {
@@ -175,6 +185,7 @@ class subset_builder {
     for (const std::string& n : all_names())
       if (generated_.count(n) != 0 && made.insert(n).second) result.made.push_back(names(n));
     for (const cover& k : buffers) result.made.push_back(k.names.back());
+    for (const std::string& n : uninitialised_) result.uninitialised.push_back(names(n));
     result.renamed = names.rewritten();
     result.warnings = warnings_;
     result.clock = clock_;
@@ -217,6 +228,7 @@ class subset_builder {
   std::vector<std::string> inputs_ = c_.inputs;
   std::vector<std::string> outputs_;
   std::vector<latch> latches_;
+  std::vector<std::string> uninitialised_;  // registers the source gave no initial value
   std::vector<std::string> warnings_;
 };
 

@@ -12,7 +12,9 @@
 #include "blif/import/flatten.h"
 
 struct subset_options {
-  char init = '0';  // for registers whose initial value is 2, 3 or missing
+  // For registers whose initial value is 2, 3 or missing: 0, 1, or x (0 in
+  // the circuit, the register marked in the map).
+  char init = '0';
 };
 
 struct subset_text {
@@ -26,6 +28,7 @@ struct subset_text {
   std::string clock;  // the clock taken out, as the source named it; empty for none
   // A circuit whose reaction is a step of time: its inputs that are clocks.
   std::vector<std::string> clocks;
+  std::vector<std::string> uninitialised;  // registers the source gave no initial value
 };
 
 // Throws import_error naming file and line for what it refuses.

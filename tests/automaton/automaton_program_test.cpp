@@ -276,6 +276,10 @@ TEST(ReactionProgram, DriverAgreesWithThePlainEvaluation) {
     const int ni = c.aut->nb_inputs();
     const std::size_t v = static_cast<std::size_t>(c.V());
     reaction_driver driver(*c.aut);
+    // Every third circuit carries its unknowns into the registers.
+    const bool carry = trial % 3 == 2;
+    driver.carry_unknowns(carry);
+    const slot_span registers = c.aut->layout().registers();
     std::vector<int> cur(v), next(v), inputs(static_cast<std::size_t>(ni));
     c.aut->etat_init(cur.data());
     auto plain = [&](std::vector<int>& from, std::vector<int>& to) {
@@ -305,6 +309,12 @@ TEST(ReactionProgram, DriverAgreesWithThePlainEvaluation) {
         c.dec->wood_associee()->nb_level = 0;
         c.aut->sort();
       }
+      if (event == 3 && registers.count > 0) {  // a register given a value, unknown among them
+        const int r = static_cast<int>(rng() % static_cast<unsigned>(registers.count));
+        const int value = random_value(rng);
+        cur[static_cast<std::size_t>(registers[r])] = value;
+        driver.set_register(r, value);
+      }
       // Now all inputs change, now only one, now none; in place or one by one.
       const unsigned changes = rng() % 4;
       int* in_place = rng() % 3 == 0 ? driver.inputs_for_writing() : nullptr;
@@ -319,16 +329,14 @@ TEST(ReactionProgram, DriverAgreesWithThePlainEvaluation) {
           driver.set_input(i, value);
       }
       const int result = plain(cur, next);
+      if (result != 1 && carry) c.aut->advance_registers(next.data());
       const bool computed = driver.react();
-      ASSERT_EQ(computed, result == 1);
+      ASSERT_EQ(computed, result == 1 || carry);
+      ASSERT_EQ(driver.last_met_unknown(), result != 1);
       ASSERT_EQ(std::vector<int>(driver.after_last_reaction(), driver.after_last_reaction() + v), next);
       ASSERT_EQ(std::vector<int>(driver.before_last_reaction(), driver.before_last_reaction() + v), cur);
-      if (result == 1) {
-        cur = next;
-        ++successes;
-      } else {
-        ++failures;
-      }
+      if (result == 1 || carry) cur = next;
+      ++(result == 1 ? successes : failures);
       ASSERT_EQ(std::vector<int>(driver.state(), driver.state() + v), cur);
     }
     if (c.aut->reaction_program() != nullptr)

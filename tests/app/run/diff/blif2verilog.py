@@ -106,9 +106,10 @@ def cover_expression(inputs, rows, ident):
     return "~(" + total + ")" if off else total
 
 
-def to_testbench(b, input_order, output_order, cycles, memory_file, random_inputs=False):
+def to_testbench(b, input_order, output_order, cycles, memory_file, random_inputs=False, unknown=()):
     """The bench; with random_inputs, the inputs come from $random every cycle
-    and the number of cycles from the plusarg +cycles=N (memory_file unused)."""
+    and the number of cycles from the plusarg +cycles=N (memory_file unused).
+    The registers named in unknown start at x instead of their value."""
     names = []
     ident = {}
 
@@ -137,6 +138,8 @@ def to_testbench(b, input_order, output_order, cycles, memory_file, random_input
         out.append("  reg [%d:0] vectors [0:%d];" % (width - 1, max(cycles - 1, 0)))
     for n in names:
         if n in inputs:
+            out.append("  reg %s;" % ident[n])
+        elif n in registers and n in unknown:
             out.append("  reg %s;" % ident[n])
         elif n in registers:
             out.append("  reg %s = 1'b%s;" % (ident[n], "1" if registers[n] == "1" else "0"))
