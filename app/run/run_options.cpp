@@ -33,6 +33,7 @@ enum option_code {
   random,
   seed,
   vcd,
+  vcd_signals,
   chrono,
   trace,
   show,
@@ -123,7 +124,19 @@ const described_option run_option_table[] = {
      "\".clock NAME\" line), else clk; when a signal recorded\n"
      "has that name, as many _ follow as make a new name.\n"
      "Each bus of those classes is one more wire, \"q [7:0]\",\n"
-     "its bits kept too."},
+     "its bits kept too. A circuit with a name map (see\n"
+     "\"buses\") is recorded in its design's names instead: only\n"
+     "the signals the design named (not those synthesis\n"
+     "invented, whose original names start with $), each bus\n"
+     "as one wire in place of its bits, in nested scopes after\n"
+     "the dots of hierarchical names (cpu.alu.y is y in scope\n"
+     "alu in scope cpu, inside the .model's scope)."},
+    {"vcd-signals", required_argument, vcd_signals, "--vcd-signals PATTERNS",
+     "records only the signals and buses matching the comma-\n"
+     "separated patterns, chosen as --show chooses them (a bus\n"
+     "whole, in place of its bits), in the VCD of --vcd and in\n"
+     "a session's \"vcd FILE\" that names no patterns. A pattern\n"
+     "that matches nothing is an error."},
     {"chrono", required_argument, chrono, "--chrono FILE",
      "writes the reaction log, in the format of quillet\n"
      "-chrono: a RESULT block per successful reaction."},
@@ -209,6 +222,10 @@ class run_option_reader {
     options_.circuit = operands_[0];
     if (!options_.show.empty() && options_.show.find_first_not_of(',') == std::string::npos)
       return "--show needs at least one pattern";
+    if (!options_.vcd_signals.empty() && options_.vcd_signals.find_first_not_of(',') == std::string::npos)
+      return "--vcd-signals needs at least one pattern";
+    if (!options_.vcd_signals.empty() && options_.vcd_file.empty() && !options_.interactive)
+      return "--vcd-signals goes with --vcd";
     if (options_.interactive && (vectors_given_ || options_.random || options_.list_signals))
       return "--interactive excludes --vectors, --random and --list-signals";
     if (options_.interactive && (!options_.chrono_file.empty() || options_.header))
@@ -260,6 +277,9 @@ class run_option_reader {
         break;
       case vcd:
         options_.vcd_file = value;
+        break;
+      case vcd_signals:
+        options_.vcd_signals = value;
         break;
       case chrono:
         options_.chrono_file = value;
@@ -366,9 +386,10 @@ usage:
               [--set NAME=VALUE]... [--hold NAME=VALUE:N]...
               [--show PATTERNS] [--header] [--radix hex|bin|dec] [--no-buses]
               [--stop-at-first-mismatch]
-              [--vcd FILE] [--chrono FILE] [--trace FILE] [--quiet]
-              [--unknown-as-2]
+              [--vcd FILE [--vcd-signals PATTERNS]] [--chrono FILE]
+              [--trace FILE] [--quiet] [--unknown-as-2]
   quillet-run CIRCUIT --interactive [--show PATTERNS] [--vcd FILE]
+              [--vcd-signals PATTERNS]
               [--radix hex|bin|dec] [--no-buses]
               [--stop-at-first-mismatch] [--trace FILE] [--quiet]
   quillet-run CIRCUIT --list-signals [PATTERN]

@@ -41,8 +41,11 @@ struct run_options {
   std::uint64_t seed = 1;
   std::vector<input_setting> settings;  // --set and --hold, in the order given
   std::string vcd_file;                 // empty: no waveform
-  std::string chrono_file;              // empty: no reaction log
-  std::string trace_file;               // empty: <circuit base>.log, as the window program does
+  // The comma-separated patterns of the signals a waveform records; empty:
+  // the default (the design's named signals, or every signal).
+  std::string vcd_signals;
+  std::string chrono_file;  // empty: no reaction log
+  std::string trace_file;   // empty: <circuit base>.log, as the window program does
 };
 
 // Parses the arguments after the program name. Returns an empty string on
