@@ -209,6 +209,31 @@ TEST_F(QuilletRunSession, ReactionsAndWaveformAreThoseOfTheBatchRun) {
   EXPECT_EQ(vcd_without_date("session.vcd"), vcd_without_date("batch.vcd"));
 }
 
+// The session starts watching the outputs as the file declares them
+// (its .outputs line), a bus as one word where its
+// first bit is declared, at most 20 columns; a line on standard error says
+// how many more there are and how to see them.
+TEST_F(QuilletRunSession, StartsWatchingTheOutputsAsDeclaredAScreenfulOfThem) {
+  std::string blif = ".model wide\n.inputs a\n.outputs zz d_1_ d_0_";
+  for (int i = 24; i >= 0; --i) blif += " s" + std::to_string(i);
+  blif += "\n.names a zz\n1 1\n.names a d_1_\n1 1\n.names a d_0_\n1 1\n";
+  for (int i = 24; i >= 0; --i) blif += ".names a s" + std::to_string(i) + "\n0 1\n";
+  blif += ".end\n";
+  write("wide.blif", blif);
+  std::string watched = "reaction 1: zz=1 d[1:0]=3";
+  for (int i = 24; i >= 7; --i) watched += " s" + std::to_string(i) + "=0";
+  const result r = session("set a=1\nstep\n", {}, "wide.blif");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, ".\n" + watched + "\n.\n.\n");
+  EXPECT_EQ(r.err,
+            "quillet-run: watching the first 20 of 27 outputs (a bus as one); 7 more: \"find PATTERN\" lists "
+            "names, \"watch PATTERN ...\" adds them\n");
+  // Fewer than a screenful: every output, bit by bit without buses.
+  const result bits = session("step\n", {"--no-buses"});
+  EXPECT_EQ(bits.out, "reaction 1: q0=0 q1=0 carry=0\n.\n.\n");
+  EXPECT_EQ(bits.err, "");
+}
+
 // A waveform started late keeps the reactions' times: reaction N at N ns,
 // which a viewer shows as N, the clock rising with each reaction, the
 // buses of the map beside the circuit recorded whole, in place of their bits. A viewer's own
