@@ -154,7 +154,8 @@ const described_option run_option_table[] = {
     {"interactive", no_argument, interactive, "--interactive",
      "a session of commands read from standard input, one per\n"
      "line (see \"session\" below); --show chooses the signals\n"
-     "watched at the start (the outputs otherwise), --vcd\n"
+     "watched at the start (otherwise the outputs as declared,\n"
+     "buses as words, 20 at most: see \"session\"), --vcd\n"
      "records from the start, --stop-at-first-mismatch ends\n"
      "each \"run FILE\" at its first mismatch."},
     {"unknown-as-2", no_argument, unknown_as_2, "--unknown-as-2",
@@ -436,7 +437,7 @@ a base (q and q[1:0]): each stands on its own. A pattern matching a bus's
 base (--show q or 'q*'), or its whole name (--show 'q[7:0]'), shows the
 bus, and not its bits again; its bits
 stay reachable by their own names (--show 'q_*'). The default columns
-(no --show) stay the outputs bit by bit. Expected values after '|' are
+(no --show) of a batch run stay the outputs bit by bit. Expected values after '|' are
 given bit by bit, a bus's bits high first, its missing bits left out.
 
 named vector files: a vector file whose first line is "@ NAME NAME ..."
@@ -499,6 +500,12 @@ for the watched signals; a reaction that cannot be computed keeps the state
 and its line ends with " # unknown: state kept" (explained on standard
 error the first time, see "state kept"). A bad command, name or
 value is answered with a line "error: ..." and changes nothing.
+Without --show, the session starts watching the outputs in the order of
+the circuit's .outputs line, a bus as one word where its first bit is
+declared, at most 20 columns and no more than the terminal's line holds;
+when some are left out, a line on standard error says how many and how to
+see them. "vcd FILE PATTERN ..." records only the signals and buses the
+patterns match, as --vcd-signals does.
 )";
 const char* const run_help_after_session_commands = R"(
 files: no output may be an input or another output, however it is

@@ -195,11 +195,10 @@ std::vector<recorded_signal> chosen_signals(const signal_table& table,
     const int width = static_cast<int>(column.slots.size());
     const bool in_hierarchy = !names.empty() && !is_invented_name(name);
     r.wire = in_hierarchy ? placed(name, range, width) : vcd_variable{{}, name, range, width};
-    if (!seen.insert(path_of(r.wire)).second) {
-      // The class prefix the heading gives a name of two classes.
-      r.wire.name.insert(0, column.heading.substr(0, column.heading.size() - column.name.size()));
-      if (!seen.insert(path_of(r.wire)).second) continue;
-    }
+    // The class prefix of a name an earlier class has too (r:q beside the
+    // output q), as the column's heading carries it.
+    r.wire.name.insert(0, column.heading.substr(0, column.heading.size() - column.name.size()));
+    if (!seen.insert(path_of(r.wire)).second) continue;
     signals.push_back(std::move(r));
   }
   return signals;

@@ -51,8 +51,8 @@ std::vector<recorded_signal> named_signals(const signal_table& table, const std:
 
 // The columns patterns chose, under their design names when names is not
 // empty (a signal without one under its own name, in the top scope); a
-// name met twice (the output q and the register q) takes its class
-// prefix ("r:q").
+// name that an earlier class has too takes its class prefix, as its
+// column's heading does (the register r:q beside the output q).
 std::vector<recorded_signal> chosen_signals(const signal_table& table,
                                             const std::vector<shown_column>& columns,
                                             const std::vector<std::string>& names);

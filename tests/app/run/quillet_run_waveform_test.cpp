@@ -153,6 +153,11 @@ TEST_F(QuilletRunWaveform, PatternsChooseWhatIsRecorded) {
     EXPECT_EQ(s.paths, c.paths);
     EXPECT_EQ(s.vector_paths, c.vector_paths);
   }
+  // A register driving the output of its name: both, told apart as the
+  // columns' headings tell them.
+  write("reg.blif", ".model reg\n.inputs a\n.outputs q\n.latch a q 0\n.end\n");
+  ASSERT_EQ(run({"reg.blif", "--quiet", "--random", "2", "--vcd", "r.vcd", "--vcd-signals", "q"}).status, 0);
+  EXPECT_EQ(recorded("r.vcd").paths, (std::vector<std::string>{"reg.clk", "reg.r:q", "reg.q"}));
   // A pattern matching nothing ends the run before anything is written.
   const result none = record("n.vcd", {"--vcd-signals", "busy,zz*"});
   EXPECT_EQ(none.status, 1);
