@@ -3,6 +3,5 @@
 #pragma once
 #include <string_view>
 
-// A name yosys or ABC made ($abc$..., $procmux$..., $flatten\u.$0\x) starts
-// with '$', at the top or at any level of the hierarchy ("u.$auto$12").
+// Whether yosys or ABC made the name: a '$' starts it or one of its levels ($abc$7$n1, u.$auto$12).
 bool is_invented_name(std::string_view original);

@@ -82,6 +82,12 @@ class session {
     } else {
       watch_outputs();
     }
+    if (!options.vcd_signals.empty()) {
+      // Refused at the start, as --show is, rather than at the first "vcd".
+      std::string unmatched;
+      waveform_signals(table, buses_, options, options.vcd_signals, unmatched);
+      if (!unmatched.empty()) run_failure("--vcd-signals: no signal matches " + unmatched);
+    }
     if (!options.vcd_file.empty()) {
       vcd({"vcd", options.vcd_file});
       if (!answer_.empty() && answer_.compare(0, 7, "error: ") == 0)

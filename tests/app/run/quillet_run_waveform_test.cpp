@@ -163,6 +163,17 @@ TEST_F(QuilletRunWaveform, PatternsChooseWhatIsRecorded) {
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "quillet-run: --vcd-signals: no signal matches zz*\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "n.vcd"));
+  // A session refuses it at the start, recording or not.
+  for (const std::vector<std::string>& start :
+       {std::vector<std::string>{"--vcd", "n.vcd"}, std::vector<std::string>{}}) {
+    std::vector<std::string> args = {"soc", "--interactive", "--quiet", "--vcd-signals", "zz*"};
+    args.insert(args.end(), start.begin(), start.end());
+    const result refused = run(args, "step\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "quillet-run: --vcd-signals: no signal matches zz*\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "n.vcd"));
 }
 
 TEST_F(QuilletRunWaveform, ChoosingAndNamingMakeTheFileSmaller) {
