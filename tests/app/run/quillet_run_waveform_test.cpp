@@ -213,4 +213,46 @@ TEST_F(QuilletRunWaveform, TheSessionRecordsWhatItsVcdCommandNames) {
   EXPECT_EQ(c.vector_paths, (std::vector<std::string>{"soc.count[2:0]"}));
 }
 
+// A design of three levels imported through yosys: its named registers in
+// the scopes of their instances at every depth, what yosys and ABC made left
+// out.
+TEST_F(QuilletRunWaveform, AnImportedHierarchyIsRecordedAsItsTree) {
+  if (std::system("command -v yosys >/dev/null") != 0) GTEST_SKIP() << "yosys is not installed";
+  write("hier.v",
+        "module leaf(input clk, input d, output reg q, output reg [1:0] n);\n"
+        "  always @(posedge clk) begin q <= d; n <= n + {1'b0, d}; end\n"
+        "endmodule\n"
+        "module mid(input clk, input [3:0] d, output [3:0] q, output [1:0] n);\n"
+        "  reg [3:0] r;\n"
+        "  always @(posedge clk) r <= r + d;\n"
+        "  leaf u_leaf(.clk(clk), .d(r[0] ^ r[3]), .q(q[0]), .n(n));\n"
+        "  assign q[3:1] = r[3:1];\n"
+        "endmodule\n"
+        "module top(input clk, input [3:0] d, output [3:0] q, output odd);\n"
+        "  wire [1:0] n;\n"
+        "  mid u_mid(.clk(clk), .d(d), .q(q), .n(n));\n"
+        "  assign odd = n[0];\n"
+        "endmodule\n");
+  const std::string import =
+      "cd '" + dir_.string() + "' && '" QUILLET_IMPORT_PATH "' hier.v -o hier.blif >import.txt 2>&1";
+  ASSERT_EQ(std::system(import.c_str()), 0) << read("import.txt");
+  ASSERT_EQ(run({"hier.blif", "--quiet", "--random", "8", "--vcd", "h.vcd"}).status, 0);
+  const vcd_file h = recorded("h.vcd");
+  ASSERT_EQ(h.error, "") << read("h.vcd");
+  EXPECT_NE(std::find(h.paths.begin(), h.paths.end(), "top.u_mid.u_leaf.q"), h.paths.end()) << read("h.vcd");
+  EXPECT_NE(std::find(h.vector_paths.begin(), h.vector_paths.end(), "top.q[3:0]"), h.vector_paths.end());
+  const std::string text = read("h.vcd");
+  for (const char* invented : {"_abc_", "_auto_", "$abc", "$auto"})
+    EXPECT_EQ(text.find(invented), std::string::npos) << invented << "\n" << text;
+  // The register a bus of the design, in its scope, chosen by that name.
+  ASSERT_EQ(
+      run({"hier.blif", "--quiet", "--random", "8", "--vcd", "r.vcd", "--vcd-signals", "u_mid.*"}).status, 0);
+  const vcd_file r = recorded("r.vcd");
+  ASSERT_EQ(r.error, "") << read("r.vcd");
+  EXPECT_EQ(r.paths.front(), "top.clk");
+  for (const std::string& path : r.paths)
+    EXPECT_TRUE(path == "top.clk" || path.rfind("top.u_mid.", 0) == 0) << path;
+  EXPECT_GE(r.paths.size() + r.vector_paths.size(), 2U) << read("r.vcd");
+}
+
 }  // namespace
