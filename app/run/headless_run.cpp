@@ -140,6 +140,17 @@ std::vector<shown_column> printed_columns(const signal_table& table, const std::
   return columns;
 }
 
+// The signals the waveform records; a pattern of --vcd-signals that matches
+// nothing ends the run.
+std::vector<recorded_signal> recorded_signals(const signal_table& table, const std::vector<bus>& buses,
+                                              const run_options& options) {
+  std::string unmatched;
+  std::vector<recorded_signal> signals =
+      waveform_signals(table, buses, options, options.vcd_signals, unmatched);
+  if (!unmatched.empty()) run_failure("--vcd-signals: no signal matches " + unmatched);
+  return signals;
+}
+
 // The optional output files of a batch run, created before the circuit is
 // read so that their temporaries go away if anything after them fails.
 struct run_outputs {
@@ -199,6 +210,7 @@ class batch_run {
                     !options.inits.empty() || options.reset_report || !options.coverage_file.empty()),
         buses_(buses_read_ ? circuit_buses(table, options) : std::vector<bus>{}),
         columns_(printed_columns(table, buses_, options)),
+        recorded_(waveform_on_ ? recorded_signals(table, buses_, options) : std::vector<recorded_signal>{}),
         column_slots_(first_slots(columns_)),
         signals_end_(signal_runs(columns_)),
         settings_(read_settings(table, buses_, options)),
@@ -282,6 +294,7 @@ class batch_run {
   bool buses_read_;
   std::vector<bus> buses_;
   const std::vector<shown_column> columns_;
+  const std::vector<recorded_signal> recorded_;  // in the waveform
   // Each column's first slot, in one array: a line reads them all. And
   // per column, where the columns of single signals that start there end.
   const std::vector<int> column_slots_;
@@ -365,8 +378,8 @@ class batch_run {
       out_ << header;
     }
     if (waveform_on_)
-      files_.vcd.begin(*circuit_.automaton, circuit_.model, waveform_clock(*circuit_.automaton, options_),
-                       std::string("quillet-run ") + quillet_version, buses_);
+      files_.vcd.begin(recorded_, circuit_.model, waveform_clock(*circuit_.automaton, options_),
+                       std::string("quillet-run ") + quillet_version);
     for (int i = 0; i < l_.outputs().count; ++i) output_names_.push_back(circuit_.automaton->outputs[i]);
   }
 

@@ -34,6 +34,7 @@ enum option_code {
   random,
   seed,
   vcd,
+  vcd_signals,
   chrono,
   trace,
   show,
@@ -169,7 +170,19 @@ const described_option run_option_table[] = {
      "\".clock NAME\" line), else clk; when a signal recorded\n"
      "has that name, as many _ follow as make a new name.\n"
      "Each bus of those classes is one more wire, \"q [7:0]\",\n"
-     "its bits kept too."},
+     "its bits kept too. A circuit with a name map (see\n"
+     "\"buses\") is recorded in its design's names instead: only\n"
+     "the signals the design named (not those synthesis\n"
+     "invented, whose original names start with $), each bus\n"
+     "as one wire in place of its bits, in nested scopes after\n"
+     "the dots of hierarchical names (cpu.alu.y is y in scope\n"
+     "alu in scope cpu, inside the .model's scope)."},
+    {"vcd-signals", required_argument, vcd_signals, "--vcd-signals PATTERNS",
+     "records only the signals and buses matching the comma-\n"
+     "separated patterns, chosen as --show chooses them (a bus\n"
+     "whole, in place of its bits), in the VCD of --vcd and in\n"
+     "a session's \"vcd FILE\" that names no patterns. A pattern\n"
+     "that matches nothing is an error."},
     {"chrono", required_argument, chrono, "--chrono FILE",
      "writes the reaction log, in the format of quillet\n"
      "-chrono: a RESULT block per successful reaction."},
@@ -192,7 +205,8 @@ const described_option run_option_table[] = {
     {"interactive", no_argument, interactive, "--interactive",
      "a session of commands read from standard input, one per\n"
      "line (see \"session\" below); --show chooses the signals\n"
-     "watched at the start (the outputs otherwise), --vcd\n"
+     "watched at the start (otherwise the outputs as declared,\n"
+     "buses as words, 20 at most: see \"session\"), --vcd\n"
      "records from the start, --stop-at-first-mismatch ends\n"
      "each \"run FILE\" at its first mismatch."},
     {"unknown-as-2", no_argument, unknown_as_2, "--unknown-as-2",
@@ -264,6 +278,10 @@ class run_option_reader {
     options_.circuit = operands_[0];
     if (!options_.show.empty() && options_.show.find_first_not_of(',') == std::string::npos)
       return "--show needs at least one pattern";
+    if (!options_.vcd_signals.empty() && options_.vcd_signals.find_first_not_of(',') == std::string::npos)
+      return "--vcd-signals needs at least one pattern";
+    if (!options_.vcd_signals.empty() && options_.vcd_file.empty() && !options_.interactive)
+      return "--vcd-signals goes with --vcd";
     if (options_.interactive && (vectors_given_ || options_.random || options_.list_signals))
       return "--interactive excludes --vectors, --random and --list-signals";
     if (options_.interactive && (!options_.chrono_file.empty() || options_.header))
@@ -323,6 +341,9 @@ class run_option_reader {
         break;
       case vcd:
         options_.vcd_file = value;
+        break;
+      case vcd_signals:
+        options_.vcd_signals = value;
         break;
       case chrono:
         options_.chrono_file = value;
@@ -468,9 +489,10 @@ usage:
               [--set NAME=VALUE]... [--hold NAME=VALUE:N]...
               [--show PATTERNS] [--header] [--radix hex|bin|dec|sdec] [--no-buses]
               [--stop-at-first-mismatch]
-              [--vcd FILE] [--chrono FILE] [--trace FILE] [--quiet]
-              [--verbose] [--unknown-as-2]
+              [--vcd FILE [--vcd-signals PATTERNS]] [--chrono FILE]
+              [--trace FILE] [--quiet] [--verbose] [--unknown-as-2]
   quillet-run CIRCUIT --interactive [--show PATTERNS] [--vcd FILE]
+              [--vcd-signals PATTERNS]
               [--radix hex|bin|dec|sdec] [--no-buses]
               [--stop-at-first-mismatch] [--trace FILE] [--quiet]
               [--verbose]
@@ -533,7 +555,7 @@ a base (q and q[1:0]): each stands on its own. A pattern matching a bus's
 base (--show q or 'q*'), or its whole name (--show 'q[7:0]'), shows the
 bus, and not its bits again; its bits
 stay reachable by their own names (--show 'q_*'). The default columns
-(no --show) stay the outputs bit by bit. Expected values after '|' are
+(no --show) of a batch run stay the outputs bit by bit. Expected values after '|' are
 given bit by bit, a bus's bits high first, its missing bits left out.
 
 named vector files: a vector file whose first line is "@ NAME NAME ..."
@@ -597,6 +619,12 @@ for the watched signals; a reaction that cannot be computed keeps the state
 and its line ends with " # unknown: state kept" (explained on standard
 error the first time, see "state kept"). A bad command, name or
 value is answered with a line "error: ..." and changes nothing.
+Without --show, the session starts watching the outputs in the order of
+the circuit's .outputs line, a bus as one word where its first bit is
+declared, at most 20 columns and no more than the terminal's line holds;
+when some are left out, a line on standard error says how many and how to
+see them. "vcd FILE PATTERN ..." records only the signals and buses the
+patterns match, as --vcd-signals does.
 )";
 const char* const run_help_after_session_commands = R"(
 files: no output may be an input or another output, however it is

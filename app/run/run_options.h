@@ -59,6 +59,9 @@ struct run_options {
   std::string reset_report_file;
   std::string coverage_file;  // --coverage FILE: toggle coverage; empty: none
   std::string vcd_file;       // empty: no waveform
+  // The comma-separated patterns of the signals a waveform records; empty:
+  // the default (the design's named signals, or every signal).
+  std::string vcd_signals;
   std::string chrono_file;    // empty: no reaction log
   std::string trace_file;     // empty: <circuit base>.log, as the window program does
 };

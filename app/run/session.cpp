@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/run/checked_circuit.h"
+#include "app/run/default_watch.h"
 #include "app/run/expected_values.h"
 #include "app/run/headless_run.h"
 #include "app/run/input_names.h"
@@ -93,7 +94,13 @@ class session {
       watched_ = shown_columns(table, buses_, split_patterns(options.show), unmatched);
       if (!unmatched.empty()) run_failure("--show: no signal matches " + shown_word(unmatched));
     } else {
-      watched_ = output_columns(table);
+      watch_outputs();
+    }
+    if (!options.vcd_signals.empty()) {
+      // Refused at the start, as --show is, rather than at the first "vcd".
+      std::string unmatched;
+      waveform_signals(table, buses_, options, options.vcd_signals, unmatched);
+      if (!unmatched.empty()) run_failure("--vcd-signals: no signal matches " + unmatched);
     }
     if (!options.vcd_file.empty()) {
       vcd({"vcd", options.vcd_file});
@@ -136,6 +143,9 @@ class session {
   std::string value_text(const shown_column& column, const int* values);
   // The class of a column's bits.
   signal_class class_of(const shown_column& column) const;
+  // Watches the outputs as they are declared, a screen's line of them, and
+  // says on standard error how many more there are.
+  void watch_outputs();
   // Watches one more column, each signal once.
   void add_watched(shown_column column);
   // One reaction with the inputs as they stand; printed unless quiet and
@@ -170,6 +180,9 @@ class session {
   void watch(const std::vector<std::string>& words, bool add);
   void find(const std::vector<std::string>& words);
   void vcd(const std::vector<std::string>& words);
+  // The patterns of "vcd FILE PATTERN ...", as one comma-separated list;
+  // without any, those of --vcd-signals.
+  std::string recording_patterns(const std::vector<std::string>& words) const;
   void run(const std::vector<std::string>& words);
   void set_radix(const std::vector<std::string>& words);
 
@@ -467,6 +480,15 @@ signal_class session::class_of(const shown_column& column) const {
   return signal_class::local;
 }
 
+void session::watch_outputs() {
+  constexpr std::size_t most_columns = 20;
+  default_watch start = default_watch_columns(table_, buses_, declared_outputs(circuit_file_name(options_)),
+                                              most_columns, output_terminal_width(), options_.bus_radix);
+  const std::string note = left_out_note(start);
+  watched_ = std::move(start.columns);
+  if (!note.empty()) std::cerr << "quillet-run: " << note << '\n' << std::flush;
+}
+
 void session::add_watched(shown_column column) {
   const auto same = [&](const shown_column& c) {
     return c.is_bus == column.is_bus && c.slots == column.slots;
@@ -515,7 +537,8 @@ std::vector<file_role> session::outputs() const {
 }
 
 void session::vcd(const std::vector<std::string>& words) {
-  if (words.size() != 2) return error("vcd needs a file name, or off");
+  if (words.size() < 2 || (words[1] == "off" && words.size() > 2))
+    return error("vcd needs a file name, or off");
   if (words[1] == "off") {
     if (!recording_) return error("no waveform is being recorded");
     return stop_recording(true);
@@ -527,16 +550,30 @@ void session::vcd(const std::vector<std::string>& words) {
   if (!clash.empty()) return error(clash);
   const output_target target = find_output_target(name);
   if (target.kind == output_target::refused) return error(target.error);
+  std::string unmatched;
+  const std::vector<recorded_signal> signals =
+      waveform_signals(table_, buses_, options_, recording_patterns(words), unmatched);
+  if (!unmatched.empty()) return error("no signal matches " + unmatched);
   // A recording under way is completed first: one file per "vcd FILE".
   if (recording_) stop_recording(true);
   auto next = std::make_unique<waveform>();
   const std::string failure = next->open(name);
   if (!failure.empty()) return error(failure);
-  next->begin(*circuit_.automaton, circuit_.model, waveform_clock(*circuit_.automaton, options_),
-              std::string("quillet-run ") + quillet_version, buses_);
+  next->begin(signals, circuit_.model, waveform_clock(*circuit_.automaton, options_),
+              std::string("quillet-run ") + quillet_version);
   recording_ = std::move(next);
   recording_name_ = name;
   answer_ += "recording " + name + "\n";
+}
+
+std::string session::recording_patterns(const std::vector<std::string>& words) const {
+  if (words.size() == 2) return options_.vcd_signals;
+  // The words after the file, each a name or a list of patterns, as
+  // "watch" takes them.
+  std::string patterns;
+  for (const std::string& word : patterns_of(std::vector<std::string>(words.begin() + 1, words.end())))
+    patterns += word + ',';
+  return patterns;
 }
 
 void session::run(const std::vector<std::string>& words) {

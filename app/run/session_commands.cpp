@@ -22,14 +22,13 @@ const std::vector<session_command>& session_commands() {
        true},
       {"watch", "PATTERN ...",
        "adds signals and buses to those printed after\neach step, after those already there (at the\n"
-       "start: --show's, or the outputs bit by bit)",
+       "start: --show's, or the outputs as declared, buses\nas words, 20 at most)",
        true},
       {"unwatch", "PATTERN ...", "removes signals and buses from those printed", true},
       {"find", "PATTERN", "the matching names and buses with their class,\nand how many", true},
-      {"vcd", "FILE | off",
-       "records a waveform from now on; the file is complete\nat \"vcd off\", at another \"vcd FILE\" and at "
-       "the end\n"
-       "of the session",
+      {"vcd", "FILE [PATTERN ...]",
+       "records a waveform from now on, only what the\npatterns match when given (else as --vcd-signals\n"
+       "says); the file is complete at \"vcd off\", at\nanother \"vcd FILE\" and at the end of the session",
        false},
       {"run", "FILE",
        "runs a vector file from the state as it stands,\nprinting the watched signals after each reaction "
@@ -56,6 +55,8 @@ std::string session_commands_text() {
   for (const auto& c : session_commands()) {
     std::string head = std::string("  ") + c.name;
     if (*c.usage != '\0') head += std::string(" ") + c.usage;
+    // A head that would push its text far right gets a line of its own.
+    if (head.size() > column) head += "\n" + std::string(column - 1, ' ');
     head.resize(std::max(head.size() + 1, column), ' ');
     text += head;
     for (const char* p = c.what; *p != '\0'; ++p) {

@@ -124,6 +124,8 @@ int first_bit(const bus& b) {
   return first;
 }
 
+}  // namespace
+
 shown_column bus_column(const signal_table& table, const bus& b) {
   shown_column c;
   const std::string bit_heading = heading_of(table, first_bit(b));
@@ -135,8 +137,6 @@ shown_column bus_column(const signal_table& table, const bus& b) {
   c.is_bus = true;
   return c;
 }
-
-}  // namespace
 
 bool bus_matches(const std::string& pattern, const bus& b) {
   if (is_pattern(pattern) ? fnmatch(pattern.c_str(), b.base.c_str(), 0) == 0 : pattern == b.base) return true;

@@ -45,6 +45,9 @@ struct shown_column {
 // that an output q0 and the register q0 read "q0" and "r:q0".
 std::string heading_of(const signal_table& table, int slot);
 
+// The column of a bus, headed by its name with its bits' class prefix.
+shown_column bus_column(const signal_table& table, const bus& b);
+
 // Whether the pattern names the bus: it matches the bus's base, or it is
 // the bus's whole name ("q[7:0]", which as a pattern would mean q7, q: or
 // q0).

@@ -3,8 +3,6 @@
 #include <ctime>
 #include <set>
 
-#include "app/run/signal_table.h"
-#include "automaton/b_automaton.h"
 #include "automaton/reaction_driver.h"
 
 namespace {
@@ -22,38 +20,20 @@ std::string date_text() {
 
 std::string waveform::open(const std::string& path) { return file_.open(path); }
 
-void waveform::begin(const b_automaton& a, const std::string& model, const std::string& clock,
-                     const std::string& version, const std::vector<bus>& buses) {
-  const state_layout l = a.layout();
-  std::vector<std::string> names;
-  // Names are distinct in a well-formed circuit; this only keeps a
-  // repeated one from being declared twice.
-  std::set<std::string> seen;
-  auto add = [&](const std::string& name, int slot, bool is_register) {
-    if (!seen.insert(name).second) return;
-    names.push_back(name);
-    wires_.push_back({slot, is_register});
-  };
-  for (int i = 0; i < l.inputs().count; ++i) add(a.inputs[i], l.inputs()[i], false);
-  for (int i = 0; i < l.outputs().count; ++i) add(a.outputs[i], l.outputs()[i], false);
-  for (int i = 0; i < l.registers().count; ++i) add(a.state_vars[i], l.registers()[i], true);
-  for (int i = 0; i < l.locals().count; ++i) add(a.locals[i], l.locals()[i], false);
-  // The buses in the same order of classes; a bus named as one of an
-  // earlier class is left out, as a repeated bit is.
-  std::vector<vcd_vector> vectors;
-  std::set<std::string> seen_buses;
-  for (const signal_class c :
-       {signal_class::input, signal_class::output, signal_class::register_, signal_class::local}) {
-    for (const bus& b : buses) {
-      if (b.group != static_cast<int>(c) || !seen_buses.insert(b.name()).second) continue;
-      vectors.push_back(
-          {b.base, "[" + std::to_string(b.high) + ":" + std::to_string(b.low) + "]", b.width()});
-      for (int slot : b.slots) wires_.push_back({slot, c == signal_class::register_});
-    }
+void waveform::begin(const std::vector<recorded_signal>& signals, const std::string& model,
+                     const std::string& clock, const std::string& version) {
+  std::vector<vcd_variable> variables;
+  variables.reserve(signals.size());
+  std::set<std::string> top_names;
+  wires_.clear();
+  for (const recorded_signal& r : signals) {
+    variables.push_back(r.wire);
+    if (r.wire.scopes.empty()) top_names.insert(r.wire.name);
+    for (int slot : r.slots) wires_.push_back({slot, r.is_register});
   }
   std::string clock_wire = clock;
-  while (!clock_wire.empty() && seen.count(clock_wire) != 0) clock_wire += '_';
-  vcd_.begin(file_.stream(), model, clock_wire, names, date_text(), version, vectors);
+  while (!clock_wire.empty() && top_names.count(clock_wire) != 0) clock_wire += '_';
+  vcd_.begin(file_.stream(), model, clock_wire, variables, date_text(), version);
   sample_.resize(wires_.size());
 }
 

@@ -1,7 +1,7 @@
 // A Value Change Dump being recorded: the file (written under a temporary
-// name and renamed when complete), the wires (a clock, then inputs,
-// outputs, registers, locals, each name once; then the buses of those
-// classes, each name once) and where each wire's value is read. Reaction N
+// name and renamed when complete), the wires (a clock, then the signals
+// recorded, as waveform_signals chooses them) and where each wire's value
+// is read. Reaction N
 // is written at the time of reaction N, whenever the recording started: its
 // inputs, the registers it started from, and the outputs and locals it
 // computed.
@@ -9,23 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "app/run/buses.h"
 #include "app/run/staged_file.h"
 #include "app/run/vcd_writer.h"
+#include "app/run/waveform_signals.h"
 
-class b_automaton;
 class reaction_driver;
 
 class waveform {
  public:
   // Creates the file's temporary; "" or the reason it cannot be.
   std::string open(const std::string& path);
-  // Writes the header: one scope named model. The clock wire is named
-  // clock, or when a signal recorded has that name, clock followed by as
-  // many '_' as it takes to be a name no signal recorded has. buses belong
-  // to the automaton's signals, their group being the class (signal_class).
-  void begin(const b_automaton& automaton, const std::string& model, const std::string& clock,
-             const std::string& version, const std::vector<bus>& buses = {});
+  // Writes the header: a top scope named model holding the signals. The
+  // clock wire is named clock, or when a signal of the top scope has that
+  // name, clock followed by as many '_' as it takes to be a name none has.
+  void begin(const std::vector<recorded_signal>& signals, const std::string& model, const std::string& clock,
+             const std::string& version);
   // Records the reaction the driver has just computed.
   void record(const reaction_driver& s);
   // A last step, at the time of the next reaction, with the registers the

@@ -80,12 +80,12 @@ TEST_F(QuilletRunSession, ScriptedSessionAnswersEveryLine) {
   // No reaction kept its state: nothing to explain.
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "reaction 1: carry=0 q0=0 q1=0\n.\n"
+            "reaction 1: q0=0 q1=0 carry=0\n.\n"
             ".\n"
-            "reaction 2: carry=0 q0=0 q1=0\nreaction 3: carry=0 q0=1 q1=0\n.\n"
+            "reaction 2: q0=0 q1=0 carry=0\nreaction 3: q0=1 q1=0 carry=0\n.\n"
             "register r0=0\nregister r1=1\ninput en=1\n.\n"
             "watching 5 signals\n.\n"
-            "reaction 6: carry=0 q0=0 q1=0 r0=1 r1=0\n.\n"
+            "reaction 6: q0=0 q1=0 carry=0 r0=1 r1=0\n.\n"
             "watching 3 signals\n.\n"
             "register r1\nnext-state n1\n2 signals\n.\n"
             "0 signals\n.\n"
@@ -209,9 +209,34 @@ TEST_F(QuilletRunSession, ReactionsAndWaveformAreThoseOfTheBatchRun) {
   EXPECT_EQ(vcd_without_date("session.vcd"), vcd_without_date("batch.vcd"));
 }
 
+// The session starts watching the outputs as the file declares them
+// (its .outputs line), a bus as one word where its
+// first bit is declared, at most 20 columns; a line on standard error says
+// how many more there are and how to see them.
+TEST_F(QuilletRunSession, StartsWatchingTheOutputsAsDeclaredAScreenfulOfThem) {
+  std::string blif = ".model wide\n.inputs a\n.outputs zz d_1_ d_0_";
+  for (int i = 24; i >= 0; --i) blif += " s" + std::to_string(i);
+  blif += "\n.names a zz\n1 1\n.names a d_1_\n1 1\n.names a d_0_\n1 1\n";
+  for (int i = 24; i >= 0; --i) blif += ".names a s" + std::to_string(i) + "\n0 1\n";
+  blif += ".end\n";
+  write("wide.blif", blif);
+  std::string watched = "reaction 1: zz=1 d[1:0]=3";
+  for (int i = 24; i >= 7; --i) watched += " s" + std::to_string(i) + "=0";
+  const result r = session("set a=1\nstep\n", {}, "wide.blif");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, ".\n" + watched + "\n.\n.\n");
+  EXPECT_EQ(r.err,
+            "quillet-run: watching the first 20 of 27 outputs (a bus as one); 7 more: \"find PATTERN\" lists "
+            "names, \"watch PATTERN ...\" adds them\n");
+  // Fewer than a screenful: every output, bit by bit without buses.
+  const result bits = session("step\n", {"--no-buses"});
+  EXPECT_EQ(bits.out, "reaction 1: q0=0 q1=0 carry=0\n.\n.\n");
+  EXPECT_EQ(bits.err, "");
+}
+
 // A waveform started late keeps the reactions' times: reaction N at N ns,
 // which a viewer shows as N, the clock rising with each reaction, the
-// buses of the map beside the circuit recorded whole. A viewer's own
+// buses of the map beside the circuit recorded whole, in place of their bits. A viewer's own
 // converter reads it as written.
 TEST_F(QuilletRunSession, WaveformStartedLateKeepsTheReactionTimes) {
   write("c.map", ".bus r[1:0] r1 r0\n.bus q[1:0] q1 q0\n");
@@ -225,15 +250,11 @@ TEST_F(QuilletRunSession, WaveformStartedLateKeepsTheReactionTimes) {
   // time of reaction 7; the counter is back at 0 after four counts.
   const std::vector<std::int64_t> times = {50, 55, 60, 65, 70};
   EXPECT_EQ(w.times, times);
-  std::string clk, r0, r1;
-  for (std::size_t k = 0; k < w.times.size(); ++k) {
-    clk += w.at(k, "clk");
-    r0 += w.at(k, "r0");
-    r1 += w.at(k, "r1");
-  }
+  std::string clk;
+  for (std::size_t k = 0; k < w.times.size(); ++k) clk += w.at(k, "clk");
   EXPECT_EQ(clk, "10101");
-  EXPECT_EQ(r0, "00110");
-  EXPECT_EQ(r1, "00001");
+  // With a map, a bus is recorded in place of its bits.
+  EXPECT_EQ(w.at(0, "r0"), '!');
   const std::vector<std::string> registers = {"00", "00", "01", "01", "10"};
   ASSERT_EQ(w.vector_names, (std::vector<std::string>{"q[1:0]", "r[1:0]"}));
   for (std::size_t k = 0; k < w.times.size(); ++k) EXPECT_EQ(w.vector_at(k, "r[1:0]"), registers[k]) << k;
@@ -303,10 +324,10 @@ TEST_F(QuilletRunSession, BusesAreOneValueInEveryCommand) {
   EXPECT_EQ(r.out,
             ".\n"
             "input d[2:0]=5\ninput ld=1\nregister q[2:0]=0\noutput q[2:0]=x\n.\n"
-            "reaction 1: q_0_=0 q_1_=0 q_2_=0 zero=1\n.\n"
+            "reaction 1: q[2:0]=0 zero=1\n.\n"
             "watching 3 signals\n.\n"
             ".\n"
-            "reaction 2: zero=0 r:q[2:0]=7 q[2:0]=5\n.\n"
+            "reaction 2: q[2:0]=5 zero=0 r:q[2:0]=7\n.\n"
             ".\n"
             "input d[2:0]=5\nregister q_1_=1\noutput q_1_=0\n.\n"
             "watching 3 signals\n.\n"
@@ -488,7 +509,7 @@ TEST_F(QuilletRunSession, RefusedStartsAndFiles) {
             "error: vcd c.map and the name map c.map are the same file\n.\n"
             "error: vcd ./c.log and --trace c.log are the same file\n.\n"
             "error: cannot write .: it is a folder\n.\n"
-            "reaction 1: carry=0 q0=0 q1=0\n.\n.\n");
+            "reaction 1: q0=0 q1=0 carry=0\n.\n.\n");
   EXPECT_EQ(session("", {"--show", "nothing*"}).err, "quillet-run: --show: no signal matches nothing*\n");
   const result header = session("", {"--header"});
   EXPECT_EQ(header.status, 1);
@@ -565,7 +586,7 @@ TEST_F(QuilletRunSession, ASignalEndsTheSessionWithItsWaveformComplete) {
     ASSERT_EQ(std::system(script.c_str()), 0);
     EXPECT_EQ(read("status.txt"), std::to_string(128 + c.sig) + "\n");
     const result r{0, read("out.txt"), read("err.txt")};
-    const std::string answered = "recording rec.vcd\n.\n.\nreaction 2: carry=0 q0=1 q1=0\n.\n";
+    const std::string answered = "recording rec.vcd\n.\n.\nreaction 2: q0=1 q1=0 carry=0\n.\n";
     EXPECT_EQ(r.out.substr(0, answered.size()), answered) << r.out;
     if (c.during_step) {
       EXPECT_NE(r.out.find("interrupted after "), std::string::npos) << r.out;

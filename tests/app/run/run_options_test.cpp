@@ -32,6 +32,9 @@ TEST(RunOptions, AcceptsEveryOptionInBothForms) {
   EXPECT_EQ(parse_ok({"c"}).seed, 1U);
   EXPECT_TRUE(parse_ok({"c", "--list-signals"}).list_signals);
   EXPECT_EQ(parse_ok({"c", "--random", "0"}).random_reactions, 0);
+  EXPECT_EQ(parse_ok({"c", "--vcd", "w.vcd", "--vcd-signals=cpu.*,q"}).vcd_signals, "cpu.*,q");
+  // A session may record later, with "vcd FILE".
+  EXPECT_EQ(parse_ok({"c", "--interactive", "--vcd-signals", "q"}).vcd_signals, "q");
 }
 
 TEST(RunOptions, ChoosingWhatIsPrintedAndAListingPattern) {
@@ -125,6 +128,8 @@ TEST(RunOptions, RefusesBadCommandLines) {
       {{"c", "--vec", "v"}, "unknown option --vec"},
       {{"c", "--header=1"}, "unknown option --header=1"},
       {{"c", "--show", ",,"}, "--show needs at least one pattern"},
+      {{"c", "--vcd", "w.vcd", "--vcd-signals", ","}, "--vcd-signals needs at least one pattern"},
+      {{"c", "--random", "3", "--vcd-signals", "q*"}, "--vcd-signals goes with --vcd"},
       {{"c", "--radix", "oct"}, "--radix needs hex, bin, dec or sdec, not oct"},
       {{"c", "--radix"}, "option --radix needs a value"},
       {{"c", "--interactive", "--random", "3"},

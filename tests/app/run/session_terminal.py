@@ -29,9 +29,9 @@ CTRL_A, BACKSPACE, UP, TAB, CTRL_C, CTRL_D = "\x01", "\x7f", "\x1b[A", "\t", "\x
 STEPS = [
     ("", "quillet-run [1]> "),
     ("et en=1" + CTRL_A + "s\r", "quillet-run [1]> "),   # "set en=1"
-    ("step 2x" + BACKSPACE + "\r", "reaction 2: carry=0 q0=1 q1=0"),
+    ("step 2x" + BACKSPACE + "\r", "reaction 2: count[1:0]=1 carry=0"),  # the outputs as declared, a bus as one
     ("", "quillet-run [3]> "),
-    (UP + "\r", "reaction 4: carry=1 q0=1 q1=1"),           # "step 2" again
+    (UP + "\r", "reaction 4: count[1:0]=3 carry=1"),  # "step 2" again
     ("", "quillet-run [5]> "),
     ("sh" + TAB, "ow"),
     ("car" + TAB, "ry"),

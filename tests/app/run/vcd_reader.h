@@ -13,7 +13,10 @@
 
 struct vcd_file {
   std::string date, version, comment, timescale, scope;
-  std::vector<std::string> names;         // in declaration order
+  std::vector<std::string> names;  // in declaration order
+  // Each wire's scopes and name, joined by dots, from the top scope on:
+  // "m.cpu.alu.y", and for a vector "m.cpu.q[7:0]".
+  std::vector<std::string> paths, vector_paths;
   std::map<std::string, std::size_t> id;  // identifier code -> wire
   std::vector<std::int64_t> times;
   // values[k][w]: wire w after time step k ('0', '1', 'x'; '?' before any).
@@ -65,6 +68,12 @@ inline vcd_file read_vcd(std::istream& in) {
   };
   bool definitions_done = false;
   int depth = 0;
+  std::vector<std::string> scopes;
+  const auto path = [&](const std::string& name) {
+    std::string p;
+    for (const std::string& s : scopes) p += s + '.';
+    return p + name;
+  };
   while (i < tokens.size() && !definitions_done) {
     const std::string& t = tokens[i];
     if (t == "$date") {
@@ -79,10 +88,12 @@ inline vcd_file read_vcd(std::istream& in) {
       if (i + 3 >= tokens.size() || tokens[i + 1] != "module" || tokens[i + 3] != "$end")
         return fail("bad $scope");
       if (depth++ == 0) f.scope = tokens[i + 2];
+      scopes.push_back(tokens[i + 2]);
       i += 4;
     } else if (t == "$upscope") {
       if (i + 1 >= tokens.size() || tokens[i + 1] != "$end" || depth == 0) return fail("bad $upscope");
       --depth;
+      scopes.pop_back();
       i += 2;
     } else if (t == "$var" && i + 6 < tokens.size() && tokens[i + 5].front() == '[' &&
                tokens[i + 6] == "$end") {
@@ -94,6 +105,7 @@ inline vcd_file read_vcd(std::istream& in) {
       if (f.id.count(tokens[i + 3]) != 0 || !f.vector_id.emplace(tokens[i + 3], f.vector_names.size()).second)
         return fail("repeated identifier");
       f.vector_names.push_back(tokens[i + 4] + tokens[i + 5]);
+      f.vector_paths.push_back(path(tokens[i + 4] + tokens[i + 5]));
       f.vector_widths.push_back(width);
       i += 7;
     } else if (t == "$var") {
@@ -104,6 +116,7 @@ inline vcd_file read_vcd(std::istream& in) {
       if (f.vector_id.count(tokens[i + 3]) != 0) return fail("repeated identifier");
       if (!f.id.emplace(tokens[i + 3], f.names.size()).second) return fail("repeated identifier");
       f.names.push_back(tokens[i + 4]);
+      f.paths.push_back(path(tokens[i + 4]));
       i += 6;
     } else if (t == "$enddefinitions") {
       if (i + 1 >= tokens.size() || tokens[i + 1] != "$end" || depth != 0) return fail("bad $enddefinitions");

@@ -67,6 +67,37 @@ TEST(VcdWriter, VectorsFollowTheBitsAndChangeAsAWhole) {
       << text;
 }
 
+TEST(VcdWriter, WiresGivenApartInOneScopeAreDeclaredTogether) {
+  std::ostringstream out;
+  vcd_writer vcd;
+  // Value order: a, cpu.x, y, cpu.alu.q[1:0], cpu.z.
+  vcd.begin(out, "top", "clk",
+            {{{}, "a", "", 1},
+             {{"cpu"}, "x", "", 1},
+             {{}, "y", "", 1},
+             {{"cpu", "alu"}, "q", "[1:0]", 2},
+             {{"cpu"}, "z", "", 1}},
+            "d", "v");
+  const int s0[] = {1, 0, 1, 1, 0, 2};
+  vcd.step(0, s0);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("$scope module top $end\n$var wire 1 ! clk $end\n$var wire 1 \" a $end\n"
+                      "$scope module cpu $end\n$var wire 1 # x $end\n"
+                      "$scope module alu $end\n$var wire 2 % q [1:0] $end\n$upscope $end\n"
+                      "$var wire 1 & z $end\n$upscope $end\n"
+                      "$var wire 1 $ y $end\n$upscope $end\n$enddefinitions $end\n"),
+            std::string::npos)
+      << text;
+  std::istringstream in(text);
+  const vcd_file f = read_vcd(in);
+  ASSERT_EQ(f.error, "");
+  EXPECT_EQ(f.paths, (std::vector<std::string>{"top.clk", "top.a", "top.cpu.x", "top.cpu.z", "top.y"}));
+  EXPECT_EQ(f.vector_paths, (std::vector<std::string>{"top.cpu.alu.q[1:0]"}));
+  EXPECT_EQ(f.at(0, "x"), '0');
+  EXPECT_EQ(f.at(0, "z"), 'x');
+  EXPECT_EQ(f.vector_at(0, "q[1:0]"), "10");
+}
+
 TEST(VcdWriter, IdentifiersAreDistinctPrintableCodes) {
   EXPECT_EQ(vcd_identifier(0), "!");
   EXPECT_EQ(vcd_identifier(93), "~");

@@ -127,12 +127,13 @@ def compare_cycles(expected, got, outputs, vectors, who):
 
 def check_session(quillet_run, circuit, inputs, vectors, expected, outputs, work):
     """The same cycles through quillet-run's interactive session: every
-    input set by name, one step each; the outputs are watched from the
-    start, in output order."""
+    input set by name, one step each; the outputs watched from the start
+    bit by bit, read by their names (an output that an input names too is
+    headed o:NAME)."""
     script = "".join(("set %s\n" % " ".join("%s=%s" % (n, v) for n, v in zip(inputs, vec)) if inputs else "")
                      + "step\n" for vec in vectors)
-    r = subprocess.run([quillet_run, circuit, "--interactive", "--quiet", "--trace",
-                        os.path.join(work, "trace.log")], input=script, stdout=subprocess.PIPE,
+    r = subprocess.run([quillet_run, circuit, "--interactive", "--quiet", "--no-buses", "--show", ",".join(outputs),
+                        "--trace", os.path.join(work, "trace.log")], input=script, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, text=True)
     if r.returncode != 0:
         return "the session failed (%d): %s" % (r.returncode, r.stderr[-2000:])
@@ -141,8 +142,8 @@ def check_session(quillet_run, circuit, inputs, vectors, expected, outputs, work
         if line.startswith("error:"):
             return "the session answered " + line
         if line.startswith("reaction "):
-            words = line.split(" # ")[0].split(" ")[2:]
-            got.append("".join(w.rsplit("=", 1)[1] for w in words))
+            values = dict(w.rsplit("=", 1) for w in line.split(" # ")[0].split(" ")[2:])
+            got.append("".join(values.get("o:" + n, values.get(n, "?")) for n in outputs))
     return compare_cycles(expected, got, outputs, vectors, "the session")
 
 
