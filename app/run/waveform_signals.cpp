@@ -1,6 +1,5 @@
 #include "app/run/waveform_signals.h"
 
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -9,6 +8,7 @@
 #include "app/run/checked_circuit.h"
 #include "app/run/invented_names.h"
 #include "app/run/run_options.h"
+#include "app/run/shown_columns.h"
 #include "app/run/signal_table.h"
 
 std::vector<std::string> design_names(const signal_table& table, std::string_view map_text) {
@@ -207,11 +207,9 @@ std::vector<recorded_signal> chosen_signals(const signal_table& table,
 std::vector<recorded_signal> waveform_signals(const signal_table& table, const std::vector<bus>& buses,
                                               const run_options& options, const std::string& patterns,
                                               std::string& unmatched) {
-  std::ifstream map(map_path_of(circuit_file_name(options)));
-  std::ostringstream text;
-  if (map) text << map.rdbuf();
-  const bool named = map && !map.bad();
-  const std::vector<std::string> names = named ? design_names(table, text.str()) : std::vector<std::string>{};
+  bool named = false;
+  const std::string text = map_text(options, named);
+  const std::vector<std::string> names = named ? design_names(table, text) : std::vector<std::string>{};
   if (!patterns.empty()) {
     const std::vector<shown_column> columns =
         shown_columns(table, buses, split_patterns(patterns), unmatched);
