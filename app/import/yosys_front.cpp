@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/import/design_wires.h"
 #include "blif/import/few_names.h"
 #include "util/stop_registry.h"
 
@@ -290,7 +291,7 @@ std::string check_yosys_request(const yosys_request& request) {
 
 std::string yosys_script(const yosys_request& request, const std::string& netlist,
                          const std::string& async_list, const std::string& register_names,
-                         const std::string& wires) {
+                         const std::string& wires, const std::string& names_json) {
   std::string s =
       "hierarchy -check " + (request.top.empty() ? std::string("-auto-top") : "-top " + request.top);
   for (const auto& [name, value] : request.params) s += " -chparam " + name + " " + value;
@@ -307,7 +308,10 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
   s += "; select c:$auto$async2sync* %x:+[Y]; write_rtlil -selected " + register_names + "; select -clear";
   // Registers as .latch lines with their initial values, LUTs, and no name
   // or buffer that only repeats another.
-  s += "; synth; dffunmap; abc -lut 4; opt_clean -purge; write_blif " + netlist;
+  s += "; synth; dffunmap; abc -lut 4";
+  // Every name of every net, before the purge keeps one.
+  if (!names_json.empty()) s += "; " + design_wires_steps(names_json);
+  s += "; opt_clean -purge; write_blif " + netlist;
   // The wires alone, for the direction of their declarations ([0:7]).
   s += "; select w:*; write_rtlil -selected " + wires + "; select -clear";
   return s;
@@ -418,9 +422,11 @@ std::string before_abc(const std::string& name) {
 // Renames, in the BLIF text, the signals named in names (as they were
 // before ABC) to their readable name, or to name_reg... when the readable
 // name is taken (the wire is an output of its own); a signal whose names
-// are both taken keeps its own.
-void name_registers(std::string& blif, const std::vector<std::pair<std::string, std::string>>& names) {
-  if (names.empty()) return;
+// are both taken keeps its own. Returns what it renamed: the netlist's
+// name -> ours.
+std::map<std::string, std::string> name_registers(std::string& blif,
+                                                  const std::vector<std::pair<std::string, std::string>>& names) {
+  if (names.empty()) return {};
   const std::map<std::string, std::string> readable(names.begin(), names.end());
   std::set<std::string> taken;
   std::vector<std::string> lines;
@@ -444,7 +450,7 @@ void name_registers(std::string& blif, const std::vector<std::pair<std::string, 
     }
     if (taken.count(chosen) == 0 && given.insert(chosen).second) renamed[name] = chosen;
   }
-  if (renamed.empty()) return;
+  if (renamed.empty()) return renamed;
   std::string out;
   out.reserve(blif.size());
   for (const std::string& line : lines) {
@@ -459,6 +465,29 @@ void name_registers(std::string& blif, const std::vector<std::pair<std::string, 
     out += '\n';
   }
   blif = std::move(out);
+  return renamed;
+}
+
+// The design's wires from yosys's JSON, with the registers name_registers
+// renamed added under their new names (as names of no wire of the
+// design's), so that the netlist's every name leads to its net.
+design_nets named_wires(const std::string& json, const std::map<std::string, std::string>& renamed) {
+  std::ifstream in(json);
+  if (!in) return {};
+  design_nets design = read_design_wires(in);
+  std::map<std::string, long> net_of;
+  for (const design_wire& w : design.wires)
+    for (std::size_t k = 0; k < w.bits.size(); ++k) net_of.emplace(w.bit_name(k), w.bits[k]);
+  for (const auto& [netlist, ours] : renamed) {
+    const auto net = net_of.find(netlist);
+    if (net == net_of.end()) continue;
+    design_wire w;
+    w.name = ours;
+    w.invented = true;
+    w.bits = {net->second};
+    design.wires.push_back(std::move(w));
+  }
+  return design;
 }
 
 // yosys's arguments before the script: the defines, then how the files are
@@ -499,6 +528,7 @@ yosys_netlist run_yosys(const yosys_request& request) {
   const std::string async_list = folder.file("asynchronous.txt");
   const std::string register_names = folder.file("registers.il");
   const std::string wires = folder.file("wires.il");
+  const std::string names_json = folder.file("names.json");
   if (!is_plain_path(netlist)) throw yosys_error("the temporary folder's name is not plain: " + netlist);
   yosys_netlist result;
   yosys_request chosen = request;
@@ -513,7 +543,7 @@ yosys_netlist run_yosys(const yosys_request& request) {
   std::vector<std::string> args = yosys_arguments(chosen);
   if (chosen.script.empty()) {
     args.push_back("-p");
-    args.push_back(yosys_script(chosen, netlist, async_list, register_names, wires));
+    args.push_back(yosys_script(chosen, netlist, async_list, register_names, wires, names_json));
   } else {
     args.push_back("-s");
     args.push_back(chosen.script);
@@ -528,7 +558,14 @@ yosys_netlist run_yosys(const yosys_request& request) {
   result.blif = read_whole(netlist);
   if (result.blif.empty()) throw yosys_error("yosys wrote no netlist: no circuit");
   std::ifstream pairs(register_names);
-  name_registers(result.blif, read_register_names(pairs));
+  const std::map<std::string, std::string> renamed = name_registers(result.blif, read_register_names(pairs));
+  if (chosen.script.empty()) {
+    try {
+      result.design = named_wires(names_json, renamed);
+    } catch (const std::runtime_error& e) {
+      throw yosys_error(e.what());
+    }
+  }
   // "wire width 8 upto input 3 \a": a declared [0:7].
   std::istringstream declared(read_whole(wires));
   for (std::string line; std::getline(declared, line);) {

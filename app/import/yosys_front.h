@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "blif/import/design_nets.h"
+
 struct yosys_request {
   std::vector<std::string> files;                           // .v and .sv, read in this order
   std::string top;                                          // the top module; empty: choose_top's
@@ -29,6 +31,7 @@ struct yosys_netlist {
   // feed (name_reg when that name is taken), not by yosys's made-up name.
   std::string top_note;                // the top module chosen among several, and the others; empty when none
   std::vector<std::string> ascending;  // wires declared from low to high ([0:7])
+  design_nets design;                  // every named wire; none with a script of the user's
 };
 
 // Which module instantiates which, as read before elaboration (default
@@ -69,11 +72,12 @@ std::string check_yosys_request(const yosys_request& request);
 
 // Our script: netlist is where the BLIF goes, async_list where the names of
 // the registers with asynchronous controls go, register_names where the
-// wires async2sync made go, with the readable wires they feed (all our own
+// wires async2sync made go, with the readable wires they feed, names_json
+// where every named wire goes with its nets (none when empty) (all our own
 // paths).
 std::string yosys_script(const yosys_request& request, const std::string& netlist,
                          const std::string& async_list, const std::string& register_names,
-                         const std::string& wires);
+                         const std::string& wires, const std::string& names_json = "");
 
 // From the RTLIL text of async2sync's multiplexers: (the bit of a register's
 // new wire, the bit of the readable wire it feeds), as write_blif names

@@ -5,7 +5,17 @@
 #include <map>
 #include <unordered_map>
 
-std::string bus::name() const { return base + "[" + std::to_string(high) + ":" + std::to_string(low) + "]"; }
+#include "blif/import/invented_names.h"
+
+std::string bus::name() const {
+  return single ? base : base + "[" + std::to_string(high) + ":" + std::to_string(low) + "]";
+}
+
+bool bus::bit_at(long index, int& slot) const {
+  if (single || index > std::max(high, low) || index < std::min(high, low)) return false;
+  slot = slots[static_cast<std::size_t>(high >= low ? high - index : index - high)];
+  return true;
+}
 
 namespace {
 
@@ -59,20 +69,103 @@ bool read_range(std::string_view word, std::string& base, long& high, long& low)
 
 }  // namespace
 
-std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signals,
-                                std::vector<std::string>& bad_lines) {
+namespace {
+
+// The buses one map line makes from its bits (each "-", "0", "1" or
+// names separated by ','), as buses_from_map says.
+class bus_maker {
+ public:
+  explicit bus_maker(const bus_signals& signals) : signals_(signals) {
+    for (std::size_t slot = 0; slot < signals.names.size(); ++slot)
+      slots_of_[signals.names[slot]].push_back(static_cast<int>(slot));
+  }
+
+  void add(const bus& shape, const std::vector<std::string_view>& bits, std::vector<bus>& buses) const {
+    // One bus per group that holds any bit, in the order the groups first
+    // appear among the bits.
+    std::vector<std::pair<int, int>> groups;  // (group, its timing)
+    for (std::string_view bit : bits)
+      for_each_name(bit, [&](int slot) {
+        const int g = signals_.groups[static_cast<std::size_t>(slot)];
+        if (std::none_of(groups.begin(), groups.end(), [g](const auto& known) { return known.first == g; }))
+          groups.emplace_back(g, timing(slot));
+      });
+    const std::size_t first = buses.size();
+    for (const auto& [g, g_timing] : groups) {
+      bus b = shape;
+      b.group = g;
+      b.slots.clear();
+      for (std::string_view bit : bits) b.slots.push_back(slot_in(bit, g, g_timing));
+      const bool again = std::any_of(buses.begin() + static_cast<std::ptrdiff_t>(first), buses.end(),
+                                     [&](const bus& other) { return other.slots == b.slots; });
+      if (!again) buses.push_back(std::move(b));
+    }
+  }
+
+ private:
+  template <class visit>
+  void for_each_name(std::string_view bit, visit v) const {
+    if (bit == "-" || bit == "0" || bit == "1") return;
+    std::size_t start = 0;
+    while (start <= bit.size()) {
+      const std::size_t end = std::min(bit.find(',', start), bit.size());
+      const auto it = slots_of_.find(bit.substr(start, end - start));
+      if (it != slots_of_.end())
+        for (int slot : it->second) v(slot);
+      start = end + 1;
+    }
+  }
+
+  int timing(int slot) const {
+    return signals_.timings.empty() ? signals_.groups[static_cast<std::size_t>(slot)]
+                                    : signals_.timings[static_cast<std::size_t>(slot)];
+  }
+
+  // The bit's slot in group g: its first name of the group, else its first
+  // of the group's timing.
+  int slot_in(std::string_view bit, int g, int group_timing) const {
+    if (bit == "0") return constant_0;
+    if (bit == "1") return constant_1;
+    int own = missing_bit, timed = missing_bit;
+    for_each_name(bit, [&](int slot) {
+      if (own == missing_bit && signals_.groups[static_cast<std::size_t>(slot)] == g) own = slot;
+      if (timed == missing_bit && timing(slot) == group_timing) timed = slot;
+    });
+    return own != missing_bit ? own : timed;
+  }
+
+  const bus_signals& signals_;
   // Name to slots: a name may stand in several classes.
-  std::unordered_map<std::string_view, std::vector<int>> slots_of;
-  for (std::size_t slot = 0; slot < signals.names.size(); ++slot)
-    slots_of[signals.names[slot]].push_back(static_cast<int>(slot));
+  std::unordered_map<std::string_view, std::vector<int>> slots_of_;
+};
+
+}  // namespace
+
+std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signals,
+                                std::vector<std::string>& bad_lines, std::vector<std::string>* unsignalled) {
+  const bus_maker maker(signals);
   std::vector<bus> buses;
+  // (name, bit) of the one-bit names, made into buses after the vectors so
+  // that a vector's bit is found as such first.
+  std::vector<std::pair<std::string_view, std::string_view>> singles;
   std::size_t start = 0;
   for (int line_number = 1; start < text.size(); ++line_number) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::vector<std::string_view> words = words_of(text.substr(start, end - start));
     start = end + 1;
-    if (words.empty() || words[0] != ".bus") continue;
+    if (words.empty() || words[0][0] == '#') continue;
+    if (words[0] == ".alias" && words.size() == 3) {
+      if (!is_invented_name(words[1])) singles.emplace_back(words[1], words[2]);
+      continue;
+    }
+    // "OURS ORIGINAL": the original name of a renamed signal, unless it is
+    // a bit of a vector (found through the vector) or a tool's own.
+    if (words[0][0] != '.' && words.size() == 2) {
+      if (words[1].back() != ']' && !is_invented_name(words[1])) singles.emplace_back(words[1], words[0]);
+      continue;
+    }
+    if (words[0] != ".bus") continue;
     bus shape;
     if (words.size() < 2 || !read_range(words[1], shape.base, shape.high, shape.low)) {
       bad_lines.push_back(std::to_string(line_number) + ": a .bus line needs BASE[HI:LO]");
@@ -85,29 +178,22 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
                           std::string(words[1]) + " has " + std::to_string(width));
       continue;
     }
-    // One bus per group that holds any bit, in the order the groups first
-    // appear among the bits.
-    std::vector<int> groups;
-    for (std::size_t b = 0; b < width; ++b) {
-      const auto it = slots_of.find(words[b + 2]);
-      if (it == slots_of.end()) continue;
-      for (int slot : it->second) {
-        const int g = signals.groups[static_cast<std::size_t>(slot)];
-        if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
-      }
-    }
-    for (int g : groups) {
-      bus b = shape;
-      b.group = g;
-      b.slots.assign(width, -1);
-      for (std::size_t i = 0; i < width; ++i) {
-        const auto it = slots_of.find(words[i + 2]);
-        if (it == slots_of.end()) continue;
-        for (int slot : it->second)
-          if (signals.groups[static_cast<std::size_t>(slot)] == g) b.slots[i] = slot;
-      }
-      buses.push_back(std::move(b));
-    }
+    if (is_invented_name(shape.base)) continue;
+    const std::vector<std::string_view> bits(words.begin() + 2, words.end());
+    if (unsignalled != nullptr)
+      for (std::size_t i = 0; i < width; ++i)
+        if (bits[i] == "-")
+          unsignalled->push_back(shape.base + "[" +
+                                 std::to_string(shape.high >= shape.low ? shape.high - long(i)
+                                                                        : shape.high + long(i)) +
+                                 "]");
+    maker.add(shape, bits, buses);
+  }
+  for (const auto& [name, bit] : singles) {
+    bus shape;
+    shape.base = std::string(name);
+    shape.single = true;
+    maker.add(shape, {bit}, buses);
   }
   return buses;
 }
@@ -133,7 +219,7 @@ std::vector<bus> buses_from_names(const bus_signals& signals) {
   for (std::size_t slot = 0; slot < signals.names.size(); ++slot) {
     std::string_view base;
     long index = 0;
-    if (!underscore_bit(signals.names[slot], base, index)) continue;
+    if (!underscore_bit(signals.names[slot], base, index) || is_invented_name(base)) continue;
     const auto it = found.try_emplace({signals.groups[slot], base}, bits{static_cast<int>(slot), {}}).first;
     it->second.slot_at.emplace(index, static_cast<int>(slot));
   }

@@ -324,7 +324,7 @@ class batch_run {
       }
       if (c != 0) line_.push_back(' ');
       bus_bits_.clear();
-      for (int slot : column.slots) bus_bits_.push_back(slot >= 0 ? picture[slot] : 2);
+      for (int slot : column.slots) bus_bits_.push_back(bus_bit_value(slot, picture));
       const std::size_t at = line_.size();
       line_ += bus_value(bus_bits_.data(), static_cast<int>(bus_bits_.size()), options_.bus_radix);
       // One character a bit takes the old digit too; in hex and dec 2 is a digit.

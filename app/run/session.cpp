@@ -191,7 +191,7 @@ bool session::select(const std::vector<std::string>& patterns, std::vector<shown
 std::string session::value_text(const shown_column& column, const int* values) {
   if (!column.is_bus) return std::string(1, value_character(values[column.slots[0]]));
   bus_bits_.clear();
-  for (int slot : column.slots) bus_bits_.push_back(slot >= 0 ? values[slot] : 2);
+  for (int slot : column.slots) bus_bits_.push_back(bus_bit_value(slot, values));
   return bus_value(bus_bits_.data(), static_cast<int>(bus_bits_.size()), options_.bus_radix);
 }
 

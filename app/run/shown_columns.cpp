@@ -24,9 +24,13 @@ std::vector<bus> circuit_buses(const signal_table& table, const std::string& map
   bus_signals signals;
   signals.names.reserve(static_cast<std::size_t>(table.size()));
   signals.groups.reserve(static_cast<std::size_t>(table.size()));
+  signals.timings.reserve(static_cast<std::size_t>(table.size()));
   for (int slot = 0; slot < table.size(); ++slot) {
     signals.names.emplace_back(table.name(slot));
-    signals.groups.push_back(static_cast<int>(table.class_of(slot)));
+    const signal_class c = table.class_of(slot);
+    signals.groups.push_back(static_cast<int>(c));
+    // A register, like its next state, is seen after the clock edge.
+    signals.timings.push_back(c == signal_class::register_ || c == signal_class::next_state ? 1 : 0);
   }
   std::ifstream map(map_path);
   if (!map) return buses_from_names(signals);
@@ -36,8 +40,16 @@ std::vector<bus> circuit_buses(const signal_table& table, const std::string& map
     warnings << map_path << ": warning: cannot be read; no buses\n";
     return {};
   }
-  std::vector<std::string> bad;
-  std::vector<bus> buses = buses_from_map(text.str(), signals, bad);
+  std::vector<std::string> bad, unsignalled;
+  std::vector<bus> buses = buses_from_map(text.str(), signals, bad, &unsignalled);
+  if (!unsignalled.empty()) {
+    warnings << map_path << ": warning: " << unsignalled.size()
+             << (unsignalled.size() == 1 ? " bit" : " bits")
+             << " of the design's vectors carried by no signal of the circuit, shown as unknown:";
+    for (std::size_t i = 0; i < unsignalled.size() && i < 8; ++i) warnings << ' ' << unsignalled[i];
+    if (unsignalled.size() > 8) warnings << " and " << unsignalled.size() - 8 << " more";
+    warnings << '\n';
+  }
   // "LINE: reason" as "MAP:LINE: warning: reason; line skipped".
   for (const std::string& line : bad) {
     const std::size_t colon = line.find(": ");
@@ -71,7 +83,11 @@ std::string heading_of(const signal_table& table, int slot) {
   const sorted_names::range same = table.by_name().with_prefix(name);
   bool shadowed = false;
   for (const int* other = same.first; other != same.last; ++other)
-    if (table.name(*other) == name && rank(table.class_of(*other)) < rank(own)) shadowed = true;
+    if (table.name(*other) == name &&
+        (rank(table.class_of(*other)) < rank(own) ||
+         // The output a register of its name drives reads o:, beside r:.
+         (own == signal_class::output && table.class_of(*other) == signal_class::register_)))
+      shadowed = true;
   if (!shadowed) return name;
   switch (own) {
     case signal_class::output:
@@ -94,19 +110,74 @@ int first_bit(const bus& b) {
   return first;
 }
 
+// The class prefix a slot's heading carries ("r:"), if any.
+std::string prefix_of(const signal_table& table, int slot) {
+  if (slot < 0) return "";
+  const std::string heading = heading_of(table, slot);
+  return heading.substr(0, heading.size() - table.name(slot).size());
+}
+
 shown_column bus_column(const signal_table& table, const bus& b) {
   shown_column c;
-  const std::string bit_heading = heading_of(table, first_bit(b));
-  const std::string& bit_name = table.name(first_bit(b));
-  // The class prefix of its bits, if they carry one.
   c.name = b.name();
-  c.heading = bit_heading.substr(0, bit_heading.size() - bit_name.size()) + c.name;
+  c.heading = prefix_of(table, first_bit(b)) + c.name;
   c.slots = b.slots;
-  c.is_bus = true;
+  // A further name of one signal is that signal, unless it is a constant
+  // or missing, which only a bus's value can show.
+  c.is_bus = !b.single || b.slots[0] < 0;
   return c;
 }
 
+// The column of the bit base[index] of a bus, named so.
+shown_column bit_column(const signal_table& table, const bus& b, int slot, const std::string& name) {
+  shown_column c;
+  c.name = name;
+  c.heading = prefix_of(table, first_bit(b)) + name;
+  c.slots = {slot};
+  c.is_bus = slot < 0;
+  return c;
+}
+
+// "q[12]" as ("q", 12).
+bool indexed_name(const std::string& name, std::string& base, long& index) {
+  if (name.size() < 4 || name.back() != ']') return false;
+  const std::size_t open = name.rfind('[');
+  if (open == std::string::npos || open == 0 || open + 2 == name.size() || open + 11 < name.size()) return false;
+  index = 0;
+  for (std::size_t i = open + 1; i + 1 < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    index = index * 10 + (name[i] - '0');
+  }
+  base = name.substr(0, open);
+  return true;
+}
+
 }  // namespace
+
+std::string without_class(const std::string& pattern, int& group) {
+  group = -1;
+  if (pattern.size() < 3 || pattern[1] != ':') return pattern;
+  switch (pattern[0]) {
+    case 'i':
+      group = static_cast<int>(signal_class::input);
+      break;
+    case 'o':
+      group = static_cast<int>(signal_class::output);
+      break;
+    case 'r':
+      group = static_cast<int>(signal_class::register_);
+      break;
+    case 'n':
+      group = static_cast<int>(signal_class::next_state);
+      break;
+    case 'l':
+      group = static_cast<int>(signal_class::local);
+      break;
+    default:
+      return pattern;
+  }
+  return pattern.substr(2);
+}
 
 bool bus_matches(const std::string& pattern, const bus& b) {
   if (is_pattern(pattern) ? fnmatch(pattern.c_str(), b.base.c_str(), 0) == 0 : pattern == b.base) return true;
@@ -114,7 +185,8 @@ bool bus_matches(const std::string& pattern, const bus& b) {
 }
 
 std::vector<shown_column> shown_columns(const signal_table& table, const std::vector<bus>& buses,
-                                        const std::vector<std::string>& patterns, std::string& unmatched) {
+                                        const std::vector<std::string>& patterns, std::string& unmatched,
+                                        bool every_name) {
   std::vector<char> slot_shown(static_cast<std::size_t>(table.size()), 0);
   std::vector<char> bus_shown(buses.size(), 0);
   std::vector<shown_column> columns;
@@ -122,40 +194,93 @@ std::vector<shown_column> shown_columns(const signal_table& table, const std::ve
   // pattern through those buses, so that many patterns cost no pass over
   // every slot each.
   std::vector<char> in_matched_bus(static_cast<std::size_t>(table.size()), 0);
-  for (const std::string& pattern : patterns) {
-    // (first slot, bus index or -1 for the slot alone)
-    std::vector<std::pair<int, int>> found;
-    bool whole_bus_name = false;
-    for (std::size_t b = 0; b < buses.size(); ++b) {
-      if (!bus_matches(pattern, buses[b])) continue;
-      whole_bus_name = whole_bus_name || pattern == buses[b].name();
-      found.emplace_back(first_bit(buses[b]), static_cast<int>(b));
-      for (int slot : buses[b].slots)
-        if (slot >= 0) in_matched_bus[static_cast<std::size_t>(slot)] = 1;
-    }
-    if (!whole_bus_name)
+  for (const std::string& given : patterns) {
+    int only = -1;
+    const std::string pattern = without_class(given, only);
+    const auto in_class = [only](int group) { return only < 0 || group == only; };
+    // What the pattern finds: a bus (bus >= 0), a bit of one named by its
+    // index (bit_name not empty), or a signal alone.
+    struct match {
+      int first;
+      int bus;
+      int slot;
+      std::string bit_name;
+    };
+    std::vector<match> found;
+    // A name of a bus, of one of its bits or of a signal, given whole, is
+    // that, before any pattern reading: "xv[3]" is the bus or bit xv[3],
+    // not xv3.
+    for (std::size_t b = 0; b < buses.size(); ++b)
+      if (in_class(buses[b].group) && (pattern == buses[b].base || pattern == buses[b].name()))
+        found.push_back({first_bit(buses[b]), static_cast<int>(b), -1, ""});
+    std::string base;
+    long index = 0;
+    if (found.empty() && indexed_name(pattern, base, index))
+      for (const bus& b : buses) {
+        int slot = missing_bit;
+        if (in_class(b.group) && b.base == base && b.bit_at(index, slot))
+          found.push_back({slot >= 0 ? slot : first_bit(b), -1, slot, pattern});
+      }
+    const bool literal = !found.empty() || (!is_pattern(pattern) && table.find(pattern) >= 0);
+    if (!literal)
+      for (std::size_t b = 0; b < buses.size(); ++b)
+        if (in_class(buses[b].group) && bus_matches(pattern, buses[b]))
+          found.push_back({first_bit(buses[b]), static_cast<int>(b), -1, ""});
+    // The bits of a vector found are not shown again alone; a further name
+    // of one signal leaves the signal's own name to find it.
+    for (const match& m : found)
+      if (m.bus >= 0 && !buses[static_cast<std::size_t>(m.bus)].single)
+        for (int slot : buses[static_cast<std::size_t>(m.bus)].slots)
+          if (slot >= 0) in_matched_bus[static_cast<std::size_t>(slot)] = 1;
+    if (!literal || !is_pattern(pattern)) {
       for (int slot : table.match(pattern))
-        if (in_matched_bus[static_cast<std::size_t>(slot)] == 0) found.emplace_back(slot, -1);
-    for (const auto& [first, b] : found)
-      if (b >= 0)
-        for (int slot : buses[static_cast<std::size_t>(b)].slots)
+        if (in_class(static_cast<int>(table.class_of(slot))) && in_matched_bus[static_cast<std::size_t>(slot)] == 0)
+          found.push_back({slot, -1, slot, ""});
+    }
+    for (const match& m : found)
+      if (m.bus >= 0)
+        for (int slot : buses[static_cast<std::size_t>(m.bus)].slots)
           if (slot >= 0) in_matched_bus[static_cast<std::size_t>(slot)] = 0;
     if (found.empty()) {
-      unmatched = pattern;
+      unmatched = given;
       return {};
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [slot, b] : found) {
-      if (b >= 0) {
-        if (bus_shown[static_cast<std::size_t>(b)] != 0) continue;
-        bus_shown[static_cast<std::size_t>(b)] = 1;
-        columns.push_back(bus_column(table, buses[static_cast<std::size_t>(b)]));
-        for (int bit : buses[static_cast<std::size_t>(b)].slots)
+    std::stable_sort(found.begin(), found.end(), [](const match& a, const match& b) {
+      // A signal before a further name of it at the same slot.
+      return a.first < b.first || (a.first == b.first && a.bus < 0 && b.bus >= 0);
+    });
+    std::vector<const bus*> shown_here;
+    for (const match& m : found) {
+      if (m.bus >= 0) {
+        const bus& b = buses[static_cast<std::size_t>(m.bus)];
+        if (bus_shown[static_cast<std::size_t>(m.bus)] != 0) continue;
+        // Another name of what the pattern has shown already is left out,
+        // unless every name is asked for.
+        const bool again = std::any_of(shown_here.begin(), shown_here.end(), [&](const bus* other) {
+          return other->slots == b.slots && other->group == b.group;
+        });
+        const bool signal_shown = b.single && b.slots[0] >= 0 && slot_shown[static_cast<std::size_t>(b.slots[0])] != 0;
+        if (!every_name && (again || signal_shown)) continue;
+        bus_shown[static_cast<std::size_t>(m.bus)] = 1;
+        shown_here.push_back(&b);
+        columns.push_back(bus_column(table, b));
+        for (int bit : b.slots)
           if (bit >= 0) slot_shown[static_cast<std::size_t>(bit)] = 1;
-      } else if (slot_shown[static_cast<std::size_t>(slot)] == 0) {
-        slot_shown[static_cast<std::size_t>(slot)] = 1;
-        columns.push_back({heading_of(table, slot), table.name(slot), {slot}, false});
+      } else if (!m.bit_name.empty()) {
+        const auto same = [&](const shown_column& c) { return c.name == m.bit_name && c.slots[0] == m.slot; };
+        if (std::none_of(columns.begin(), columns.end(), same)) {
+          for (const bus& b : buses) {
+            int slot = missing_bit;
+            if (b.base == base && b.bit_at(index, slot) && slot == m.slot && in_class(b.group)) {
+              columns.push_back(bit_column(table, b, slot, m.bit_name));
+              break;
+            }
+          }
+          if (m.slot >= 0) slot_shown[static_cast<std::size_t>(m.slot)] = 1;
+        }
+      } else if (slot_shown[static_cast<std::size_t>(m.slot)] == 0) {
+        slot_shown[static_cast<std::size_t>(m.slot)] = 1;
+        columns.push_back({heading_of(table, m.slot), table.name(m.slot), {m.slot}, false});
       }
     }
   }

@@ -45,7 +45,7 @@ void waveform::begin(const b_automaton& a, const std::string& model, const std::
   for (const signal_class c :
        {signal_class::input, signal_class::output, signal_class::register_, signal_class::local}) {
     for (const bus& b : buses) {
-      if (b.group != static_cast<int>(c) || !seen_buses.insert(b.name()).second) continue;
+      if (b.group != static_cast<int>(c) || b.single || !seen_buses.insert(b.name()).second) continue;
       vectors.push_back(
           {b.base, "[" + std::to_string(b.high) + ":" + std::to_string(b.low) + "]", b.width()});
       for (int slot : b.slots) wires_.push_back({slot, c == signal_class::register_});
@@ -60,7 +60,7 @@ void waveform::begin(const b_automaton& a, const std::string& model, const std::
 void waveform::record(const reaction_driver& s) {
   for (std::size_t w = 0; w < wires_.size(); ++w) {
     const wire& bit = wires_[w];
-    sample_[w] = bit.slot < 0      ? 2
+    sample_[w] = bit.slot < 0      ? bus_bit_value(bit.slot, nullptr)
                  : bit.is_register ? s.before_last_reaction()[bit.slot]
                                    : s.after_last_reaction()[bit.slot];
   }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "blif/import/design_nets.h"
 #include "blif/import/flatten.h"
 
 struct subset_options {
@@ -18,12 +19,17 @@ struct subset_options {
 struct subset_text {
   std::string text;                                          // the whole file
   std::vector<std::pair<std::string, std::string>> renamed;  // (new, old)
+  // Every signal of the circuit as (ours, the netlist's), renamed or not,
+  // the importer's own left out.
+  std::vector<std::pair<std::string, std::string>> signals;
   std::vector<std::string> made;                             // names the file did not have
   std::vector<std::string> warnings;
   // Vectors declared from low to high ([0:7]): their lowest index is their
   // most significant bit. Filled by whoever knows the declarations.
   std::vector<std::string> ascending;
   std::string clock;  // the clock taken out, as the source named it; empty for none
+  // The design's wires, when whoever read the design knows them (yosys).
+  design_nets design;
 };
 
 // Throws import_error naming file and line for what it refuses.
