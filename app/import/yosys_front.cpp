@@ -291,7 +291,8 @@ std::string check_yosys_request(const yosys_request& request) {
 
 std::string yosys_script(const yosys_request& request, const std::string& netlist,
                          const std::string& async_list, const std::string& register_names,
-                         const std::string& wires, const std::string& names_json) {
+                         const std::string& wires, const std::string& names_json,
+                         const std::string& declared) {
   std::string s =
       "hierarchy -check " + (request.top.empty() ? std::string("-auto-top") : "-top " + request.top);
   for (const auto& [name, value] : request.params) s += " -chparam " + name + " " + value;
@@ -300,6 +301,8 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
   // are left for the importer to refuse by name).
   const std::string async_cells = "t:$adff* t:$aldff* t:$dffsr*";
   s += "; proc; flatten";
+  // The wires as declared, before synthesis narrows some.
+  if (!declared.empty()) s += "; select w:*; write_rtlil -selected " + declared + "; select -clear";
   s += "; tee -q -o " + async_list + " select -list " + async_cells + " %u %u %x:+[Q] w:* %i";
   s += "; async2sync " + async_cells;
   // The registers async2sync made read their value through a new wire of
@@ -468,13 +471,36 @@ std::map<std::string, std::string> name_registers(std::string& blif,
   return renamed;
 }
 
-// The design's wires from yosys's JSON, with the registers name_registers
-// renamed added under their new names (as names of no wire of the
-// design's), so that the netlist's every name leads to its net.
-design_nets named_wires(const std::string& json, const std::map<std::string, std::string>& renamed) {
+// The design's wires from yosys's JSON, widened back to their declared
+// widths (the top bits yosys's width reduction took off being bits of no
+// signal), with the registers name_registers renamed added under their
+// new names (as names of no wire of the design's), so that the netlist's
+// every name leads to its net.
+design_nets named_wires(const std::string& json, const std::string& declared,
+                        const std::map<std::string, std::string>& renamed) {
   std::ifstream in(json);
   if (!in) return {};
   design_nets design = read_design_wires(in);
+  // "wire width 8 offset 0 upto \\q": q's declared width.
+  std::map<std::string, std::size_t> width_of;
+  std::istringstream lines(read_whole(declared));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word, name;
+    std::size_t width = 1;
+    words >> word;
+    if (word != "wire") continue;
+    while (words >> word) {
+      if (word == "width") words >> width;
+      name = word;
+    }
+    if (name.size() > 1 && name[0] == '\\') width_of[name.substr(1)] = width;
+  }
+  for (design_wire& w : design.wires) {
+    const auto at = width_of.find(w.name);
+    if (at != width_of.end() && at->second > w.bits.size() && at->second < (1U << 24))
+      w.bits.resize(at->second, design_wire::undefined);
+  }
   std::map<std::string, long> net_of;
   for (const design_wire& w : design.wires)
     for (std::size_t k = 0; k < w.bits.size(); ++k) net_of.emplace(w.bit_name(k), w.bits[k]);
@@ -529,6 +555,7 @@ yosys_netlist run_yosys(const yosys_request& request) {
   const std::string register_names = folder.file("registers.il");
   const std::string wires = folder.file("wires.il");
   const std::string names_json = folder.file("names.json");
+  const std::string declared_wires = folder.file("declared.il");
   if (!is_plain_path(netlist)) throw yosys_error("the temporary folder's name is not plain: " + netlist);
   yosys_netlist result;
   yosys_request chosen = request;
@@ -543,7 +570,7 @@ yosys_netlist run_yosys(const yosys_request& request) {
   std::vector<std::string> args = yosys_arguments(chosen);
   if (chosen.script.empty()) {
     args.push_back("-p");
-    args.push_back(yosys_script(chosen, netlist, async_list, register_names, wires, names_json));
+    args.push_back(yosys_script(chosen, netlist, async_list, register_names, wires, names_json, declared_wires));
   } else {
     args.push_back("-s");
     args.push_back(chosen.script);
@@ -561,7 +588,7 @@ yosys_netlist run_yosys(const yosys_request& request) {
   const std::map<std::string, std::string> renamed = name_registers(result.blif, read_register_names(pairs));
   if (chosen.script.empty()) {
     try {
-      result.design = named_wires(names_json, renamed);
+      result.design = named_wires(names_json, declared_wires, renamed);
     } catch (const std::runtime_error& e) {
       throw yosys_error(e.what());
     }

@@ -73,11 +73,12 @@ std::string check_yosys_request(const yosys_request& request);
 // Our script: netlist is where the BLIF goes, async_list where the names of
 // the registers with asynchronous controls go, register_names where the
 // wires async2sync made go, with the readable wires they feed, names_json
-// where every named wire goes with its nets (none when empty) (all our own
-// paths).
+// where every named wire goes with its nets, declared where the wires go
+// as declared, before synthesis (neither when empty) (all our own paths).
 std::string yosys_script(const yosys_request& request, const std::string& netlist,
                          const std::string& async_list, const std::string& register_names,
-                         const std::string& wires, const std::string& names_json = "");
+                         const std::string& wires, const std::string& names_json = "",
+                         const std::string& declared = "");
 
 // From the RTLIL text of async2sync's multiplexers: (the bit of a register's
 // new wire, the bit of the readable wire it feeds), as write_blif names

@@ -245,13 +245,24 @@ void session::set(const std::vector<std::string>& words) {
     // Values hold no '=': a name may.
     const std::size_t eq = word.rfind('=');
     if (eq == std::string::npos || eq == 0) return error("set needs NAME=V, not " + word);
-    const std::string name = word.substr(0, eq);
+    const std::string given = word.substr(0, eq);
     const std::string text = word.substr(eq + 1);
+    // "i:en" is en, which only an input may be here.
+    int only = -1;
+    const std::string name = without_class(given, only);
+    if (only >= 0 && only != static_cast<int>(signal_class::input)) return error(given + " is not an input");
     named_column column;
-    if (find_input_column(table_, buses_, name, column) && column.is_bus) {
+    if (find_input_column(table_, buses_, name, column)) {
+      if (!column.is_bus) {
+        // One input, by any of its names.
+        const int value = value_of(text);
+        if (value < 0) return error("bad value " + text + " for " + given + " (0, 1 or x)");
+        if (column.bits[0] >= 0) changes.emplace_back(column.bits[0], value);
+        continue;
+      }
       std::vector<unsigned char> bits;
       const std::string reason = parse_value_notation(text, static_cast<int>(column.bits.size()), true, bits);
-      if (!reason.empty()) return error("bad value for " + name + ": " + reason);
+      if (!reason.empty()) return error("bad value for " + given + ": " + reason);
       for (std::size_t b = 0; b < bits.size(); ++b)
         if (column.bits[b] >= 0) changes.emplace_back(column.bits[b], bits[b]);
       continue;
@@ -260,14 +271,14 @@ void session::set(const std::vector<std::string>& words) {
     slots.erase(std::remove_if(slots.begin(), slots.end(), [&](int s) { return !inputs.contains(s); }),
                 slots.end());
     if (slots.empty()) {
-      if (is_pattern(name)) return error("no input matches " + name);
+      if (is_pattern(name)) return error("no input matches " + given);
       const bool bus_named = std::any_of(buses_.begin(), buses_.end(),
                                          [&](const bus& b) { return b.base == name || b.name() == name; });
-      if (table_.find(name) < 0 && !bus_named) return error("no signal named " + name);
-      return error(name + " is not an input");
+      if (table_.find(name) < 0 && !bus_named) return error("no signal named " + given);
+      return error(given + " is not an input");
     }
     const int value = value_of(text);
-    if (value < 0) return error("bad value " + text + " for " + name + " (0, 1 or x)");
+    if (value < 0) return error("bad value " + text + " for " + given + " (0, 1 or x)");
     for (int slot : slots) changes.emplace_back(slot - inputs.first, value);
   }
   for (const auto& [input, value] : changes) sim_.set_input(input, value);
@@ -336,21 +347,15 @@ void session::watch(const std::vector<std::string>& words, bool add) {
     if (!select(patterns, columns)) return;
     for (shown_column& column : columns) add_watched(std::move(column));
   } else {
-    // A column goes when a pattern matches its name: a bus's base, or a
-    // single signal; the bits of a bus watched whole stay in it.
-    std::vector<char> matched(static_cast<std::size_t>(table_.size()), 0);
-    for (const std::string& pattern : patterns) {
-      const std::vector<int> slots = table_.match(pattern);
-      const bool names_bus =
-          std::any_of(buses_.begin(), buses_.end(), [&](const bus& b) { return bus_matches(pattern, b); });
-      if (slots.empty() && !names_bus) return error("no signal matches " + pattern);
-      for (int slot : slots) matched[static_cast<std::size_t>(slot)] = 1;
-    }
+    // A column goes when the patterns find what it shows, by any of its
+    // names: a bus by its base, or a single signal; the bits of a bus
+    // watched whole stay in it.
+    std::string unmatched;
+    const std::vector<shown_column> named = shown_columns(table_, buses_, patterns, unmatched, true);
+    if (!unmatched.empty()) return error("no signal matches " + unmatched);
     const auto unwatched = [&](const shown_column& column) {
-      if (!column.is_bus) return matched[static_cast<std::size_t>(column.slots[0])] != 0;
-      return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
-        return std::any_of(buses_.begin(), buses_.end(),
-                           [&](const bus& b) { return b.slots == column.slots && bus_matches(pattern, b); });
+      return std::any_of(named.begin(), named.end(), [&](const shown_column& c) {
+        return c.slots == column.slots && (c.is_bus == column.is_bus || c.slots.size() == 1);
       });
     };
     watched_.erase(std::remove_if(watched_.begin(), watched_.end(), unwatched), watched_.end());
@@ -362,7 +367,8 @@ void session::watch(const std::vector<std::string>& words, bool add) {
 void session::find(const std::vector<std::string>& words) {
   if (words.size() != 2) return error("find needs one pattern");
   std::string unmatched;
-  const std::vector<shown_column> columns = shown_columns(table_, buses_, patterns_of(words), unmatched);
+  const std::vector<shown_column> columns =
+      shown_columns(table_, buses_, patterns_of(words), unmatched, true);
   for (const shown_column& column : columns) {
     answer_ += class_word(class_of(column));
     answer_ += ' ';

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 #include "app/run/checked_circuit.h"
@@ -180,6 +181,7 @@ std::string without_class(const std::string& pattern, int& group) {
 }
 
 bool bus_matches(const std::string& pattern, const bus& b) {
+  if (pattern == b.base) return true;  // a name given whole, brackets and all
   if (is_pattern(pattern) ? fnmatch(pattern.c_str(), b.base.c_str(), 0) == 0 : pattern == b.base) return true;
   return !pattern.empty() && pattern.back() == ']' && pattern == b.name();
 }
@@ -194,6 +196,8 @@ std::vector<shown_column> shown_columns(const signal_table& table, const std::ve
   // pattern through those buses, so that many patterns cost no pass over
   // every slot each.
   std::vector<char> in_matched_bus(static_cast<std::size_t>(table.size()), 0);
+  // The slots the current pattern matches by their own names, cleared alike.
+  std::vector<char> matched_alone(static_cast<std::size_t>(table.size()), 0);
   for (const std::string& given : patterns) {
     int only = -1;
     const std::string pattern = without_class(given, only);
@@ -249,21 +253,27 @@ std::vector<shown_column> shown_columns(const signal_table& table, const std::ve
       // A signal before a further name of it at the same slot.
       return a.first < b.first || (a.first == b.first && a.bus < 0 && b.bus >= 0);
     });
-    std::vector<const bus*> shown_here;
+    for (const match& m : found)
+      if (m.bus < 0 && m.bit_name.empty()) matched_alone[static_cast<std::size_t>(m.slot)] = 1;
+    std::set<std::pair<int, std::vector<int>>> shown_here;  // (group, slots)
     for (const match& m : found) {
       if (m.bus >= 0) {
         const bus& b = buses[static_cast<std::size_t>(m.bus)];
         if (bus_shown[static_cast<std::size_t>(m.bus)] != 0) continue;
         // Another name of what the pattern has shown already is left out,
         // unless every name is asked for.
-        const bool again = std::any_of(shown_here.begin(), shown_here.end(), [&](const bus* other) {
-          return other->slots == b.slots && other->group == b.group;
-        });
-        const bool signal_shown = b.single && b.slots[0] >= 0 && slot_shown[static_cast<std::size_t>(b.slots[0])] != 0;
-        if (!every_name && (again || signal_shown)) continue;
+        const bool again = shown_here.count({b.group, b.slots}) != 0;
+        // A further name of a signal the pattern also matches by its own,
+        // or that is its own.
+        const bool signal_found =
+            b.single && b.slots[0] >= 0 && matched_alone[static_cast<std::size_t>(b.slots[0])] != 0;
+        if ((!every_name && (again || signal_found)) || (b.single && b.slots[0] >= 0 && table.name(b.slots[0]) == b.base))
+          continue;
         bus_shown[static_cast<std::size_t>(m.bus)] = 1;
-        shown_here.push_back(&b);
+        if (!every_name) shown_here.emplace(b.group, b.slots);
         columns.push_back(bus_column(table, b));
+        // The signal keeps its own name to be shown by.
+        if (b.single) continue;
         for (int bit : b.slots)
           if (bit >= 0) slot_shown[static_cast<std::size_t>(bit)] = 1;
       } else if (!m.bit_name.empty()) {
@@ -283,6 +293,8 @@ std::vector<shown_column> shown_columns(const signal_table& table, const std::ve
         columns.push_back({heading_of(table, m.slot), table.name(m.slot), {m.slot}, false});
       }
     }
+    for (const match& m : found)
+      if (m.bus < 0 && m.bit_name.empty()) matched_alone[static_cast<std::size_t>(m.slot)] = 0;
   }
   return columns;
 }

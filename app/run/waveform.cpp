@@ -42,10 +42,14 @@ void waveform::begin(const b_automaton& a, const std::string& model, const std::
   // earlier class is left out, as a repeated bit is.
   std::vector<vcd_vector> vectors;
   std::set<std::string> seen_buses;
+  // A bus with the bits of one recorded already is another name of it.
+  std::set<std::vector<int>> seen_bits;
   for (const signal_class c :
        {signal_class::input, signal_class::output, signal_class::register_, signal_class::local}) {
     for (const bus& b : buses) {
-      if (b.group != static_cast<int>(c) || b.single || !seen_buses.insert(b.name()).second) continue;
+      if (b.group != static_cast<int>(c) || b.single || !seen_buses.insert(b.name()).second ||
+          !seen_bits.insert(b.slots).second)
+        continue;
       vectors.push_back(
           {b.base, "[" + std::to_string(b.high) + ":" + std::to_string(b.low) + "]", b.width()});
       for (int slot : b.slots) wires_.push_back({slot, c == signal_class::register_});

@@ -91,7 +91,7 @@ class design_lines {
       if (!w.is_vector()) {
         // A name kept, or renamed on a line of its own, needs no more.
         const auto kept = ours_of_.find(w.name);
-        if (kept != ours_of_.end() && bits[0] == kept->second) continue;
+        if (kept != ours_of_.end() && bits[0].substr(0, bits[0].find(',')) == kept->second) continue;
         out += ".alias " + w.name + " " + bits[0] + "\n";
         continue;
       }
