@@ -84,9 +84,9 @@ void check_file_names(const run_options& options) {
 }
 
 // --list-signals: "CLASS NAME" lines, inputs, outputs, registers, locals,
-// then the design's names of them (the map's buses and further names),
-// those whose names match the pattern when one is given; invented names
-// only with --all.
+// those whose names match the pattern when one is given, and then the
+// design's names that match it (the map's buses and further names);
+// invented names only with --all.
 void list_signals(const signal_table& table, const run_options& options) {
   int only = -1;
   const std::string pattern = without_class(options.list_pattern, only);
@@ -111,13 +111,16 @@ void list_signals(const signal_table& table, const run_options& options) {
       text += '\n';
     }
   }
-  for (const bus& b : circuit_buses(table, options)) {
-    if (!in_class(b.group) || (!pattern.empty() && !bus_matches(pattern, b))) continue;
+  // The design's names, which a pattern looks for: the plain list stays
+  // the circuit's own signals, one line each.
+  if (!pattern.empty())
+    for (const bus& b : circuit_buses(table, options)) {
+      if (!in_class(b.group) || !bus_matches(pattern, b)) continue;
     text += class_word(static_cast<signal_class>(b.group));
     text += ' ';
-    text += b.name();
-    text += '\n';
-  }
+      text += b.name();
+      text += '\n';
+    }
   std::cout << text << std::flush;
   if (!std::cout) fail_standard_output();
 }

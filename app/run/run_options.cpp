@@ -139,11 +139,11 @@ const described_option run_option_table[] = {
      "warnings and errors are still written."},
     {"list-signals", optional_argument, list_signals, "--list-signals [PATTERN]",
      "prints the signals, one \"input|output|register|local NAME\"\n"
-     "line each (inputs, outputs, registers, locals), then the\n"
-     "design's names of them from the name map (buses as\n"
-     "q[7:0]), only those matching PATTERN when one is given,\n"
-     "and ends. Names that yosys or ABC invented ($abc$...,\n"
-     "_abc_..._new_n...) are left out, unless --all."},
+     "line each (inputs, outputs, registers, locals), only those\n"
+     "matching PATTERN when one is given, then the design's\n"
+     "names from the name map that match it (buses as\n"
+     "q[7:0]), and ends. Names that yosys or ABC invented\n"
+     "($abc$..., _abc_..._new_n...) are left out, unless --all."},
     {"all", no_argument, all_option, "--all",
      "with --list-signals: lists the invented names too."},
     {"interactive", no_argument, interactive, "--interactive",
