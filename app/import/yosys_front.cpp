@@ -427,8 +427,8 @@ std::string before_abc(const std::string& name) {
 // name is taken (the wire is an output of its own); a signal whose names
 // are both taken keeps its own. Returns what it renamed: the netlist's
 // name -> ours.
-std::map<std::string, std::string> name_registers(std::string& blif,
-                                                  const std::vector<std::pair<std::string, std::string>>& names) {
+std::map<std::string, std::string> name_registers(
+    std::string& blif, const std::vector<std::pair<std::string, std::string>>& names) {
   if (names.empty()) return {};
   const std::map<std::string, std::string> readable(names.begin(), names.end());
   std::set<std::string> taken;
@@ -570,7 +570,8 @@ yosys_netlist run_yosys(const yosys_request& request) {
   std::vector<std::string> args = yosys_arguments(chosen);
   if (chosen.script.empty()) {
     args.push_back("-p");
-    args.push_back(yosys_script(chosen, netlist, async_list, register_names, wires, names_json, declared_wires));
+    args.push_back(
+        yosys_script(chosen, netlist, async_list, register_names, wires, names_json, declared_wires));
   } else {
     args.push_back("-s");
     args.push_back(chosen.script);

@@ -183,10 +183,9 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
     if (unsignalled != nullptr)
       for (std::size_t i = 0; i < width; ++i)
         if (bits[i] == "-")
-          unsignalled->push_back(shape.base + "[" +
-                                 std::to_string(shape.high >= shape.low ? shape.high - long(i)
-                                                                        : shape.high + long(i)) +
-                                 "]");
+          unsignalled->push_back(
+              shape.base + "[" +
+              std::to_string(shape.high >= shape.low ? shape.high - long(i) : shape.high + long(i)) + "]");
     maker.add(shape, bits, buses);
   }
   for (const auto& [name, bit] : singles) {

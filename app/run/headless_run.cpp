@@ -116,8 +116,8 @@ void list_signals(const signal_table& table, const run_options& options) {
   if (!pattern.empty())
     for (const bus& b : circuit_buses(table, options)) {
       if (!in_class(b.group) || !bus_matches(pattern, b)) continue;
-    text += class_word(static_cast<signal_class>(b.group));
-    text += ' ';
+      text += class_word(static_cast<signal_class>(b.group));
+      text += ' ';
       text += b.name();
       text += '\n';
     }

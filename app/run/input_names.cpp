@@ -29,8 +29,7 @@ bool find_input_column(const signal_table& table, const std::vector<bus>& buses,
   // A bit of a bus of inputs by its index: "a[3]".
   const std::size_t open = name.rfind('[');
   if (open == std::string::npos || open == 0 || name.back() != ']' || open + 2 >= name.size() ||
-      open + 11 < name.size() ||
-      name.find_first_not_of("0123456789", open + 1) != name.size() - 1)
+      open + 11 < name.size() || name.find_first_not_of("0123456789", open + 1) != name.size() - 1)
     return false;
   const std::string base = name.substr(0, open);
   const long index = std::stol(name.substr(open + 1, name.size() - open - 2));

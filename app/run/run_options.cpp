@@ -144,8 +144,7 @@ const described_option run_option_table[] = {
      "names from the name map that match it (buses as\n"
      "q[7:0]), and ends. Names that yosys or ABC invented\n"
      "($abc$..., _abc_..._new_n...) are left out, unless --all."},
-    {"all", no_argument, all_option, "--all",
-     "with --list-signals: lists the invented names too."},
+    {"all", no_argument, all_option, "--all", "with --list-signals: lists the invented names too."},
     {"interactive", no_argument, interactive, "--interactive",
      "a session of commands read from standard input, one per\n"
      "line (see \"session\" below); --show chooses the signals\n"

@@ -143,7 +143,8 @@ shown_column bit_column(const signal_table& table, const bus& b, int slot, const
 bool indexed_name(const std::string& name, std::string& base, long& index) {
   if (name.size() < 4 || name.back() != ']') return false;
   const std::size_t open = name.rfind('[');
-  if (open == std::string::npos || open == 0 || open + 2 == name.size() || open + 11 < name.size()) return false;
+  if (open == std::string::npos || open == 0 || open + 2 == name.size() || open + 11 < name.size())
+    return false;
   index = 0;
   for (std::size_t i = open + 1; i + 1 < name.size(); ++i) {
     if (name[i] < '0' || name[i] > '9') return false;
@@ -186,117 +187,152 @@ bool bus_matches(const std::string& pattern, const bus& b) {
   return !pattern.empty() && pattern.back() == ']' && pattern == b.name();
 }
 
-std::vector<shown_column> shown_columns(const signal_table& table, const std::vector<bus>& buses,
-                                        const std::vector<std::string>& patterns, std::string& unmatched,
-                                        bool every_name) {
-  std::vector<char> slot_shown(static_cast<std::size_t>(table.size()), 0);
-  std::vector<char> bus_shown(buses.size(), 0);
-  std::vector<shown_column> columns;
-  // The bits of the buses the current pattern matches; cleared after each
-  // pattern through those buses, so that many patterns cost no pass over
-  // every slot each.
-  std::vector<char> in_matched_bus(static_cast<std::size_t>(table.size()), 0);
-  // The slots the current pattern matches by their own names, cleared alike.
-  std::vector<char> matched_alone(static_cast<std::size_t>(table.size()), 0);
-  for (const std::string& given : patterns) {
+namespace {
+
+// The columns of shown_columns, pattern after pattern.
+class column_chooser {
+ public:
+  column_chooser(const signal_table& table, const std::vector<bus>& buses, bool every_name)
+      : table_(table),
+        buses_(buses),
+        every_name_(every_name),
+        slot_shown_(static_cast<std::size_t>(table.size()), 0),
+        bus_shown_(buses.size(), 0),
+        in_matched_bus_(static_cast<std::size_t>(table.size()), 0),
+        matched_alone_(static_cast<std::size_t>(table.size()), 0) {}
+
+  // The columns of one more pattern; false when it matches nothing.
+  bool add(const std::string& given) {
     int only = -1;
     const std::string pattern = without_class(given, only);
+    const std::vector<match> found = find(pattern, only);
+    if (found.empty()) return false;
+    for (const match& m : found)
+      if (m.bus_index < 0 && m.of == nullptr) matched_alone_[static_cast<std::size_t>(m.slot)] = 1;
+    shown_here_.clear();
+    for (const match& m : found) show(m, pattern);
+    for (const match& m : found)
+      if (m.bus_index < 0 && m.of == nullptr) matched_alone_[static_cast<std::size_t>(m.slot)] = 0;
+    return true;
+  }
+
+  std::vector<shown_column>& columns() { return columns_; }
+
+ private:
+  // What a pattern finds: a bus (bus_index >= 0), a bit of one named by its
+  // index (of the bus it is a bit of), or a signal alone.
+  struct match {
+    int first;
+    int bus_index;
+    int slot;
+    const bus* of;
+  };
+
+  std::vector<match> find(const std::string& pattern, int only) {
     const auto in_class = [only](int group) { return only < 0 || group == only; };
-    // What the pattern finds: a bus (bus >= 0), a bit of one named by its
-    // index (bit_name not empty), or a signal alone.
-    struct match {
-      int first;
-      int bus;
-      int slot;
-      std::string bit_name;
-    };
     std::vector<match> found;
     // A name of a bus, of one of its bits or of a signal, given whole, is
     // that, before any pattern reading: "xv[3]" is the bus or bit xv[3],
     // not xv3.
-    for (std::size_t b = 0; b < buses.size(); ++b)
-      if (in_class(buses[b].group) && (pattern == buses[b].base || pattern == buses[b].name()))
-        found.push_back({first_bit(buses[b]), static_cast<int>(b), -1, ""});
+    for (std::size_t b = 0; b < buses_.size(); ++b)
+      if (in_class(buses_[b].group) && (pattern == buses_[b].base || pattern == buses_[b].name()))
+        found.push_back({first_bit(buses_[b]), static_cast<int>(b), -1, nullptr});
     std::string base;
     long index = 0;
     if (found.empty() && indexed_name(pattern, base, index))
-      for (const bus& b : buses) {
+      for (const bus& b : buses_) {
         int slot = missing_bit;
         if (in_class(b.group) && b.base == base && b.bit_at(index, slot))
-          found.push_back({slot >= 0 ? slot : first_bit(b), -1, slot, pattern});
+          found.push_back({slot >= 0 ? slot : first_bit(b), -1, slot, &b});
       }
-    const bool literal = !found.empty() || (!is_pattern(pattern) && table.find(pattern) >= 0);
+    const bool literal = !found.empty() || (!is_pattern(pattern) && table_.find(pattern) >= 0);
     if (!literal)
-      for (std::size_t b = 0; b < buses.size(); ++b)
-        if (in_class(buses[b].group) && bus_matches(pattern, buses[b]))
-          found.push_back({first_bit(buses[b]), static_cast<int>(b), -1, ""});
+      for (std::size_t b = 0; b < buses_.size(); ++b)
+        if (in_class(buses_[b].group) && bus_matches(pattern, buses_[b]))
+          found.push_back({first_bit(buses_[b]), static_cast<int>(b), -1, nullptr});
     // The bits of a vector found are not shown again alone; a further name
     // of one signal leaves the signal's own name to find it.
-    for (const match& m : found)
-      if (m.bus >= 0 && !buses[static_cast<std::size_t>(m.bus)].single)
-        for (int slot : buses[static_cast<std::size_t>(m.bus)].slots)
-          if (slot >= 0) in_matched_bus[static_cast<std::size_t>(slot)] = 1;
-    if (!literal || !is_pattern(pattern)) {
-      for (int slot : table.match(pattern))
-        if (in_class(static_cast<int>(table.class_of(slot))) && in_matched_bus[static_cast<std::size_t>(slot)] == 0)
-          found.push_back({slot, -1, slot, ""});
-    }
-    for (const match& m : found)
-      if (m.bus >= 0)
-        for (int slot : buses[static_cast<std::size_t>(m.bus)].slots)
-          if (slot >= 0) in_matched_bus[static_cast<std::size_t>(slot)] = 0;
-    if (found.empty()) {
-      unmatched = given;
-      return {};
-    }
+    mark_bus_bits(found, 1);
+    if (!literal || !is_pattern(pattern))
+      for (int slot : table_.match(pattern))
+        if (in_class(static_cast<int>(table_.class_of(slot))) &&
+            in_matched_bus_[static_cast<std::size_t>(slot)] == 0)
+          found.push_back({slot, -1, slot, nullptr});
+    mark_bus_bits(found, 0);
     std::stable_sort(found.begin(), found.end(), [](const match& a, const match& b) {
       // A signal before a further name of it at the same slot.
-      return a.first < b.first || (a.first == b.first && a.bus < 0 && b.bus >= 0);
+      return a.first < b.first || (a.first == b.first && a.bus_index < 0 && b.bus_index >= 0);
     });
-    for (const match& m : found)
-      if (m.bus < 0 && m.bit_name.empty()) matched_alone[static_cast<std::size_t>(m.slot)] = 1;
-    std::set<std::pair<int, std::vector<int>>> shown_here;  // (group, slots)
-    for (const match& m : found) {
-      if (m.bus >= 0) {
-        const bus& b = buses[static_cast<std::size_t>(m.bus)];
-        if (bus_shown[static_cast<std::size_t>(m.bus)] != 0) continue;
-        // Another name of what the pattern has shown already is left out,
-        // unless every name is asked for.
-        const bool again = shown_here.count({b.group, b.slots}) != 0;
-        // A further name of a signal the pattern also matches by its own,
-        // or that is its own.
-        const bool signal_found =
-            b.single && b.slots[0] >= 0 && matched_alone[static_cast<std::size_t>(b.slots[0])] != 0;
-        if ((!every_name && (again || signal_found)) || (b.single && b.slots[0] >= 0 && table.name(b.slots[0]) == b.base))
-          continue;
-        bus_shown[static_cast<std::size_t>(m.bus)] = 1;
-        if (!every_name) shown_here.emplace(b.group, b.slots);
-        columns.push_back(bus_column(table, b));
-        // The signal keeps its own name to be shown by.
-        if (b.single) continue;
-        for (int bit : b.slots)
-          if (bit >= 0) slot_shown[static_cast<std::size_t>(bit)] = 1;
-      } else if (!m.bit_name.empty()) {
-        const auto same = [&](const shown_column& c) { return c.name == m.bit_name && c.slots[0] == m.slot; };
-        if (std::none_of(columns.begin(), columns.end(), same)) {
-          for (const bus& b : buses) {
-            int slot = missing_bit;
-            if (b.base == base && b.bit_at(index, slot) && slot == m.slot && in_class(b.group)) {
-              columns.push_back(bit_column(table, b, slot, m.bit_name));
-              break;
-            }
-          }
-          if (m.slot >= 0) slot_shown[static_cast<std::size_t>(m.slot)] = 1;
-        }
-      } else if (slot_shown[static_cast<std::size_t>(m.slot)] == 0) {
-        slot_shown[static_cast<std::size_t>(m.slot)] = 1;
-        columns.push_back({heading_of(table, m.slot), table.name(m.slot), {m.slot}, false});
-      }
-    }
-    for (const match& m : found)
-      if (m.bus < 0 && m.bit_name.empty()) matched_alone[static_cast<std::size_t>(m.slot)] = 0;
+    return found;
   }
-  return columns;
+
+  // Marks the bits of the vectors found, then clears them: many patterns
+  // cost no pass over every slot each.
+  void mark_bus_bits(const std::vector<match>& found, char mark) {
+    for (const match& m : found)
+      if (m.bus_index >= 0 && !buses_[static_cast<std::size_t>(m.bus_index)].single)
+        for (int slot : buses_[static_cast<std::size_t>(m.bus_index)].slots)
+          if (slot >= 0) in_matched_bus_[static_cast<std::size_t>(slot)] = mark;
+  }
+
+  void show(const match& m, const std::string& pattern) {
+    if (m.bus_index >= 0) return show_bus(m.bus_index);
+    if (m.of != nullptr) {
+      const auto same = [&](const shown_column& c) { return c.name == pattern && c.slots[0] == m.slot; };
+      if (std::none_of(columns_.begin(), columns_.end(), same)) {
+        columns_.push_back(bit_column(table_, *m.of, m.slot, pattern));
+        if (m.slot >= 0) slot_shown_[static_cast<std::size_t>(m.slot)] = 1;
+      }
+      return;
+    }
+    if (slot_shown_[static_cast<std::size_t>(m.slot)] != 0) return;
+    slot_shown_[static_cast<std::size_t>(m.slot)] = 1;
+    columns_.push_back({heading_of(table_, m.slot), table_.name(m.slot), {m.slot}, false});
+  }
+
+  void show_bus(int index) {
+    const bus& b = buses_[static_cast<std::size_t>(index)];
+    if (bus_shown_[static_cast<std::size_t>(index)] != 0) return;
+    const bool named_alike = b.single && b.slots[0] >= 0 && table_.name(b.slots[0]) == b.base;
+    // Another name of what the pattern has shown already, or a further
+    // name of a signal it also matches by its own, is left out unless every
+    // name is asked for.
+    const bool again = shown_here_.count({b.group, b.slots}) != 0;
+    const bool signal_found =
+        b.single && b.slots[0] >= 0 && matched_alone_[static_cast<std::size_t>(b.slots[0])] != 0;
+    if (named_alike || (!every_name_ && (again || signal_found))) return;
+    bus_shown_[static_cast<std::size_t>(index)] = 1;
+    if (!every_name_) shown_here_.emplace(b.group, b.slots);
+    columns_.push_back(bus_column(table_, b));
+    // A single signal keeps its own name to be shown by.
+    if (b.single) return;
+    for (int bit : b.slots)
+      if (bit >= 0) slot_shown_[static_cast<std::size_t>(bit)] = 1;
+  }
+
+  const signal_table& table_;
+  const std::vector<bus>& buses_;
+  const bool every_name_;
+  std::vector<char> slot_shown_;
+  std::vector<char> bus_shown_;
+  std::vector<char> in_matched_bus_;
+  std::vector<char> matched_alone_;  // the slots the current pattern matches by their own names
+  std::set<std::pair<int, std::vector<int>>> shown_here_;  // (group, slots) of the current pattern
+  std::vector<shown_column> columns_;
+};
+
+}  // namespace
+
+std::vector<shown_column> shown_columns(const signal_table& table, const std::vector<bus>& buses,
+                                        const std::vector<std::string>& patterns, std::string& unmatched,
+                                        bool every_name) {
+  column_chooser chooser(table, buses, every_name);
+  for (const std::string& pattern : patterns)
+    if (!chooser.add(pattern)) {
+      unmatched = pattern;
+      return {};
+    }
+  return std::move(chooser.columns());
 }
 
 std::vector<shown_column> output_columns(const signal_table& table) {

@@ -64,8 +64,9 @@ std::vector<int> signal_table::match(const std::string& pattern, bool invented) 
   }
   std::vector<int> slots = by_name().match(pattern);
   if (!invented)
-    slots.erase(std::remove_if(slots.begin(), slots.end(), [this](int slot) { return is_invented_name(name(slot)); }),
-                slots.end());
+    slots.erase(
+        std::remove_if(slots.begin(), slots.end(), [this](int slot) { return is_invented_name(name(slot)); }),
+        slots.end());
   return slots;
 }
 

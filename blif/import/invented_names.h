@@ -16,10 +16,11 @@ inline bool is_invented_name(std::string_view name) {
   if (name[0] != '_') return false;
   // The importer's rewriting of "$word$..." is "_word_...".
   static constexpr std::string_view tool_words[] = {
-      "abc_", "auto_", "procmux_", "procdff_", "flatten_", "techmap_", "opt_", "memory_", "mem_",
-      "ternary_", "eq_", "ne_", "and_", "or_", "xor_", "not_", "add_", "sub_", "mux_", "dff_",
-      "sdff_", "adff_", "reduce_", "logic_", "shl_", "shr_", "lt_", "le_", "gt_", "ge_", "paramod_",
-      "0_", "1_", "iopadmap_", "async2sync_", "alumacc_", "dffe_", "sdffe_"};
+      "abc_", "auto_",     "procmux_",    "procdff_", "flatten_", "techmap_", "opt_",     "memory_",
+      "mem_", "ternary_",  "eq_",         "ne_",      "and_",     "or_",      "xor_",     "not_",
+      "add_", "sub_",      "mux_",        "dff_",     "sdff_",    "adff_",    "reduce_",  "logic_",
+      "shl_", "shr_",      "lt_",         "le_",      "gt_",      "ge_",      "paramod_", "0_",
+      "1_",   "iopadmap_", "async2sync_", "alumacc_", "dffe_",    "sdffe_"};
   const std::string_view rest = name.substr(1);
   for (std::string_view word : tool_words)
     if (rest.substr(0, word.size()) == word) return true;

@@ -96,7 +96,8 @@ class design_lines {
         continue;
       }
       const long width = static_cast<long>(w.bits.size());
-      const long msb = w.upto ? w.offset : w.offset + width - 1, lsb = w.upto ? w.offset + width - 1 : w.offset;
+      const long msb = w.upto ? w.offset : w.offset + width - 1,
+                 lsb = w.upto ? w.offset + width - 1 : w.offset;
       out += ".bus " + w.name + "[" + std::to_string(msb) + ":" + std::to_string(lsb) + "]";
       for (const std::string& b : bits) out += " " + b;
       out += "\n";
@@ -131,7 +132,7 @@ class design_lines {
   }
 
   const subset_text& circuit_;
-  std::unordered_map<std::string, std::string> ours_of_;      // the netlist's name -> ours
+  std::unordered_map<std::string, std::string> ours_of_;       // the netlist's name -> ours
   std::unordered_map<long, std::vector<std::string>> on_net_;  // in the circuit's order
   std::vector<std::string> missing_;
 };

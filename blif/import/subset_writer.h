@@ -22,7 +22,7 @@ struct subset_text {
   // Every signal of the circuit as (ours, the netlist's), renamed or not,
   // the importer's own left out.
   std::vector<std::pair<std::string, std::string>> signals;
-  std::vector<std::string> made;                             // names the file did not have
+  std::vector<std::string> made;  // names the file did not have
   std::vector<std::string> warnings;
   // Vectors declared from low to high ([0:7]): their lowest index is their
   // most significant bit. Filled by whoever knows the declarations.

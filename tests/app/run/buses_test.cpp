@@ -133,7 +133,8 @@ TEST(Buses, FromTheMapOfADesign) {
       // A bit the map gives as "-" is named.
       {".bus u[1:0] - l\n", "4:u[1:0]=-,5", {"u[1]"}},
       // Invented names make no bus and no name.
-      {".bus _abc_5_x[1:0] l l\n.bus $procmux$3.Y[1:0] l l\n.alias $auto$1 l\n_abc_1_new_n2_ $abc$1$new_n2\n", "",
+      {".bus _abc_5_x[1:0] l l\n.bus $procmux$3.Y[1:0] l l\n.alias $auto$1 l\n_abc_1_new_n2_ $abc$1$new_n2\n",
+       "",
        {}},
       // A further name of one signal, from an .alias line or a rename line
       // (not a bit of a vector, found through the vector).
