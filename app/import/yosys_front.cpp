@@ -475,9 +475,10 @@ std::map<std::string, std::string> name_registers(
 // widths (the top bits yosys's width reduction took off being bits of no
 // signal), with the registers name_registers renamed added under their
 // new names (as names of no wire of the design's), so that the netlist's
-// every name leads to its net.
+// every name leads to its net, and as the registers of the bits they feed.
 design_nets named_wires(const std::string& json, const std::string& declared,
-                        const std::map<std::string, std::string>& renamed) {
+                        const std::map<std::string, std::string>& renamed,
+                        const std::vector<std::pair<std::string, std::string>>& register_pairs) {
   std::ifstream in(json);
   if (!in) return {};
   design_nets design = read_design_wires(in);
@@ -504,6 +505,12 @@ design_nets named_wires(const std::string& json, const std::string& declared,
   std::map<std::string, long> net_of;
   for (const design_wire& w : design.wires)
     for (std::size_t k = 0; k < w.bits.size(); ++k) net_of.emplace(w.bit_name(k), w.bits[k]);
+  // Each renamed register is what the readable bit it feeds holds after
+  // the clock edge.
+  const std::map<std::string, std::string> readable(register_pairs.begin(), register_pairs.end());
+  for (const auto& [netlist, ours] : renamed)
+    if (const auto bit = readable.find(before_abc(netlist)); bit != readable.end())
+      design.registers.emplace_back(bit->second, ours);
   for (const auto& [netlist, ours] : renamed) {
     const auto net = net_of.find(netlist);
     if (net == net_of.end()) continue;
@@ -586,10 +593,11 @@ yosys_netlist run_yosys(const yosys_request& request) {
   result.blif = read_whole(netlist);
   if (result.blif.empty()) throw yosys_error("yosys wrote no netlist: no circuit");
   std::ifstream pairs(register_names);
-  const std::map<std::string, std::string> renamed = name_registers(result.blif, read_register_names(pairs));
+  const std::vector<std::pair<std::string, std::string>> register_pairs = read_register_names(pairs);
+  const std::map<std::string, std::string> renamed = name_registers(result.blif, register_pairs);
   if (chosen.script.empty()) {
     try {
-      result.design = named_wires(names_json, declared_wires, renamed);
+      result.design = named_wires(names_json, declared_wires, renamed, register_pairs);
     } catch (const std::runtime_error& e) {
       throw yosys_error(e.what());
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <unordered_map>
 #include <sstream>
 
 #include "app/run/checked_circuit.h"
@@ -72,34 +73,47 @@ std::string waveform_clock(const run_options& options) {
   return clock.empty() ? "clk" : clock;
 }
 
-std::string heading_of(const signal_table& table, int slot) {
-  const std::string& name = table.name(slot);
-  // Classes in the order of their precedence for a plain name.
+namespace {
+
+// Whether a name of class own needs its class in a heading when a signal
+// or bus of class other has that name too: when other comes first in the
+// order inputs, outputs, registers, next-state names, locals, and for the
+// output that a register of its name drives (o:, beside r:).
+bool shadowed_by(signal_class own, signal_class other) {
   static const signal_class order[] = {signal_class::input, signal_class::output, signal_class::register_,
                                        signal_class::next_state, signal_class::local};
   auto rank = [](signal_class c) {
     return std::find(std::begin(order), std::end(order), c) - std::begin(order);
   };
+  return rank(other) < rank(own) || (own == signal_class::output && other == signal_class::register_);
+}
+
+std::string class_prefix(signal_class c) {
+  switch (c) {
+    case signal_class::input:
+      return "i:";
+    case signal_class::output:
+      return "o:";
+    case signal_class::register_:
+      return "r:";
+    case signal_class::next_state:
+      return "n:";
+    case signal_class::local:
+      break;
+  }
+  return "l:";
+}
+
+}  // namespace
+
+std::string heading_of(const signal_table& table, int slot) {
+  const std::string& name = table.name(slot);
   const signal_class own = table.class_of(slot);
   const sorted_names::range same = table.by_name().with_prefix(name);
-  bool shadowed = false;
   for (const int* other = same.first; other != same.last; ++other)
-    if (table.name(*other) == name &&
-        (rank(table.class_of(*other)) < rank(own) ||
-         // The output a register of its name drives reads o:, beside r:.
-         (own == signal_class::output && table.class_of(*other) == signal_class::register_)))
-      shadowed = true;
-  if (!shadowed) return name;
-  switch (own) {
-    case signal_class::output:
-      return "o:" + name;
-    case signal_class::register_:
-      return "r:" + name;
-    case signal_class::next_state:
-      return "n:" + name;
-    default:
-      return "l:" + name;
-  }
+    if (table.name(*other) == name && shadowed_by(own, table.class_of(*other)))
+      return class_prefix(own) + name;
+  return name;
 }
 
 namespace {
@@ -118,10 +132,17 @@ std::string prefix_of(const signal_table& table, int slot) {
   return heading.substr(0, heading.size() - table.name(slot).size());
 }
 
-shown_column bus_column(const signal_table& table, const bus& b) {
+// A bus's column, headed by its class when its bits' names need theirs or
+// a bus of another class has its name (groups holds the classes of the
+// buses of its name).
+shown_column bus_column(const signal_table& table, const bus& b, const std::vector<int>& groups) {
   shown_column c;
   c.name = b.name();
-  c.heading = prefix_of(table, first_bit(b)) + c.name;
+  const auto own = static_cast<signal_class>(b.group);
+  const bool shadowed = std::any_of(groups.begin(), groups.end(),
+                                    [own](int g) { return shadowed_by(own, static_cast<signal_class>(g)); });
+  const std::string bits_prefix = prefix_of(table, first_bit(b));
+  c.heading = (shadowed ? class_prefix(own) : bits_prefix) + c.name;
   c.slots = b.slots;
   // A further name of one signal is that signal, unless it is a constant
   // or missing, which only a bus's value can show.
@@ -303,7 +324,9 @@ class column_chooser {
     if (named_alike || (!every_name_ && (again || signal_found))) return;
     bus_shown_[static_cast<std::size_t>(index)] = 1;
     if (!every_name_) shown_here_.emplace(b.group, b.slots);
-    columns_.push_back(bus_column(table_, b));
+    if (groups_of_name_.empty())
+      for (const bus& other : buses_) groups_of_name_[other.name()].push_back(other.group);
+    columns_.push_back(bus_column(table_, b, groups_of_name_[b.name()]));
     // A single signal keeps its own name to be shown by.
     if (b.single) return;
     for (int bit : b.slots)
@@ -319,6 +342,7 @@ class column_chooser {
   std::vector<char> matched_alone_;  // the slots the current pattern matches by their own names
   std::set<std::pair<int, std::vector<int>>> shown_here_;  // (group, slots) of the current pattern
   std::vector<shown_column> columns_;
+  std::unordered_map<std::string, std::vector<int>> groups_of_name_;  // built on the first bus shown
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct design_wire {
@@ -36,4 +37,8 @@ struct design_wire {
 
 struct design_nets {
   std::vector<design_wire> wires;
+  // (a wire's bit, the netlist's name of a register it reads from behind
+  // a multiplexer): a register whose asynchronous reset was made
+  // synchronous, which carries the bit after the clock edge.
+  std::vector<std::pair<std::string, std::string>> registers;
 };

@@ -72,6 +72,9 @@ class design_lines {
       const auto net = net_of.find(netlist);
       if (net != net_of.end()) on_net_[net->second].push_back(ours);
     }
+    for (const auto& [bit, netlist] : circuit.design.registers)
+      if (const auto ours = ours_of_.find(netlist); ours != ours_of_.end())
+        register_of_.emplace(bit, ours->second);
   }
 
   std::string text() {
@@ -114,18 +117,21 @@ class design_lines {
     const long net = w.bits[k];
     if (net == design_wire::zero) return "0";
     if (net == design_wire::one) return "1";
-    if (net < 0) return "-";
-    const auto on = on_net_.find(net);
-    if (on == on_net_.end()) return "-";
+    static const std::vector<std::string> none;
+    const auto on_it = net >= 0 ? on_net_.find(net) : on_net_.end();
+    const std::vector<std::string>& on = on_it != on_net_.end() ? on_it->second : none;
     std::vector<std::string> names;
     const auto own = ours_of_.find(w.bit_name(k));
     const auto has = [&names](const std::string& n) {
       return std::find(names.begin(), names.end(), n) != names.end();
     };
-    if (own != ours_of_.end() && std::count(on->second.begin(), on->second.end(), own->second) != 0)
+    if (own != ours_of_.end() && std::count(on.begin(), on.end(), own->second) != 0)
       names.push_back(own->second);
-    for (const std::string& ours : on->second)
+    for (const std::string& ours : on)
       if (!has(ours)) names.push_back(ours);
+    const auto reg = register_of_.find(w.bit_name(k));
+    if (reg != register_of_.end() && !has(reg->second)) names.push_back(reg->second);
+    if (names.empty()) return "-";
     std::string text;
     for (const std::string& n : names) text += (text.empty() ? "" : ",") + n;
     return text;
@@ -134,6 +140,7 @@ class design_lines {
   const subset_text& circuit_;
   std::unordered_map<std::string, std::string> ours_of_;       // the netlist's name -> ours
   std::unordered_map<long, std::vector<std::string>> on_net_;  // in the circuit's order
+  std::unordered_map<std::string, std::string> register_of_;   // a bit -> ours of its register
   std::vector<std::string> missing_;
 };
 

@@ -71,6 +71,14 @@ module shapes(input clk, input we, input [1:0] wa, input [3:0] wd, input [1:0] r
 endmodule
 """
 
+# A register with an asynchronous reset: made synchronous, it reads its
+# value through a multiplexer, and q[3:0] still finds it.
+RESET = """
+module ar(input clk, input arst, input en, output reg [3:0] q);
+  always @(posedge clk or posedge arst) if (arst) q <= 0; else if (en) q <= q + 1;
+endmodule
+"""
+
 failures = []
 
 
@@ -172,7 +180,7 @@ def proofs(args, folder):
     # cnt[7] is a constant 0; d's halves, merged by yosys, both show; lo's
     # top bit is a constant output bit.
     check("shapes", (status, out),
-          (0, "# xv[3][3:0] xv[3][0] r:b[5:5] r:b[5] r:cnt[7:0] r:d[7:0] r:lo[2:0] lo[2:0]\n"
+          (0, "# xv[3][3:0] xv[3][0] r:b[5:5] r:b[5] r:cnt[7:0] r:d[7:0] r:lo[2:0] o:lo[2:0]\n"
               "9 1 1 1 x1 99 0 0\n9 1 0 0 x2 55 1 0\n9 1 0 0 x3 55 1 1\n"))
     status, out, _ = quillet_run("shapes.blif", "--vectors", "shapes.vectors", "--show", "o:lo,r:cnt", "--radix",
                                  "bin")
@@ -180,6 +188,12 @@ def proofs(args, folder):
     # A literal pattern: the brackets escaped.
     status, out, _ = quillet_run("shapes.blif", "--list-signals", r"xv\[3\]*")
     check("escaped brackets", out, "register xv[3][3:0]\n")
+
+    # The register behind async2sync's multiplexer is q's register.
+    imported("ar", RESET)
+    write("ar.vectors", "@ arst en\n1 0\n0 1\n0 1\n0 1\n")
+    status, out, _ = quillet_run("ar.blif", "--vectors", "ar.vectors", "--show", "q", "--header")
+    check("a register made synchronous", out, "# r:q[3:0] o:q[3:0]\n0 0\n1 0\n2 1\n3 2\n")
 
     # Invented names stay out of sight, unless asked for.
     status, out, _ = quillet_run("--list-signals", "top.blif")
