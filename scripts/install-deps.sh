@@ -15,6 +15,8 @@ packages=(
   iverilog yosys berkeley-abc
   # the machine code of busy reactions (header-only JIT assembler)
   libxbyak-dev
+  # yosys's JSON netlist, from which the importer learns every name of a signal
+  nlohmann-json3-dev
   # GTKWave's converter (vcd2fst), which must read the waveforms quillet-run writes
   gtkwave
   # the speed benchmarks: a compiled model to compare with, their chart, peak memory

@@ -304,6 +304,13 @@ bool import_verilog(const import_command& command, subset_text& result) {
                                       [&clock](const auto& pair) { return pair.second == clock; });
     result.clocks.push_back(renamed == result.renamed.end() ? clock : renamed->first);
   }
+  result.design = std::move(netlist.design);
+  if (const std::vector<std::string> lost = design_bits_without_signal(result); !lost.empty())
+    result.warnings.push_back(std::to_string(lost.size()) + (lost.size() == 1 ? " bit" : " bits") +
+                              " of the design's vectors carried by no signal of the circuit (dropped as "
+                              "reaching no output, narrowed away by yosys, or left undefined), shown as "
+                              "unknown: " +
+                              few_names(lost));
   const std::vector<std::string>& changed = netlist.made_synchronous;
   if (!changed.empty())
     result.warnings.insert(result.warnings.begin(),

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/import/design_wires.h"
 #include "blif/import/few_names.h"
 #include "util/stop_registry.h"
 
@@ -290,7 +291,8 @@ std::string check_yosys_request(const yosys_request& request) {
 
 std::string yosys_script(const yosys_request& request, const std::string& netlist,
                          const std::string& async_list, const std::string& register_names,
-                         const std::string& wires) {
+                         const std::string& wires, const std::string& names_json,
+                         const std::string& declared) {
   std::string s =
       "hierarchy -check " + (request.top.empty() ? std::string("-auto-top") : "-top " + request.top);
   for (const auto& [name, value] : request.params) s += " -chparam " + name + " " + value;
@@ -299,6 +301,8 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
   // are left for the importer to refuse by name).
   const std::string async_cells = "t:$adff* t:$aldff* t:$dffsr*";
   s += "; proc; flatten";
+  // The wires as declared, before synthesis narrows some.
+  if (!declared.empty()) s += "; select w:*; write_rtlil -selected " + declared + "; select -clear";
   if (request.timed) {
     // The inputs on a clock port of any cell are the clocks. Memories
     // become registers first, which clk2fflogic then takes with the rest:
@@ -306,7 +310,9 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
     // detected against the clock's value of the step before.
     s += "; tee -q -o " + async_list + " select -list t:* %x:+[CLK] i:* %i";
     s += "; memory; opt_clean; clk2fflogic";
-    s += "; synth; dffunmap; abc -lut 4; opt_clean -purge; write_blif " + netlist;
+    s += "; synth; dffunmap; abc -lut 4";
+    if (!names_json.empty()) s += "; " + design_wires_steps(names_json);
+    s += "; opt_clean -purge; write_blif " + netlist;
     s += "; select w:*; write_rtlil -selected " + wires + "; select -clear";
     return s;
   }
@@ -318,7 +324,10 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
   s += "; select c:$auto$async2sync* %x:+[Y]; write_rtlil -selected " + register_names + "; select -clear";
   // Registers as .latch lines with their initial values, LUTs, and no name
   // or buffer that only repeats another.
-  s += "; synth; dffunmap; abc -lut 4; opt_clean -purge; write_blif " + netlist;
+  s += "; synth; dffunmap; abc -lut 4";
+  // Every name of every net, before the purge keeps one.
+  if (!names_json.empty()) s += "; " + design_wires_steps(names_json);
+  s += "; opt_clean -purge; write_blif " + netlist;
   // The wires alone, for the direction of their declarations ([0:7]).
   s += "; select w:*; write_rtlil -selected " + wires + "; select -clear";
   return s;
@@ -429,9 +438,11 @@ std::string before_abc(const std::string& name) {
 // Renames, in the BLIF text, the signals named in names (as they were
 // before ABC) to their readable name, or to name_reg... when the readable
 // name is taken (the wire is an output of its own); a signal whose names
-// are both taken keeps its own.
-void name_registers(std::string& blif, const std::vector<std::pair<std::string, std::string>>& names) {
-  if (names.empty()) return;
+// are both taken keeps its own. Returns what it renamed: the netlist's
+// name -> ours.
+std::map<std::string, std::string> name_registers(
+    std::string& blif, const std::vector<std::pair<std::string, std::string>>& names) {
+  if (names.empty()) return {};
   const std::map<std::string, std::string> readable(names.begin(), names.end());
   std::set<std::string> taken;
   std::vector<std::string> lines;
@@ -455,7 +466,7 @@ void name_registers(std::string& blif, const std::vector<std::pair<std::string, 
     }
     if (taken.count(chosen) == 0 && given.insert(chosen).second) renamed[name] = chosen;
   }
-  if (renamed.empty()) return;
+  if (renamed.empty()) return renamed;
   std::string out;
   out.reserve(blif.size());
   for (const std::string& line : lines) {
@@ -470,6 +481,59 @@ void name_registers(std::string& blif, const std::vector<std::pair<std::string, 
     out += '\n';
   }
   blif = std::move(out);
+  return renamed;
+}
+
+// The design's wires from yosys's JSON, widened back to their declared
+// widths (the top bits yosys's width reduction took off being bits of no
+// signal), with the registers name_registers renamed added under their
+// new names (as names of no wire of the design's), so that the netlist's
+// every name leads to its net, and as the registers of the bits they feed.
+design_nets named_wires(const std::string& json, const std::string& declared,
+                        const std::map<std::string, std::string>& renamed,
+                        const std::vector<std::pair<std::string, std::string>>& register_pairs) {
+  std::ifstream in(json);
+  if (!in) return {};
+  design_nets design = read_design_wires(in);
+  // "wire width 8 offset 0 upto \\q": q's declared width.
+  std::map<std::string, std::size_t> width_of;
+  std::istringstream lines(read_whole(declared));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word, name;
+    std::size_t width = 1;
+    words >> word;
+    if (word != "wire") continue;
+    while (words >> word) {
+      if (word == "width") words >> width;
+      name = word;
+    }
+    if (name.size() > 1 && name[0] == '\\') width_of[name.substr(1)] = width;
+  }
+  for (design_wire& w : design.wires) {
+    const auto at = width_of.find(w.name);
+    if (at != width_of.end() && at->second > w.bits.size() && at->second < (1U << 24))
+      w.bits.resize(at->second, design_wire::undefined);
+  }
+  std::map<std::string, long> net_of;
+  for (const design_wire& w : design.wires)
+    for (std::size_t k = 0; k < w.bits.size(); ++k) net_of.emplace(w.bit_name(k), w.bits[k]);
+  // Each renamed register is what the readable bit it feeds holds after
+  // the clock edge.
+  const std::map<std::string, std::string> readable(register_pairs.begin(), register_pairs.end());
+  for (const auto& [netlist, ours] : renamed)
+    if (const auto bit = readable.find(before_abc(netlist)); bit != readable.end())
+      design.registers.emplace_back(bit->second, ours);
+  for (const auto& [netlist, ours] : renamed) {
+    const auto net = net_of.find(netlist);
+    if (net == net_of.end()) continue;
+    design_wire w;
+    w.name = ours;
+    w.invented = true;
+    w.bits = {net->second};
+    design.wires.push_back(std::move(w));
+  }
+  return design;
 }
 
 // yosys's arguments before the script: the defines, then how the files are
@@ -532,6 +596,8 @@ yosys_netlist run_yosys(const yosys_request& request) {
   const std::string async_list = folder.file("asynchronous.txt");
   const std::string register_names = folder.file("registers.il");
   const std::string wires = folder.file("wires.il");
+  const std::string names_json = folder.file("names.json");
+  const std::string declared_wires = folder.file("declared.il");
   if (!is_plain_path(netlist)) throw yosys_error("the temporary folder's name is not plain: " + netlist);
   yosys_netlist result;
   yosys_request chosen = request;
@@ -546,7 +612,8 @@ yosys_netlist run_yosys(const yosys_request& request) {
   std::vector<std::string> args = yosys_arguments(chosen);
   if (chosen.script.empty()) {
     args.push_back("-p");
-    args.push_back(yosys_script(chosen, netlist, async_list, register_names, wires));
+    args.push_back(
+        yosys_script(chosen, netlist, async_list, register_names, wires, names_json, declared_wires));
   } else {
     args.push_back("-s");
     args.push_back(chosen.script);
@@ -560,11 +627,23 @@ yosys_netlist run_yosys(const yosys_request& request) {
 
   result.blif = read_whole(netlist);
   if (result.blif.empty()) throw yosys_error("yosys wrote no netlist: no circuit");
+  // A timed netlist's registers hold values of the step before: no Verilog
+  // wire's bits are theirs.
+  std::vector<std::pair<std::string, std::string>> register_pairs;
+  std::map<std::string, std::string> renamed;
   if (chosen.timed) {
     name_previous_values(result.blif);
   } else {
     std::ifstream pairs(register_names);
-    name_registers(result.blif, read_register_names(pairs));
+    register_pairs = read_register_names(pairs);
+    renamed = name_registers(result.blif, register_pairs);
+  }
+  if (chosen.script.empty()) {
+    try {
+      result.design = named_wires(names_json, declared_wires, renamed, register_pairs);
+    } catch (const std::runtime_error& e) {
+      throw yosys_error(e.what());
+    }
   }
   // "wire width 8 upto input 3 \a": a declared [0:7].
   std::istringstream declared(read_whole(wires));

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "blif/import/design_nets.h"
+
 struct yosys_request {
   std::vector<std::string> files;                           // .v and .sv, read in this order
   std::string top;                                          // the top module; empty: choose_top's
@@ -33,6 +35,7 @@ struct yosys_netlist {
   std::string top_note;                // the top module chosen among several, and the others; empty when none
   std::vector<std::string> ascending;  // wires declared from low to high ([0:7])
   std::vector<std::string> clocks;     // timed: the inputs that clock registers or memories
+  design_nets design;                  // every named wire; none with a script of the user's
 };
 
 // Which module instantiates which, as read before elaboration (default
@@ -74,10 +77,13 @@ std::string check_yosys_request(const yosys_request& request);
 // Our script: netlist is where the BLIF goes, async_list where the names of
 // the registers with asynchronous controls go (a timed request: the inputs
 // that clock something), register_names where the wires async2sync made
-// go, with the readable wires they feed (all our own paths).
+// go, with the readable wires they feed, names_json where every named wire
+// goes with its nets, declared where the wires go as declared, before
+// synthesis (neither when empty) (all our own paths).
 std::string yosys_script(const yosys_request& request, const std::string& netlist,
                          const std::string& async_list, const std::string& register_names,
-                         const std::string& wires);
+                         const std::string& wires, const std::string& names_json = "",
+                         const std::string& declared = "");
 
 // A timed netlist's registers that hold a signal's value of the reaction
 // before (clk2fflogic's samples) named after that signal: "q_prev",

@@ -6,9 +6,17 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/run/wide_decimal.h"
+#include "blif/import/invented_names.h"
 
-std::string bus::name() const { return base + "[" + std::to_string(high) + ":" + std::to_string(low) + "]"; }
+std::string bus::name() const {
+  return single ? base : base + "[" + std::to_string(high) + ":" + std::to_string(low) + "]";
+}
+
+bool bus::bit_at(long index, int& slot) const {
+  if (single || index > std::max(high, low) || index < std::min(high, low)) return false;
+  slot = slots[static_cast<std::size_t>(high >= low ? high - index : index - high)];
+  return true;
+}
 
 namespace {
 
@@ -60,41 +68,125 @@ bool read_range(std::string_view word, std::string& base, long& high, long& low)
   return true;
 }
 
-// "" the first time base is given a .bus line; after that, why the line is
-// skipped: one bus, one column.
-std::string repeated_base(std::unordered_map<std::string, int>& base_line, const std::string& base,
-                          int line_number) {
-  const auto [it, first] = base_line.try_emplace(base, line_number);
-  if (first) return "";
-  return "bus " + base + " given again (first on line " + std::to_string(it->second) + ")";
-}
+}  // namespace
 
-// A bit's name that no signal has, once ("-" is a bit the map says is
-// missing).
-void note_unknown(std::string_view name, int line_number, std::unordered_set<std::string_view>& reported,
-                  std::vector<unknown_map_name>& unknown) {
-  if (name == "-" || !reported.insert(name).second) return;
-  unknown.push_back({line_number, std::string(name)});
-}
+namespace {
+
+// The buses one map line makes from its bits (each "-", "0", "1" or
+// names separated by ','), as buses_from_map says.
+class bus_maker {
+ public:
+  explicit bus_maker(const bus_signals& signals) : signals_(signals) {
+    for (std::size_t slot = 0; slot < signals.names.size(); ++slot)
+      slots_of_[signals.names[slot]].push_back(static_cast<int>(slot));
+  }
+
+  void add(const bus& shape, const std::vector<std::string_view>& bits, std::vector<bus>& buses) const {
+    // One bus per group that holds any bit, in the order the groups first
+    // appear among the bits.
+    std::vector<std::pair<int, int>> groups;  // (group, its timing)
+    for (std::string_view bit : bits)
+      for_each_name(bit, [&](int slot) {
+        const int g = signals_.groups[static_cast<std::size_t>(slot)];
+        if (std::none_of(groups.begin(), groups.end(), [g](const auto& known) { return known.first == g; }))
+          groups.emplace_back(g, timing(slot));
+      });
+    const std::size_t first = buses.size();
+    for (const auto& [g, g_timing] : groups) {
+      bus b = shape;
+      b.group = g;
+      b.slots.clear();
+      for (std::string_view bit : bits) b.slots.push_back(slot_in(bit, g, g_timing));
+      const bool again = std::any_of(buses.begin() + static_cast<std::ptrdiff_t>(first), buses.end(),
+                                     [&](const bus& other) { return other.slots == b.slots; });
+      if (!again) buses.push_back(std::move(b));
+    }
+  }
+
+  // The names among bits that no signal has, each put in unknown once
+  // (reported holds those put so far).
+  void note_unknown(const std::vector<std::string_view>& bits, long line, std::unordered_set<std::string_view>& reported,
+                    std::vector<unknown_map_name>& unknown) const {
+    for (std::string_view bit : bits) {
+      if (bit == "-" || bit == "0" || bit == "1") continue;
+      std::size_t start = 0;
+      while (start <= bit.size()) {
+        const std::size_t end = std::min(bit.find(',', start), bit.size());
+        const std::string_view name = bit.substr(start, end - start);
+        if (slots_of_.find(name) == slots_of_.end() && reported.insert(name).second)
+          unknown.push_back({line, std::string(name)});
+        start = end + 1;
+      }
+    }
+  }
+
+ private:
+  template <class visit>
+  void for_each_name(std::string_view bit, visit v) const {
+    if (bit == "-" || bit == "0" || bit == "1") return;
+    std::size_t start = 0;
+    while (start <= bit.size()) {
+      const std::size_t end = std::min(bit.find(',', start), bit.size());
+      const auto it = slots_of_.find(bit.substr(start, end - start));
+      if (it != slots_of_.end())
+        for (int slot : it->second) v(slot);
+      start = end + 1;
+    }
+  }
+
+  int timing(int slot) const {
+    return signals_.timings.empty() ? signals_.groups[static_cast<std::size_t>(slot)]
+                                    : signals_.timings[static_cast<std::size_t>(slot)];
+  }
+
+  // The bit's slot in group g: its first name of the group, else its first
+  // of the group's timing.
+  int slot_in(std::string_view bit, int g, int group_timing) const {
+    if (bit == "0") return constant_0;
+    if (bit == "1") return constant_1;
+    int own = missing_bit, timed = missing_bit;
+    for_each_name(bit, [&](int slot) {
+      if (own == missing_bit && signals_.groups[static_cast<std::size_t>(slot)] == g) own = slot;
+      if (timed == missing_bit && timing(slot) == group_timing) timed = slot;
+    });
+    return own != missing_bit ? own : timed;
+  }
+
+  const bus_signals& signals_;
+  // Name to slots: a name may stand in several classes.
+  std::unordered_map<std::string_view, std::vector<int>> slots_of_;
+};
 
 }  // namespace
 
 std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signals,
-                                std::vector<std::string>& bad_lines, std::vector<unknown_map_name>& unknown) {
-  // Name to slots: a name may stand in several classes.
-  std::unordered_map<std::string_view, std::vector<int>> slots_of;
-  for (std::size_t slot = 0; slot < signals.names.size(); ++slot)
-    slots_of[signals.names[slot]].push_back(static_cast<int>(slot));
+                                std::vector<std::string>& bad_lines, std::vector<unknown_map_name>& unknown,
+                                std::vector<std::string>* unsignalled) {
+  const bus_maker maker(signals);
   std::vector<bus> buses;
-  std::unordered_map<std::string, int> base_line;  // a bus's base, its first line
+  std::unordered_map<std::string, long> base_line;  // a bus's base, its first line
   std::unordered_set<std::string_view> reported;
+  // (name, bit) of the one-bit names, made into buses after the vectors so
+  // that a vector's bit is found as such first.
+  std::vector<std::pair<std::string_view, std::string_view>> singles;
   std::size_t start = 0;
   for (int line_number = 1; start < text.size(); ++line_number) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::vector<std::string_view> words = words_of(text.substr(start, end - start));
     start = end + 1;
-    if (words.empty() || words[0] != ".bus") continue;
+    if (words.empty() || words[0][0] == '#') continue;
+    if (words[0] == ".alias" && words.size() == 3) {
+      if (!is_invented_name(words[1])) singles.emplace_back(words[1], words[2]);
+      continue;
+    }
+    // "OURS ORIGINAL": the original name of a renamed signal, unless it is
+    // a bit of a vector (found through the vector) or a tool's own.
+    if (words[0][0] != '.' && words.size() == 2) {
+      if (words[1].back() != ']' && !is_invented_name(words[1])) singles.emplace_back(words[1], words[0]);
+      continue;
+    }
+    if (words[0] != ".bus") continue;
     bus shape;
     if (words.size() < 2 || !read_range(words[1], shape.base, shape.high, shape.low)) {
       bad_lines.push_back(std::to_string(line_number) + ": a .bus line needs BASE[HI:LO]");
@@ -107,36 +199,27 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
                           std::string(words[1]) + " has " + std::to_string(width));
       continue;
     }
-    if (const std::string again = repeated_base(base_line, shape.base, line_number); !again.empty()) {
-      bad_lines.push_back(std::to_string(line_number) + ": " + again);
+    if (const auto [first, added] = base_line.try_emplace(shape.base, line_number); !added) {
+      bad_lines.push_back(std::to_string(line_number) + ": bus " + shape.base + " given again (first on line " +
+                          std::to_string(first->second) + ")");
       continue;
     }
-    // One bus per group that holds any bit, in the order the groups first
-    // appear among the bits.
-    std::vector<int> groups;
-    for (std::size_t b = 0; b < width; ++b) {
-      const auto it = slots_of.find(words[b + 2]);
-      if (it == slots_of.end()) {
-        note_unknown(words[b + 2], line_number, reported, unknown);
-        continue;
-      }
-      for (int slot : it->second) {
-        const int g = signals.groups[static_cast<std::size_t>(slot)];
-        if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
-      }
-    }
-    for (int g : groups) {
-      bus b = shape;
-      b.group = g;
-      b.slots.assign(width, -1);
-      for (std::size_t i = 0; i < width; ++i) {
-        const auto it = slots_of.find(words[i + 2]);
-        if (it == slots_of.end()) continue;
-        for (int slot : it->second)
-          if (signals.groups[static_cast<std::size_t>(slot)] == g) b.slots[i] = slot;
-      }
-      buses.push_back(std::move(b));
-    }
+    const std::vector<std::string_view> bits(words.begin() + 2, words.end());
+    maker.note_unknown(bits, line_number, reported, unknown);
+    if (is_invented_name(shape.base)) continue;
+    if (unsignalled != nullptr)
+      for (std::size_t i = 0; i < width; ++i)
+        if (bits[i] == "-")
+          unsignalled->push_back(
+              shape.base + "[" +
+              std::to_string(shape.high >= shape.low ? shape.high - long(i) : shape.high + long(i)) + "]");
+    maker.add(shape, bits, buses);
+  }
+  for (const auto& [name, bit] : singles) {
+    bus shape;
+    shape.base = std::string(name);
+    shape.single = true;
+    maker.add(shape, {bit}, buses);
   }
   return buses;
 }
@@ -168,7 +251,7 @@ std::vector<bus> buses_from_names(const bus_signals& signals) {
   for (std::size_t slot = 0; slot < signals.names.size(); ++slot) {
     std::string_view base;
     long index = 0;
-    if (!underscore_bit(signals.names[slot], base, index)) continue;
+    if (!underscore_bit(signals.names[slot], base, index) || is_invented_name(base)) continue;
     const auto it = found.try_emplace({signals.groups[slot], base}, bits{static_cast<int>(slot), {}}).first;
     it->second.slot_at.emplace(index, static_cast<int>(slot));
   }
@@ -200,25 +283,9 @@ bool parse_radix(const std::string& text, radix& r) {
     r = radix::bin;
   else if (text == "dec")
     r = radix::dec;
-  else if (text == "sdec")
-    r = radix::sdec;
   else
     return false;
   return true;
-}
-
-const char* radix_name(radix r) {
-  switch (r) {
-    case radix::hex:
-      return "hex";
-    case radix::bin:
-      return "bin";
-    case radix::dec:
-      return "dec";
-    case radix::sdec:
-      return "sdec";
-  }
-  return "hex";
 }
 
 std::string bus_value(const int* values, int width, radix r) {
@@ -242,10 +309,22 @@ std::string bus_value(const int* values, int width, radix r) {
       std::reverse(text.begin(), text.end());
       return text;
     case radix::dec:
-    case radix::sdec:
       break;
   }
   for (int i = 0; i < width; ++i)
     if (!known(i)) return "x";
-  return decimal_text(values, width, r == radix::sdec);
+  // Decimal digits, low first, doubled and added to bit by bit: a bus may
+  // be wider than any integer type.
+  std::string digits = "0";
+  for (int i = 0; i < width; ++i) {
+    int carry = values[i] == 1 ? 1 : 0;
+    for (char& d : digits) {
+      const int v = (d - '0') * 2 + carry;
+      d = static_cast<char>('0' + v % 10);
+      carry = v / 10;
+    }
+    if (carry != 0) digits.push_back(static_cast<char>('0' + carry));
+  }
+  std::reverse(digits.begin(), digits.end());
+  return digits;
 }

@@ -23,8 +23,8 @@ bool expectation_check::compare(const vector_source& vectors, std::int64_t r, co
       bool differs = false;
       for (int slot : column.slots) {
         if (slot < 0) {
-          got.push_back(2);
-          want.push_back(2);
+          got.push_back(bus_bit_value(slot, picture));
+          want.push_back(got.back());
           continue;
         }
         const int w = expected[c++];

@@ -30,6 +30,7 @@
 #include "app/run/waveform.h"
 #include "automaton/b_automaton.h"
 #include "automaton/reaction_driver.h"
+#include "blif/import/invented_names.h"
 #include "util/file_identity.h"
 #include "util/program_text.h"
 #include "util/reaction_log.h"
@@ -108,24 +109,43 @@ void check_file_names(const run_options& options) {
 }
 
 // --list-signals: "CLASS NAME" lines, inputs, outputs, registers, locals,
-// those whose names match the pattern when one is given.
-void list_signals(const signal_table& table, const std::string& pattern) {
+// those whose names match the pattern when one is given, and then the
+// design's names that match it (the map's buses and further names);
+// invented names only with --all.
+void list_signals(const signal_table& table, const run_options& options) {
+  int only = -1;
+  const std::string pattern = without_class(options.list_pattern, only);
+  const auto in_class = [only](int group) { return only < 0 || group == only; };
   const state_layout& l = table.layout();
-  std::vector<char> listed;
+  std::vector<char> listed(static_cast<std::size_t>(table.size()), 1);
   if (!pattern.empty()) {
     listed.assign(static_cast<std::size_t>(table.size()), 0);
-    for (int slot : table.match(pattern)) listed[static_cast<std::size_t>(slot)] = 1;
+    for (int slot : table.match(pattern, options.list_all))
+      listed[static_cast<std::size_t>(slot)] = in_class(static_cast<int>(table.class_of(slot))) ? 1 : 0;
+  } else if (!options.list_all) {
+    for (int slot = 0; slot < table.size(); ++slot)
+      if (is_invented_name(table.name(slot))) listed[static_cast<std::size_t>(slot)] = 0;
   }
   std::string text;
   for (const slot_span span : {l.inputs(), l.outputs(), l.registers(), l.locals()}) {
     for (int slot = span.first; slot < span.end(); ++slot) {
-      if (!listed.empty() && listed[static_cast<std::size_t>(slot)] == 0) continue;
+      if (listed[static_cast<std::size_t>(slot)] == 0) continue;
       text += class_word(table.class_of(slot));
       text += ' ';
       text += table.name(slot);
       text += '\n';
     }
   }
+  // The design's names, which a pattern looks for: the plain list stays
+  // the circuit's own signals, one line each.
+  if (!pattern.empty())
+    for (const bus& b : circuit_buses(table, options)) {
+      if (!in_class(b.group) || !bus_matches(pattern, b)) continue;
+      text += class_word(static_cast<signal_class>(b.group));
+      text += ' ';
+      text += b.name();
+      text += '\n';
+    }
   std::cout << text << std::flush;
   if (!std::cout) fail_standard_output();
 }
@@ -434,7 +454,7 @@ class batch_run {
       }
       if (c != 0) line_.push_back(' ');
       bus_bits_.clear();
-      for (int slot : column.slots) bus_bits_.push_back(slot >= 0 ? picture[slot] : 2);
+      for (int slot : column.slots) bus_bits_.push_back(bus_bit_value(slot, picture));
       const std::size_t at = line_.size();
       line_ += bus_value(bus_bits_.data(), static_cast<int>(bus_bits_.size()), options_.bus_radix);
       // One character a bit takes the old digit too; in hex and dec 2 is a digit.
@@ -510,7 +530,7 @@ int run_headless(const run_options& options) {
   const checked_circuit circuit = read_checked_circuit(options);
   const signal_table table(*circuit.automaton);
   if (options.list_signals) {
-    list_signals(table, options.list_pattern);
+    list_signals(table, options);
     return 0;
   }
   if (options.interactive) return run_session(options, circuit, table);

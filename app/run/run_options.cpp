@@ -53,7 +53,8 @@ enum option_code {
   unknowns_option,
   reset_report_option,
   reset_report_file_option,
-  coverage_option
+  coverage_option,
+  all_option
 };
 
 // The options as the help lists them; getopt_long's table comes from it.
@@ -142,7 +143,9 @@ const described_option run_option_table[] = {
      "the printed columns: a bus as q[7:0]; a name that an\n"
      "earlier class (inputs, outputs, registers, next-state\n"
      "names, locals) has too gets its class first: o:, r:,\n"
-     "n: or l: (the output q0 and the register r:q0)."},
+     "n: or l:; an output that a register of its name drives\n"
+     "reads o:q0 beside r:q0 (the register after the clock\n"
+     "edge, the output during the reaction)."},
     {"radix", required_argument, radix_option, "--radix hex|bin|dec|sdec",
      "how a bus is printed (default hex): hex one digit per\n"
      "four bits ('x' for a digit with any unknown bit), bin\n"
@@ -201,7 +204,11 @@ const described_option run_option_table[] = {
     {"list-signals", optional_argument, list_signals, "--list-signals [PATTERN]",
      "prints the signals, one \"input|output|register|local NAME\"\n"
      "line each (inputs, outputs, registers, locals), only those\n"
-     "matching PATTERN when one is given, and ends."},
+     "matching PATTERN when one is given, then the design's\n"
+     "names from the name map that match it (buses as\n"
+     "q[7:0]), and ends. Names that yosys or ABC invented\n"
+     "($abc$..., _abc_..._new_n...) are left out, unless --all."},
+    {"all", no_argument, all_option, "--all", "with --list-signals: lists the invented names too."},
     {"interactive", no_argument, interactive, "--interactive",
      "a session of commands read from standard input, one per\n"
      "line (see \"session\" below); --show chooses the signals\n"
@@ -289,6 +296,7 @@ class run_option_reader {
     if (vectors_given_ && options_.random) return "--vectors and --random exclude each other";
     if (seed_given_ && !options_.random) return "--seed goes with --random";
     if (options_.interactive && options_.unknown_as_2) return "--unknown-as-2 goes with a batch run";
+    if (options_.list_all && !options_.list_signals) return "--all goes with --list-signals";
     if ((options_.interactive || options_.list_signals) && !options_.settings.empty())
       return "--set and --hold go with a batch run";
     if (options_.list_signals && !options_.clocks.empty()) return "--clock goes with a run";
@@ -309,6 +317,8 @@ class run_option_reader {
         return &options_.quiet;
       case verbose:
         return &options_.verbose;
+      case all_option:
+        return &options_.list_all;
       case interactive:
         return &options_.interactive;
       case stop_at_first_mismatch:

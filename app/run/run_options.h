@@ -23,6 +23,7 @@ struct run_options {
   bool version = false;
   bool list_signals = false;
   std::string list_pattern;  // --list-signals PATTERN: only the names matching it
+  bool list_all = false;     // --all: names a tool invented listed too
   bool interactive = false;
   // What each reaction prints: the outputs, or the signals matching these
   // comma-separated patterns; --header names the columns first.

@@ -245,7 +245,7 @@ bool session::select(const std::vector<std::string>& patterns, std::vector<shown
 std::string session::value_text(const shown_column& column, const int* values) {
   if (!column.is_bus) return std::string(1, value_character(values[column.slots[0]]));
   bus_bits_.clear();
-  for (int slot : column.slots) bus_bits_.push_back(slot >= 0 ? values[slot] : 2);
+  for (int slot : column.slots) bus_bits_.push_back(bus_bit_value(slot, values));
   return bus_value(bus_bits_.data(), static_cast<int>(bus_bits_.size()), radix_);
 }
 
@@ -307,7 +307,7 @@ void session::set(const std::vector<std::string>& words) {
   struct name_use {
     std::size_t last = 0;  // the word that sets it
     bool checked = false;
-    bool is_bus = false;  // a bus of inputs, else the inputs it matches
+    bool found = false;  // a bus of inputs or one input by one of its names
     named_column column;
   };
   const auto name_of = [&](std::size_t w) {
@@ -333,30 +333,33 @@ void session::set(const std::vector<std::string>& words) {
     // Values hold no '=': a name may.
     const std::size_t eq = word.rfind('=');
     if (eq == std::string::npos || eq == 0) return error("set needs NAME=V, not " + shown_word(word));
-    const std::string_view name = word.substr(0, eq);
+    const std::string_view given = word.substr(0, eq);
     const std::string_view text = word.substr(eq + 1);
-    name_use& use = uses[name];
-    const std::string name_text(name);
+    name_use& use = uses[given];
+    // "i:en" is en, which only an input may be here.
+    int only = -1;
+    const std::string name = without_class(std::string(given), only);
     std::vector<int> slots;
     if (!use.checked) {
       use.checked = true;
-      use.is_bus = find_input_column(table_, buses_, name_text, use.column) && use.column.is_bus;
-      if (!use.is_bus) {
-        slots = matched_inputs(name_text);
+      if (only >= 0 && only != static_cast<int>(signal_class::input))
+        return error(shown_word(given) + " is not an input");
+      use.found = find_input_column(table_, buses_, name, use.column);
+      if (!use.found) {
+        slots = matched_inputs(name);
         if (slots.empty()) {
-          if (is_pattern(name_text)) return error("no input matches " + shown_word(name));
-          const bool bus_named = std::any_of(buses_.begin(), buses_.end(), [&](const bus& b) {
-            return b.base == name_text || b.name() == name_text;
-          });
-          if (table_.find(name_text) < 0 && !bus_named) return error("no signal named " + shown_word(name));
-          return error(shown_word(name) + " is not an input");
+          if (is_pattern(name)) return error("no input matches " + shown_word(given));
+          const bool bus_named = std::any_of(buses_.begin(), buses_.end(),
+                                             [&](const bus& b) { return b.base == name || b.name() == name; });
+          if (table_.find(name) < 0 && !bus_named) return error("no signal named " + shown_word(given));
+          return error(shown_word(given) + " is not an input");
         }
       }
     }
-    if (use.is_bus) {
+    if (use.found && use.column.is_bus) {
       const std::string reason =
           parse_value_notation(text, static_cast<int>(use.column.bits.size()), true, bits);
-      if (!reason.empty()) return error("bad value for " + shown_word(name) + ": " + reason);
+      if (!reason.empty()) return error("bad value for " + shown_word(given) + ": " + reason);
       if (use.last == w)
         for (std::size_t b = 0; b < bits.size(); ++b)
           if (use.column.bits[b] >= 0)
@@ -365,9 +368,14 @@ void session::set(const std::vector<std::string>& words) {
     }
     const int value = value_of(std::string(text));
     if (value < 0)
-      return error("bad value " + shown_word(text) + " for " + shown_word(name) + " (0, 1 or x)");
+      return error("bad value " + shown_word(text) + " for " + shown_word(given) + " (0, 1 or x)");
     if (use.last != w) continue;
-    if (slots.empty()) slots = matched_inputs(name_text);
+    if (use.found) {
+      // One input, by any of its names.
+      if (use.column.bits[0] >= 0) pending[static_cast<std::size_t>(use.column.bits[0])] = static_cast<signed char>(value);
+      continue;
+    }
+    if (slots.empty()) slots = matched_inputs(name);
     for (int slot : slots)
       pending[static_cast<std::size_t>(slot - inputs.first)] = static_cast<signed char>(value);
   }
@@ -438,21 +446,15 @@ void session::watch(const std::vector<std::string>& words, bool add) {
     if (!select(patterns, columns)) return;
     for (shown_column& column : columns) add_watched(std::move(column));
   } else {
-    // A column goes when a pattern matches its name: a bus's base, or a
-    // single signal; the bits of a bus watched whole stay in it.
-    std::vector<char> matched(static_cast<std::size_t>(table_.size()), 0);
-    for (const std::string& pattern : patterns) {
-      const std::vector<int> slots = table_.match(pattern);
-      const bool names_bus =
-          std::any_of(buses_.begin(), buses_.end(), [&](const bus& b) { return bus_matches(pattern, b); });
-      if (slots.empty() && !names_bus) return error("no signal matches " + shown_word(pattern));
-      for (int slot : slots) matched[static_cast<std::size_t>(slot)] = 1;
-    }
+    // A column goes when the patterns find what it shows, by any of its
+    // names: a bus by its base, or a single signal; the bits of a bus
+    // watched whole stay in it.
+    std::string unmatched;
+    const std::vector<shown_column> named = shown_columns(table_, buses_, patterns, unmatched, true);
+    if (!unmatched.empty()) return error("no signal matches " + shown_word(unmatched));
     const auto unwatched = [&](const shown_column& column) {
-      if (!column.is_bus) return matched[static_cast<std::size_t>(column.slots[0])] != 0;
-      return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
-        return std::any_of(buses_.begin(), buses_.end(),
-                           [&](const bus& b) { return b.slots == column.slots && bus_matches(pattern, b); });
+      return std::any_of(named.begin(), named.end(), [&](const shown_column& c) {
+        return c.slots == column.slots && (c.is_bus == column.is_bus || c.slots.size() == 1);
       });
     };
     watched_.erase(std::remove_if(watched_.begin(), watched_.end(), unwatched), watched_.end());
@@ -464,7 +466,8 @@ void session::watch(const std::vector<std::string>& words, bool add) {
 void session::find(const std::vector<std::string>& words) {
   if (words.size() != 2) return error("find needs one pattern");
   std::string unmatched;
-  const std::vector<shown_column> columns = shown_columns(table_, buses_, patterns_of(words), unmatched);
+  const std::vector<shown_column> columns =
+      shown_columns(table_, buses_, patterns_of(words), unmatched, true);
   for (const shown_column& column : columns) {
     answer_ += class_word(class_of(column));
     answer_ += ' ';

@@ -25,7 +25,11 @@ const std::vector<session_command>& session_commands() {
        "start: --show's, or the outputs as declared, buses\nas words, 20 at most)",
        true},
       {"unwatch", "PATTERN ...", "removes signals and buses from those printed", true},
-      {"find", "PATTERN", "the matching names and buses with their class,\nand how many", true},
+      {"find", "PATTERN",
+       "the matching names and buses with their class,\nand how many (every name of a signal); a\n"
+       "PATTERN may start with i:, o:, r:, n: or l: for\none class, and a name given whole (xv[3],\n"
+       "dout[7]) is what it names",
+       true},
       {"vcd", "FILE [PATTERN ...]",
        "records a waveform from now on, only what the\npatterns match when given (else as --vcd-signals\n"
        "says); the file is complete at \"vcd off\", at\nanother \"vcd FILE\" and at the end of the session",

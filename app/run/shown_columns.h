@@ -33,20 +33,26 @@ struct shown_column {
   std::string heading;
   std::string name;  // the signal's or the bus's own name (q0, q[7:0]), without a class
 
-  // A single signal: its slot. A bus: its slots, high bit first, -1 for a
-  // bit the circuit lacks.
+  // A single signal: its slot. A bus: its slots, high bit first, as
+  // bus::slots (a missing bit or a constant, shown only by a bus's value).
   std::vector<int> slots;
   bool is_bus = false;
 };
 
 // A signal's name as a heading: the name, prefixed with its class ("o:",
 // "r:", "n:", "l:") when a class before it in the order inputs, outputs,
-// registers, next-state names, locals has a signal of that name too, so
-// that an output q0 and the register q0 read "q0" and "r:q0".
+// registers, next-state names, locals has a signal of that name too, and
+// an output prefixed when a register has its name, so that an output q0
+// and the register q0 that drives it read "o:q0" and "r:q0".
 std::string heading_of(const signal_table& table, int slot);
 
 // The column of a bus, headed by its name with its bits' class prefix.
 shown_column bus_column(const signal_table& table, const bus& b);
+
+// A pattern without its class prefix ("i:", "o:", "r:", "n:", "l:"), and
+// in group the class it names as signal_table's classes number them, or
+// -1 when it has none.
+std::string without_class(const std::string& pattern, int& group);
 
 // Whether the pattern names the bus: it matches the bus's base, or it is
 // the bus's whole name ("q[7:0]", which as a pattern would mean q7, q: or
@@ -65,13 +71,19 @@ std::vector<clock_wave> circuit_clock_waves(const b_automaton& automaton, const 
 
 // The columns for the patterns, in the order given; within one pattern,
 // what it matches in index order, a bus standing where its first bit
-// stands. A pattern matching a bus's base shows the bus and not its bits
-// again; a pattern that is a bus's whole name shows that bus alone; a
-// signal or bus is shown once, at its first match, and a bit already shown
-// in a bus is not shown again alone. A pattern that matches nothing makes
-// the result empty and is returned in unmatched.
+// stands. A pattern may start with a class prefix ("o:dout") that keeps
+// only that class. A name given whole is what it names before it is read
+// as a pattern: a bus by its base or its whole name ("q[7:0]"), a bit by
+// its index ("q[3]", "mem[9][0]"), a signal by its name. A pattern
+// matching a bus's base shows the bus and not its bits again; a signal or
+// bus is shown once, at its first match, and a bit already shown in a bus
+// is not shown again alone; of a signal's several names (a bus or a
+// further name with the same bits) the first is shown, unless every_name.
+// A pattern that matches nothing makes the result empty and is returned in
+// unmatched.
 std::vector<shown_column> shown_columns(const signal_table& table, const std::vector<bus>& buses,
-                                        const std::vector<std::string>& patterns, std::string& unmatched);
+                                        const std::vector<std::string>& patterns, std::string& unmatched,
+                                        bool every_name = false);
 
 // The columns of the outputs, in output order.
 std::vector<shown_column> output_columns(const signal_table& table);

@@ -1,6 +1,9 @@
 #include "app/run/signal_table.h"
 
+#include <algorithm>
+
 #include "automaton/b_automaton.h"
+#include "blif/import/invented_names.h"
 #include "util/split_list.h"
 
 const char* class_word(signal_class c) {
@@ -48,7 +51,7 @@ const std::string& signal_table::name(int slot) const {
 
 bool is_pattern(const std::string& text) { return text.find_first_of("*?[\\") != std::string::npos; }
 
-std::vector<int> signal_table::match(const std::string& pattern) const {
+std::vector<int> signal_table::match(const std::string& pattern, bool invented) const {
   if (!is_pattern(pattern)) {
     // A plain name is every signal of that name: a register and the output
     // it drives are two signals. An input that a register loads is also
@@ -59,7 +62,12 @@ std::vector<int> signal_table::match(const std::string& pattern) const {
     // Without special characters fnmatch is equality.
     return by_name().match(pattern);
   }
-  return by_name().match(pattern);
+  std::vector<int> slots = by_name().match(pattern);
+  if (!invented)
+    slots.erase(
+        std::remove_if(slots.begin(), slots.end(), [this](int slot) { return is_invented_name(name(slot)); }),
+        slots.end());
+  return slots;
 }
 
 std::vector<int> signal_table::select(const std::vector<std::string>& patterns,

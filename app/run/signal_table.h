@@ -31,8 +31,10 @@ class signal_table {
 
   // The slots whose names match the pattern, in slot order; a plain name
   // gives every signal of that name (the register q and the output q),
-  // or only the input when an input has it.
-  std::vector<int> match(const std::string& pattern) const;
+  // or only the input when an input has it. A pattern with special
+  // characters matches names a tool invented (blif/import/invented_names.h)
+  // only when invented is set; a plain name finds its signal whatever it is.
+  std::vector<int> match(const std::string& pattern, bool invented = false) const;
   // The slots matching any of the patterns, each once, in slot order. A
   // pattern that matches nothing makes the result empty and is returned in
   // unmatched.

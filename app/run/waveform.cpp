@@ -40,7 +40,7 @@ void waveform::begin(const std::vector<recorded_signal>& signals, const std::str
 void waveform::record(const reaction_driver& s) {
   for (std::size_t w = 0; w < wires_.size(); ++w) {
     const wire& bit = wires_[w];
-    sample_[w] = bit.slot < 0      ? 2
+    sample_[w] = bit.slot < 0      ? bus_bit_value(bit.slot, nullptr)
                  : bit.is_register ? s.before_last_reaction()[bit.slot]
                                    : s.after_last_reaction()[bit.slot];
   }

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "app/run/checked_circuit.h"
-#include "app/run/invented_names.h"
+#include "blif/import/invented_names.h"
 #include "app/run/run_options.h"
 #include "app/run/shown_columns.h"
 #include "app/run/signal_table.h"

@@ -182,8 +182,14 @@ class subset_builder {
 
     subset_text result;
     std::set<std::string> made;
-    for (const std::string& n : all_names())
-      if (generated_.count(n) != 0 && made.insert(n).second) result.made.push_back(names(n));
+    std::set<std::string> listed;
+    for (const std::string& n : all_names()) {
+      if (generated_.count(n) != 0) {
+        if (made.insert(n).second) result.made.push_back(names(n));
+      } else if (listed.insert(n).second) {
+        result.signals.emplace_back(names(n), n);
+      }
+    }
     for (const cover& k : buffers) result.made.push_back(k.names.back());
     for (const std::string& n : uninitialised_) result.uninitialised.push_back(names(n));
     result.renamed = names.rewritten();

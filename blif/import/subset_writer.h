@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "blif/import/design_nets.h"
 #include "blif/import/flatten.h"
 
 struct subset_options {
@@ -20,7 +21,10 @@ struct subset_options {
 struct subset_text {
   std::string text;                                          // the whole file
   std::vector<std::pair<std::string, std::string>> renamed;  // (new, old)
-  std::vector<std::string> made;                             // names the file did not have
+  // Every signal of the circuit as (ours, the netlist's), renamed or not,
+  // the importer's own left out.
+  std::vector<std::pair<std::string, std::string>> signals;
+  std::vector<std::string> made;  // names the file did not have
   std::vector<std::string> warnings;
   // Vectors declared from low to high ([0:7]): their lowest index is their
   // most significant bit. Filled by whoever knows the declarations.
@@ -29,6 +33,8 @@ struct subset_text {
   // A circuit whose reaction is a step of time: its inputs that are clocks.
   std::vector<std::string> clocks;
   std::vector<std::string> uninitialised;  // registers the source gave no initial value
+  // The design's wires, when whoever read the design knows them (yosys).
+  design_nets design;
 };
 
 // Throws import_error naming file and line for what it refuses.

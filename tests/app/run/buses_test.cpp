@@ -25,8 +25,13 @@ std::string shown(const std::vector<bus>& buses) {
   std::string text;
   for (const bus& b : buses) {
     text += (text.empty() ? "" : " ") + std::to_string(b.group) + ":" + b.name() + "=";
-    for (std::size_t i = 0; i < b.slots.size(); ++i)
-      text += (i ? "," : "") + (b.slots[i] < 0 ? std::string("-") : std::to_string(b.slots[i]));
+    for (std::size_t i = 0; i < b.slots.size(); ++i) {
+      const int slot = b.slots[i];
+      text += (i ? "," : "") + (slot == constant_0   ? std::string("c0")
+                                : slot == constant_1 ? std::string("c1")
+                                : slot < 0           ? std::string("-")
+                                                     : std::to_string(slot));
+    }
   }
   return text;
 }
@@ -110,6 +115,48 @@ TEST(Buses, FromMap) {
     std::vector<std::string> unknown_lines;
     for (const unknown_map_name& u : unknown) unknown_lines.push_back(std::to_string(u.line) + ":" + u.name);
     EXPECT_EQ(unknown_lines, c.unknown);
+  }
+}
+
+// A design's map: a bit carried by several signals, constants, further
+// names of one signal, invented names, old rename lines read as names.
+TEST(Buses, FromTheMapOfADesign) {
+  // Groups as quillet-run numbers classes: register 0, next state 1,
+  // output 3, local 4; a register and its next state are seen after the
+  // clock edge (timing 1), the others during the reaction.
+  const std::vector<std::string> names = {"msb", "d6", "dout_7_", "d6", "msb", "l", "_abc_1_new_n2_", "nx"};
+  bus_signals signals = signals_of(names, {0, 0, 3, 3, 3, 4, 4, 1});
+  signals.timings = {1, 1, 0, 0, 0, 0, 0, 1};
+  struct map_case {
+    std::string map;
+    std::string buses;
+    std::vector<std::string> unsignalled;
+  };
+  const std::vector<map_case> cases = {
+      // dout[7]'s register is named msb: each class takes its own signal.
+      {".bus dout[7:6] dout_7_,msb d6\n", "3:dout[7:6]=2,3 0:dout[7:6]=0,1", {}},
+      // Constant bits stand in every class.
+      {".bus k[2:0] 0 l 1\n", "4:k[2:0]=c0,5,c1", {}},
+      // A bit without a signal of the class takes one of the same timing
+      // (the register for its next state), else it is missing; two classes
+      // that come to the same bits make one bus.
+      {".bus t[1:0] nx msb\n", "1:t[1:0]=7,0 3:t[1:0]=-,4", {}},
+      // A bit the map gives as "-" is named.
+      {".bus u[1:0] - l\n", "4:u[1:0]=-,5", {"u[1]"}},
+      // Invented names make no bus and no name.
+      {".bus _abc_5_x[1:0] l l\n.bus $procmux$3.Y[1:0] l l\n.alias $auto$1 l\n_abc_1_new_n2_ $abc$1$new_n2\n",
+       "",
+       {}},
+      // A further name of one signal, from an .alias line or a rename line
+      // (not a bit of a vector, found through the vector).
+      {".alias cpu.ctrl.busy l\nl cpu.l\nd6 dout[6]\n", "4:cpu.ctrl.busy=5 4:cpu.l=5", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    std::vector<std::string> bad, unsignalled;
+    EXPECT_EQ(shown(buses_from_map(c.map, signals, bad, &unsignalled)), c.buses);
+    EXPECT_TRUE(bad.empty());
+    EXPECT_EQ(unsignalled, c.unsignalled);
   }
 }
 

@@ -180,24 +180,24 @@ TEST_F(QuilletRunBuses, ShownAsOneValueInTheRadixAsked) {
       // A gap is an unknown bit; a hex digit with one is x. A lone e_0_ is
       // no bus; the register shares its name with an output, and a plain
       // name shows both.
-      {{"--show", "y,q_4_,e*"}, "# y[5:0] r:q_4_ q_4_ e_0_\n1x 1 0 0\nxx 1 1 0" + kept},
+      {{"--show", "y,q_4_,e*"}, "# y[5:0] r:q_4_ o:q_4_ e_0_\n1x 1 0 0\nxx 1 1 0" + kept},
       {{"--show", "y", "--radix", "bin"}, "# y[5:0]\n0100x1\nx011x1" + kept},
       // The old digit for unknown where a character is a bit.
       {{"--show", "y", "--radix", "bin", "--unknown-as-2"}, "# y[5:0]\n010021\n201121" + kept},
       {{"--show", "y", "--unknown-as-2"}, "# y[5:0]\n1x\nxx" + kept},
-      {{"--show", "y,q", "--radix", "dec"}, "# y[5:0] r:q[4:0] q[4:0]\nx 19 0\nx 19 19" + kept},
+      {{"--show", "y,q", "--radix", "dec"}, "# y[5:0] r:q[4:0] o:q[4:0]\nx 19 0\nx 19 19" + kept},
       // A pattern on the base shows the bus, once; a bit already shown in
       // it is not shown again, and a bit asked first stays.
-      {{"--show", "q*,q_0_"}, "# r:q[4:0] q[4:0]\n13 00\n13 13" + kept},
-      {{"--show", "q_0_,q"}, "# r:q_0_ q_0_ r:q[4:0] q[4:0]\n1 0 13 00\n1 1 13 13" + kept},
+      {{"--show", "q*,q_0_"}, "# r:q[4:0] o:q[4:0]\n13 00\n13 13" + kept},
+      {{"--show", "q_0_,q"}, "# r:q_0_ o:q_0_ r:q[4:0] o:q[4:0]\n1 0 13 00\n1 1 13 13" + kept},
       // A bus's whole name is that bus, not a pattern ("[4:0]" would match
       // a character).
-      {{"--show", "y[5:0],q[4:0]"}, "# y[5:0] r:q[4:0] q[4:0]\n1x 13 00\nxx 13 13" + kept},
+      {{"--show", "y[5:0],q[4:0]"}, "# y[5:0] r:q[4:0] o:q[4:0]\n1x 13 00\nxx 13 13" + kept},
       // The bits by their own names, and no buses at all (a single bit
       // unknown prints as x).
       {{"--show", "y_*"}, "# y_0_ y_2_ y_3_ y_4_ y_5_\n1 0 0 1 0\n1 1 1 0 x" + kept},
       {{"--show", "q_4_,y*", "--no-buses"},
-       "# r:q_4_ q_4_ y_0_ y_2_ y_3_ y_4_ y_5_\n1 0 1 0 0 1 0\n1 1 1 1 1 0 x" + kept},
+       "# r:q_4_ o:q_4_ y_0_ y_2_ y_3_ y_4_ y_5_\n1 0 1 0 0 1 0\n1 1 1 1 1 0 x" + kept},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -327,7 +327,7 @@ TEST_F(QuilletRunSession, BusesAreOneValueInEveryCommand) {
             "reaction 1: q[2:0]=0 zero=1\n.\n"
             "watching 3 signals\n.\n"
             ".\n"
-            "reaction 2: q[2:0]=5 zero=0 r:q[2:0]=7\n.\n"
+            "reaction 2: o:q[2:0]=5 zero=0 r:q[2:0]=7\n.\n"
             ".\n"
             "input d[2:0]=5\nregister q_1_=1\noutput q_1_=0\n.\n"
             "watching 3 signals\n.\n"
@@ -483,19 +483,19 @@ TEST_F(QuilletRunSession, ShowOrderRadixAndNamedVectorFiles) {
                            {"--show", "zero,q,ld", "--radix", "bin"}, "l.blif");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out,
-            "reaction 1: zero=1 r:q[2:0]=011 q[2:0]=000 ld=1\n"
-            "reaction 2: zero=0 r:q[2:0]=011 q[2:0]=011 ld=0\n"
-            "reaction 3: zero=0 r:q[2:0]=110 q[2:0]=011 ld=1\n"
+            "reaction 1: zero=1 r:q[2:0]=011 o:q[2:0]=000 ld=1\n"
+            "reaction 2: zero=0 r:q[2:0]=011 o:q[2:0]=011 ld=0\n"
+            "reaction 3: zero=0 r:q[2:0]=110 o:q[2:0]=011 ld=1\n"
             "n.txt:4: reaction 3: r:q[2:0] is 110, expected 111\n"
             "run n.txt: 3 reactions; 3 reactions checked, 1 differed\n.\n"
             "error: bad.txt:3:1: '0x9' is too wide for 3 bits\n.\n"
             ".\n"
-            "reaction 4: zero=0 r:q[2:0]=001 q[2:0]=110 ld=1\n"
+            "reaction 4: zero=0 r:q[2:0]=001 o:q[2:0]=110 ld=1\n"
             "run only_d.txt: 1 reaction\n.\n"
             "input d[2:0]=001\n.\n"
             ".\n");
   const result bits = session("step\nshow q\n", {"--show", "zero,q_1_,ld", "--no-buses"}, "l.blif");
-  EXPECT_EQ(bits.out, "reaction 1: zero=1 r:q_1_=0 q_1_=0 ld=0\n.\nerror: no signal matches q\n.\n.\n");
+  EXPECT_EQ(bits.out, "reaction 1: zero=1 r:q_1_=0 o:q_1_=0 ld=0\n.\nerror: no signal matches q\n.\n.\n");
 }
 
 TEST_F(QuilletRunSession, RefusedStartsAndFiles) {

@@ -155,7 +155,8 @@ TEST(Import, NameMapListsRenamedAndMadeNamesAndBuses) {
       ".model m\n.inputs clk e d[0] d[2]\n.outputs q[1] q[0] o\n.subckt $_DFFE_PP_ C=clk D=d[0] E=e "
       "Q=q[1]\n.latch d[2] q[0] re clk 1\n.names o\n1\n.end\n");
   EXPECT_EQ(name_map_text(r),
-            "# quillet-import name map: \"ours original\", \".made ours\", \".bus base[hi:lo] ours...\"\n"
+            "# quillet-import name map: \"ours original\", \".made ours\", \".bus base[hi:lo] bit...\", "
+            "\".alias name bit\"; a bit is ours, ours,ours... carrying it, 0, 1 or -\n"
             "d_0_ d[0]\nd_2_ d[2]\nq_1_ q[1]\nq_0_ q[0]\n.made q_1__next\n.made q_0__next\n.clock clk\n"
             ".bus d[2:0] d_2_ - d_0_\n.bus q[1:0] q_1_ q_0_\n");
   // A vector declared [0:2] starts from its lowest index, its high bit.

@@ -72,8 +72,9 @@ def read_map(path):
         for line in f.read().splitlines():
             words = line.split(" ")
             if words[0] == ".bus":
-                buses[words[1]] = words[2:]
-            elif not line.startswith(("#", ".made ")):
+                # Of the signals that carry a bit, the one named after it.
+                buses[words[1]] = [bit.split(",")[0] for bit in words[2:]]
+            elif not line.startswith(("#", ".made ", ".alias ")):
                 renamed[words[0]] = words[1]
     return renamed, buses
 

@@ -31,5 +31,5 @@ test "$(tail -n 1 got.txt)" = "0 1 0 0 0"
 # shows them, every expected value met (a mismatch is status 3).
 "$import" "$examples/counter8.v" -o counter8.blif
 "$run" counter8.blif --vectors "$examples/counter8.vectors" --show 'count,wrap' --header --quiet >got.txt
-printf '%s\n' '# r:count[7:0] count[7:0] wrap' '00 00 0' 'fd 00 0' 'fe fd 0' 'ff fe 0' '00 ff 1' '00 00 0' \
+printf '%s\n' '# r:count[7:0] o:count[7:0] wrap' '00 00 0' 'fd 00 0' 'fe fd 0' 'ff fe 0' '00 ff 1' '00 00 0' \
   '5a 00 0' | diff - got.txt

@@ -194,7 +194,7 @@ def check_buses(quillet_run, quillet_import, cycles, seed, work):
         return "vvp printed %d lines for %d cycles" % (len(icarus), cycles)
 
     # The register is the output's bits too: r:count[7:0] is its value
-    # after the edge, count[7:0] the output before it.
+    # after the edge, o:count[7:0] the output before it.
     vectors = os.path.join(work, "counter8.vectors")
     with open(vectors, "w") as f:
         f.write("@ value en load rst\n")
@@ -207,7 +207,7 @@ def check_buses(quillet_run, quillet_import, cycles, seed, work):
     if r.returncode != 0:
         return "quillet-run on named vectors failed (%d): %s" % (r.returncode, r.stderr[-2000:])
     lines = r.stdout.splitlines()
-    if lines[:1] != ["# r:count[7:0] count[7:0] wrap"]:
+    if lines[:1] != ["# r:count[7:0] o:count[7:0] wrap"]:
         return "unexpected columns: %s" % lines[:1]
     got = [line.split() for line in lines[1:]]
     want = [[after, count, wrap] for count, wrap, after in icarus]
