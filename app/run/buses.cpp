@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/run/wide_decimal.h"
 #include "blif/import/invented_names.h"
 
 std::string bus::name() const {
@@ -283,9 +284,25 @@ bool parse_radix(const std::string& text, radix& r) {
     r = radix::bin;
   else if (text == "dec")
     r = radix::dec;
+  else if (text == "sdec")
+    r = radix::sdec;
   else
     return false;
   return true;
+}
+
+const char* radix_name(radix r) {
+  switch (r) {
+    case radix::hex:
+      return "hex";
+    case radix::bin:
+      return "bin";
+    case radix::dec:
+      return "dec";
+    case radix::sdec:
+      return "sdec";
+  }
+  return "hex";
 }
 
 std::string bus_value(const int* values, int width, radix r) {
@@ -309,22 +326,10 @@ std::string bus_value(const int* values, int width, radix r) {
       std::reverse(text.begin(), text.end());
       return text;
     case radix::dec:
+    case radix::sdec:
       break;
   }
   for (int i = 0; i < width; ++i)
     if (!known(i)) return "x";
-  // Decimal digits, low first, doubled and added to bit by bit: a bus may
-  // be wider than any integer type.
-  std::string digits = "0";
-  for (int i = 0; i < width; ++i) {
-    int carry = values[i] == 1 ? 1 : 0;
-    for (char& d : digits) {
-      const int v = (d - '0') * 2 + carry;
-      d = static_cast<char>('0' + v % 10);
-      carry = v / 10;
-    }
-    if (carry != 0) digits.push_back(static_cast<char>('0' + carry));
-  }
-  std::reverse(digits.begin(), digits.end());
-  return digits;
+  return decimal_text(values, width, r == radix::sdec);
 }

@@ -92,13 +92,16 @@ std::string clock_from_map(std::string_view map_text);
 // Every ".clock NAME" line's name, in order.
 std::vector<std::string> clocks_from_map(std::string_view map_text);
 
-enum class radix { hex, bin, dec };
+enum class radix { hex, bin, dec, sdec };
 
-// "hex", "bin" or "dec"; false for anything else.
+// "hex", "bin", "dec" or "sdec"; false for anything else.
 bool parse_radix(const std::string& text, radix& r);
+// Its name, as parse_radix reads it.
+const char* radix_name(radix r);
 
 // A bus's value, values[i] being the bit of slot i of the bus (high bit
 // first; 0, 1, anything else unknown): bin one character a bit, hex one
 // digit per four bits from the low end ('x' for a digit with any unknown
-// bit), dec the unsigned number ("x" when any bit is unknown).
+// bit), dec the unsigned number, sdec the two's-complement one ("-1" for
+// all ones); either "x" when any bit is unknown.
 std::string bus_value(const int* values, int width, radix r);

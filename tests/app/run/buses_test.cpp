@@ -154,7 +154,8 @@ TEST(Buses, FromTheMapOfADesign) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.map);
     std::vector<std::string> bad, unsignalled;
-    EXPECT_EQ(shown(buses_from_map(c.map, signals, bad, &unsignalled)), c.buses);
+    std::vector<unknown_map_name> unknown;
+    EXPECT_EQ(shown(buses_from_map(c.map, signals, bad, unknown, &unsignalled)), c.buses);
     EXPECT_TRUE(bad.empty());
     EXPECT_EQ(unsignalled, c.unsignalled);
   }
