@@ -35,8 +35,6 @@ std::string header_number(const std::string& header) {
 
 }  // namespace
 
-import_progress::import_progress(bool line) : line_(line), stage_start_(clock::now()) {}
-
 double import_progress::seconds_since(clock::time_point t) const {
   return std::chrono::duration<double>(clock::now() - t).count();
 }

@@ -11,14 +11,15 @@
 
 class import_progress {
  public:
-  // line: draw the line (standard error is a terminal).
-  explicit import_progress(bool line);
+  // line: draw the line (standard error is a terminal); timed: the
+  // summary will be asked for.
+  import_progress(bool line, bool timed) : line_(line), timed_(timed), stage_start_(clock::now()) {}
   ~import_progress() { erase(); }
   import_progress(const import_progress&) = delete;
   import_progress& operator=(const import_progress&) = delete;
 
-  // Whether anything is drawn: yosys's log is only worth reading then.
-  bool drawn() const { return line_; }
+  // Whether yosys's passes are wanted: its log is only worth reading then.
+  bool wants_passes() const { return line_ || timed_; }
   // A new stage ("yosys", "import"); the one before it ends now.
   void stage(const std::string& name);
   // A header of yosys's log: the pass under way ("2.6.2. Executing
@@ -41,6 +42,7 @@ class import_progress {
   double seconds_since(clock::time_point t) const;
 
   bool line_;
+  bool timed_;
   bool shown_ = false;
   std::string stage_;
   std::string pass_;

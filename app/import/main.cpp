@@ -290,8 +290,12 @@ std::string placed_in_verilog(const import_error& e, const yosys_netlist& netlis
   std::string line;
   for (long k = 0; k < e.line && std::getline(lines, line);) ++k;
   if (e.line <= 0) return "";
-  std::istringstream words(line);
-  for (std::string word; words >> word;) {
+  std::istringstream split(line);
+  std::vector<std::string> words;
+  for (std::string word; split >> word;) words.push_back(word.substr(word.find('=') + 1));  // .subckt's f=a
+  // A register is placed by its output first.
+  if (words.size() > 2 && words[0] == ".latch") std::swap(words[1], words[2]);
+  for (const std::string& word : words) {
     // q[3] is a bit of the wire q; q_reg[3] the register of q (renamed).
     std::string wire = word.substr(0, word.find('['));
     auto at = netlist.sources.find(wire);
@@ -379,8 +383,8 @@ int main(int argc, char** argv) {
   // On a terminal, the stage under way; after a Verilog import there (or
   // with --timing), how long each took.
   const bool terminal = isatty(STDERR_FILENO) == 1;
-  import_progress progress(terminal);
   const bool timed = command.timing || (terminal && !command.verilog.files.empty());
+  import_progress progress(terminal, timed);
   subset_text result;
   if (!command.verilog.files.empty()) {
     if (!import_verilog(command, result, progress)) return 1;

@@ -254,8 +254,11 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
   // Registers as .latch lines with their initial values, LUTs, and no name
   // or buffer that only repeats another.
   s += "; synth; dffunmap; abc -lut 4; opt_clean -purge; write_blif " + netlist;
-  // The wires alone, for the direction of their declarations ([0:7]).
-  s += "; select w:*; write_rtlil -selected " + wires + "; select -clear";
+  // The wires, for the direction of their declarations ([0:7]) and their
+  // places in the Verilog, with the registers, whose places are those of
+  // the processes that make them.
+  s += "; select w:* t:$_DFF* t:$_DLATCH* t:$_SR* t:$_FF_ t:$_ALDFF* t:$_SDFF*; write_rtlil -selected " +
+       wires + "; select -clear";
   return s;
 }
 
@@ -505,7 +508,7 @@ void run(const std::vector<std::string>& args, const yosys_request& request, con
     else
       progress.message(sources.user_names(line));
   };
-  if (progress.drawn()) options.pass = [&](const std::string& header) { progress.pass(header); };
+  if (progress.wants_passes()) options.pass = [&](const std::string& header) { progress.pass(header); };
   options.tick = [&] { progress.tick(); };
   const yosys_process_end end = run_yosys_process(options);
   if (end.signal == 0 && end.status == 0) return;
@@ -574,15 +577,16 @@ std::string copy_script(const std::string& path, scratch_folder& folder) {
   return copy;
 }
 
-// "\\q" -> "FILE:LINE" of the first place its src attribute names, from
-// write_rtlil's text of the wires, file names as the user gave them.
+// "q" -> "FILE:LINE", the first place a source attribute names: of the
+// register whose output q is (a cell connecting \Q), else of q's
+// declaration; from write_rtlil's text, file names as the user gave them.
 std::map<std::string, std::string> wire_sources(const std::string& rtlil, const yosys_sources& sources) {
   std::map<std::string, std::string> places;
-  std::string src;
+  std::string src, cell_src;
   std::istringstream in(rtlil);
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
-    std::string first, second;
+    std::string first, second, third;
     words >> first >> second;
     if (first == "attribute" && second == "\\src") {
       // attribute \src "FILE:L.C-L.C|FILE:L.C-L.C"
@@ -591,13 +595,21 @@ std::map<std::string, std::string> wire_sources(const std::string& rtlil, const 
       if (const auto bar = src.find('|'); bar != std::string::npos) src.resize(bar);
       const auto colon = src.rfind(':');
       const auto dot = src.find('.', colon == std::string::npos ? 0 : colon);
-      src = colon == std::string::npos || dot == std::string::npos ? "" : src.substr(0, dot);
+      src = colon == std::string::npos || dot == std::string::npos ? ""
+                                                                   : sources.user_names(src.substr(0, dot));
     } else if (first == "wire") {
       std::string name = second;
       for (std::string w; words >> w;) name = w;
-      if (!src.empty() && name.size() > 1 && name[0] == '\\')
-        places[name.substr(1)] = sources.user_names(src);
+      if (!src.empty() && name.size() > 1 && name[0] == '\\') places.emplace(name.substr(1), src);
       src.clear();
+    } else if (first == "cell") {
+      cell_src = src;
+      src.clear();
+    } else if (first == "connect" && second == "\\Q" && !cell_src.empty() && (words >> third) &&
+               third.size() > 1 && third[0] == '\\') {
+      places[third.substr(1)] = cell_src;
+    } else if (first == "end") {
+      cell_src.clear();
     } else if (first != "attribute") {
       src.clear();
     }
