@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,66 @@ std::string map_beside(const std::string& out) {
   return (extension ? out.substr(0, dot) : out) + ".map";
 }
 
+// "" or why an option's value is refused; the option taken into command.
+std::string take_option(int code, const std::string& value, import_command& command) {
+  switch (code) {
+    case map_option:
+      if (value.empty()) return "option --map needs a value";
+      command.map = value;
+      return "";
+    case no_map_option:
+      command.no_map = true;
+      return "";
+    case define_option:
+      command.verilog.defines.push_back(value);
+      return "";
+    case param_option: {
+      const auto eq = value.find('=');
+      if (eq == std::string::npos) return "--param takes NAME=VALUE, not " + value;
+      command.verilog.params.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+      return "";
+    }
+    case script_option:
+      if (value.empty()) return "option --yosys-script needs a value";
+      command.verilog.script = value;
+      return "";
+    case keep_option:
+      if (value.empty()) return "option --keep-netlist needs a value";
+      command.keep_netlist = value;
+      return "";
+    case memory_option: {
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long mb = std::strtoull(value.c_str(), &end, 10);
+      // Below 64 MB yosys cannot even start; above 2^40 MB the bound
+      // overflows a byte count.
+      if (value.empty() || value[0] < '0' || value[0] > '9' || *end != '\0' || errno != 0 ||
+          (mb != 0 && mb < 64) || mb > (1ULL << 40))
+        return "--yosys-memory takes a number of megabytes, 0 (no bound) or 64 and more, not " + value;
+      command.verilog.memory_mb = mb;
+      command.memory_given = true;
+      return "";
+    }
+    case timing_option:
+      command.timing = true;
+      return "";
+    case init_option:
+      if (value != "0" && value != "1") return "--init takes 0 or 1, not " + value;
+      command.options.init = value[0];
+      return "";
+    case top_option:
+      command.options.top = value;
+      return "";
+    case help_option:
+      command.help = true;
+      return "";
+    case version_option:
+      command.version = true;
+      return "";
+  }
+  return "";
+}
+
 // "" or why the command line is refused.
 std::string read_command(int argc, char** argv, import_command& command) {
   static const std::vector<option> long_options = getopt_table(import_option_table);
@@ -146,65 +207,13 @@ std::string read_command(int argc, char** argv, import_command& command) {
       default:
         break;
     }
-    const std::string value = item.value != nullptr ? item.value : "";
-    switch (item.code) {
-      case 'o':
-        output_next = true;
-        break;
-      case map_option:
-        if (value.empty()) return "option --map needs a value";
-        command.map = value;
-        break;
-      case no_map_option:
-        command.no_map = true;
-        break;
-      case define_option:
-        command.verilog.defines.push_back(value);
-        break;
-      case param_option: {
-        const auto eq = value.find('=');
-        if (eq == std::string::npos) return "--param takes NAME=VALUE, not " + value;
-        command.verilog.params.emplace_back(value.substr(0, eq), value.substr(eq + 1));
-        break;
-      }
-      case script_option:
-        if (value.empty()) return "option --yosys-script needs a value";
-        command.verilog.script = value;
-        break;
-      case keep_option:
-        if (value.empty()) return "option --keep-netlist needs a value";
-        command.keep_netlist = value;
-        break;
-      case memory_option: {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long mb = std::strtoull(value.c_str(), &end, 10);
-        // Below 64 MB yosys cannot even start; above 2^40 MB the bound
-        // overflows a byte count.
-        if (value.empty() || value[0] < '0' || value[0] > '9' || *end != '\0' || errno != 0 ||
-            (mb != 0 && mb < 64) || mb > (1ULL << 40))
-          return "--yosys-memory takes a number of megabytes, 0 (no bound) or 64 and more, not " + value;
-        command.verilog.memory_mb = mb;
-        command.memory_given = true;
-        break;
-      }
-      case timing_option:
-        command.timing = true;
-        break;
-      case init_option:
-        if (value != "0" && value != "1") return "--init takes 0 or 1, not " + value;
-        command.options.init = value[0];
-        break;
-      case top_option:
-        command.options.top = value;
-        break;
-      case help_option:
-        command.help = true;
-        break;
-      case version_option:
-        command.version = true;
-        break;
+    if (item.code == 'o') {
+      output_next = true;
+      continue;
     }
+    if (std::string refused = take_option(item.code, item.value != nullptr ? item.value : "", command);
+        !refused.empty())
+      return refused;
   }
   if (output_next) return "option -o needs a value";
   if (!command.map.empty() && command.no_map) return "--map and --no-map together";
@@ -220,8 +229,7 @@ std::string read_command(int argc, char** argv, import_command& command) {
                             command.memory_given;
     if (yosys_only)
       return "--define, --param, --yosys-script, --keep-netlist and --yosys-memory are for Verilog files "
-             "(.v, "
-             ".sv)";
+             "(.v, .sv)";
     return "";
   }
   if (verilog != ins.size())
@@ -293,8 +301,19 @@ std::string placed_in_verilog(const import_error& e, const yosys_netlist& netlis
   std::istringstream split(line);
   std::vector<std::string> words;
   for (std::string word; split >> word;) words.push_back(word.substr(word.find('=') + 1));  // .subckt's f=a
-  // A register is placed by its output first.
+  // A register is placed by its output first, and before all a signal the
+  // message names ("the clock clk is also an output" on an .outputs line).
   if (words.size() > 2 && words[0] == ".latch") std::swap(words[1], words[2]);
+  auto named = [&e](const std::string& word) {
+    for (std::size_t at = 0; (at = e.reason.find(word, at)) != std::string::npos; ++at) {
+      const std::size_t end = at + word.size();
+      if ((at == 0 || e.reason[at - 1] == ' ') &&
+          (end == e.reason.size() || std::strchr(" ,:;", e.reason[end])))
+        return true;
+    }
+    return false;
+  };
+  std::stable_partition(words.begin(), words.end(), named);
   for (const std::string& word : words) {
     // q[3] is a bit of the wire q; q_reg[3] the register of q (renamed).
     std::string wire = word.substr(0, word.find('['));

@@ -570,7 +570,7 @@ std::string copy_script(const std::string& path, scratch_folder& folder) {
   if (n < 0) throw yosys_error("cannot read --yosys-script " + path + ": " + std::strerror(read_error));
   if (text.size() > largest)
     throw yosys_error("--yosys-script " + path + " is longer than " + std::to_string(largest) + " bytes");
-  const std::string copy = folder.file("script.ys");
+  std::string copy = folder.file("script.ys");
   std::ofstream out(copy, std::ios::binary);
   out << text;
   if (!out.flush()) throw yosys_error("cannot write the script into the temporary folder");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,8 +56,8 @@ bool move_to(int fd, int target) {
   return dup2(fd, target) == target;
 }
 
-[[noreturn]] void child(const yosys_process_options& options, char* const* argv, char* const* env, int null,
-                        int out, int log, int report) {
+[[noreturn]] void child(const yosys_process_options& options, char* const* argv, char* const* env,
+                        pid_t parent, int null, int out, int log, int report) {
   // The stop handlers are ours, not the child's: back to the defaults
   // before the stops held back since the fork are let in.
   struct sigaction plain {};
@@ -67,14 +68,20 @@ bool move_to(int fd, int target) {
     if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaction(sig, &plain, nullptr);
   }
   setpgid(0, 0);
+  // Even a SIGKILL of ours, which no handler sees, ends yosys.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
   bool ready = move_to(null, STDIN_FILENO) && move_to(out, STDOUT_FILENO) && move_to(out, STDERR_FILENO);
   if (log >= 0) ready = ready && move_to(log, log_descriptor);
   if (options.memory_mb > 0) {
     const rlim_t bytes = static_cast<rlim_t>(options.memory_mb) << 20;
     rlimit bound{bytes, bytes};
     rlimit now{};
-    if (getrlimit(RLIMIT_AS, &now) == 0 && now.rlim_max != RLIM_INFINITY && now.rlim_max < bytes)
-      bound = {now.rlim_max, now.rlim_max};  // a lower bound of the caller's stays
+    // A lower bound of the caller's (ulimit -v) stays.
+    if (getrlimit(RLIMIT_AS, &now) == 0) {
+      if (now.rlim_cur != RLIM_INFINITY && now.rlim_cur < bound.rlim_cur) bound.rlim_cur = now.rlim_cur;
+      if (now.rlim_max != RLIM_INFINITY && now.rlim_max < bound.rlim_max) bound.rlim_max = now.rlim_max;
+    }
     ready = ready && setrlimit(RLIMIT_AS, &bound) == 0;
   }
   sigset_t none;
@@ -86,56 +93,11 @@ bool move_to(int fd, int target) {
   _exit(127);
 }
 
-}  // namespace
-
-yosys_process_end run_yosys_process(const yosys_process_options& options) {
-  std::vector<std::string> args = options.argv;
-  if (options.pass) args.insert(args.begin() + 1, {"-L", "/dev/fd/" + std::to_string(log_descriptor)});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // Our environment, with TMPDIR the folder given.
-  std::string tmpdir = "TMPDIR=" + options.tmpdir;
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
-  env.push_back(tmpdir.data());
-  env.push_back(nullptr);
-
-  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (null < 0) throw yosys_error(std::string("cannot open /dev/null: ") + std::strerror(errno));
-  pipe_ends out, report;
-  std::unique_ptr<pipe_ends> log_pipe;
-  if (options.pass) log_pipe = std::make_unique<pipe_ends>();
-  pid_t pid = -1;
-  {
-    // The stops are held back until the child is registered.
-    stop_registry::stop_signal_block block;
-    pid = fork();
-    if (pid == 0)
-      child(options, argv.data(), env.data(), null, out.write, log_pipe ? log_pipe->write : -1, report.write);
-    if (pid > 0) {
-      setpgid(pid, pid);  // also done by the child: whichever comes first
-      stop_registry::add_process_group(pid);
-    }
-  }
-  const int fork_error = errno;
-  ::close(null);
-  out.close_write();
-  report.close_write();
-  if (log_pipe) log_pipe->close_write();
-  if (pid < 0) throw yosys_error(std::string("cannot start yosys: ") + std::strerror(fork_error));
-
-  // Whether exec succeeded: its report pipe closes on exec, or carries errno.
-  int exec_error = 0;
-  ssize_t got = 0;
-  while ((got = ::read(report.read, &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
-  }
-  const bool exec_failed = got == static_cast<ssize_t>(sizeof exec_error);
-
-  // Its messages and log until both pipes close, a line at a time.
+// yosys's messages (out) and log (log, -1 when none) until both pipes
+// close, a line at a time.
+void read_until_closed(const yosys_process_options& options, int out, int log) {
   std::string pending[2];
-  pollfd watched[2] = {{out.read, POLLIN, 0}, {log_pipe ? log_pipe->read : -1, POLLIN, 0}};
+  pollfd watched[2] = {{out, POLLIN, 0}, {log, POLLIN, 0}};
   auto deliver = [&](int which, bool all) {
     std::string& text = pending[which];
     std::size_t from = 0;
@@ -170,6 +132,58 @@ yosys_process_end run_yosys_process(const yosys_process_options& options) {
       deliver(k, false);
     }
   }
+}
+
+}  // namespace
+
+yosys_process_end run_yosys_process(const yosys_process_options& options) {
+  std::vector<std::string> args = options.argv;
+  if (options.pass) args.insert(args.begin() + 1, {"-L", "/dev/fd/" + std::to_string(log_descriptor)});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Our environment, with TMPDIR the folder given.
+  std::string tmpdir = "TMPDIR=" + options.tmpdir;
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
+  env.push_back(tmpdir.data());
+  env.push_back(nullptr);
+
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null < 0) throw yosys_error(std::string("cannot open /dev/null: ") + std::strerror(errno));
+  pipe_ends out, report;
+  std::unique_ptr<pipe_ends> log_pipe;
+  if (options.pass) log_pipe = std::make_unique<pipe_ends>();
+  pid_t pid = -1;
+  {
+    // The stops are held back until the child is registered.
+    stop_registry::stop_signal_block block;
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0)
+      child(options, argv.data(), env.data(), parent, null, out.write, log_pipe ? log_pipe->write : -1,
+            report.write);
+    if (pid > 0) {
+      setpgid(pid, pid);  // also done by the child: whichever comes first
+      stop_registry::add_process_group(pid);
+    }
+  }
+  const int fork_error = errno;
+  ::close(null);
+  out.close_write();
+  report.close_write();
+  if (log_pipe) log_pipe->close_write();
+  if (pid < 0) throw yosys_error(std::string("cannot start yosys: ") + std::strerror(fork_error));
+
+  // Whether exec succeeded: its report pipe closes on exec, or carries errno.
+  int exec_error = 0;
+  ssize_t got = 0;
+  while ((got = ::read(report.read, &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+  }
+  const bool exec_failed = got == static_cast<ssize_t>(sizeof exec_error);
+
+  read_until_closed(options, out.read, log_pipe ? log_pipe->read : -1);
   int status = 0;
   int waited = 0;
   while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
