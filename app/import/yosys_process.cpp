@@ -117,8 +117,9 @@ void read_until_closed(const yosys_process_options& options, int out, int log) {
   char buffer[1 << 14];
   while (watched[0].fd >= 0 || watched[1].fd >= 0) {
     const int ready = poll(watched, 2, 250);
-    if (ready < 0 && errno != EINTR) break;
     if (options.tick) options.tick();
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
     for (int k = 0; k < 2; ++k) {
       if (watched[k].fd < 0 || (watched[k].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       const ssize_t n = ::read(watched[k].fd, buffer, sizeof buffer);
