@@ -465,10 +465,13 @@ class yosys_sources {
     }
   }
 
-  // The commands that read the files.
-  std::string reads() const {
+  // The commands that read the files; deferred: each module elaborated
+  // only by hierarchy, with the parameters it is given there (as yosys
+  // reads the files named on its command line).
+  std::string reads(bool deferred) const {
     std::string text;
-    for (const std::string& r : reads_) text += (text.empty() ? "" : "; ") + r;
+    for (const std::string& r : reads_)
+      text += (text.empty() ? "" : "; ") + (deferred ? "read_verilog -defer" + r.substr(12) : r);
     return text;
   }
 
@@ -495,7 +498,8 @@ bool says_out_of_memory(const std::string& line) {
 // names (or into kept, when given, to be shown only if it fails), the
 // passes of its log to the progress line. A failure throws yosys_error.
 void run(const std::vector<std::string>& args, const yosys_request& request, const scratch_folder& folder,
-         const yosys_sources& sources, import_progress& progress, std::vector<std::string>* kept = nullptr) {
+         const yosys_sources& sources, import_progress& progress, std::vector<std::string>* kept = nullptr,
+         const std::string& listing = "") {
   bool out_of_memory = false;
   yosys_process_options options;
   options.argv = args;
@@ -525,8 +529,9 @@ void run(const std::vector<std::string>& args, const yosys_request& request, con
     throw yosys_error(text + ": no circuit");
   }
   if (out_of_memory) throw yosys_error("yosys ran out of memory: no circuit");
-  throw yosys_error("yosys failed (status " + std::to_string(end.status) +
-                    "), its messages are above: no circuit");
+  throw yosys_error("yosys failed (status " + std::to_string(end.status) + ")" + listing +
+                    ", its messages are above: no circuit" +
+                    (listing.empty() ? "" : " (--top NAME names the top module and skips this listing)"));
 }
 
 // The top module found by a first, short yosys run that only reads the
@@ -537,9 +542,9 @@ top_choice find_top(const yosys_request& request, scratch_folder& folder, const 
                     import_progress& progress) {
   const std::string graph_file = folder.file("modules.il");
   std::vector<std::string> args = yosys_arguments(request);
-  args.insert(args.end(), {"-p", sources.reads() + "; write_rtlil " + graph_file});
+  args.insert(args.end(), {"-p", sources.reads(false) + "; write_rtlil " + graph_file});
   std::vector<std::string> messages;
-  run(args, request, folder, sources, progress, &messages);
+  run(args, request, folder, sources, progress, &messages, " while listing the modules to find the top one");
   std::ifstream in(graph_file);
   const module_graph graph = read_module_graph(in);
   if (graph.instantiates.empty())
@@ -646,9 +651,10 @@ yosys_netlist run_yosys(const yosys_request& request, import_progress& progress)
   std::vector<std::string> args = yosys_arguments(chosen);
   args.push_back("-p");
   if (chosen.script.empty())
-    args.push_back(sources.reads() + "; " + yosys_script(chosen, netlist, async_list, register_names, wires));
+    args.push_back(sources.reads(true) + "; " +
+                   yosys_script(chosen, netlist, async_list, register_names, wires));
   else
-    args.push_back(sources.reads() + "; script " + copy_script(chosen.script, folder) + "; write_blif " +
+    args.push_back(sources.reads(true) + "; script " + copy_script(chosen.script, folder) + "; write_blif " +
                    netlist);
   run(args, chosen, folder, sources, progress);
 

@@ -67,7 +67,8 @@ CASES = [
     # A failure in the first pass, the one that lists the modules, is the
     # import's, whatever the order of the files.
     ("yosys's error while listing the modules", {"top.v": TOP, "sub.v": SUB, "spare.v": SPARE},
-     ["top.v", "sub.v", "spare.v"], None, 1, None, r"sub\.v:\d+: ERROR: Can't resolve task name"),
+     ["top.v", "sub.v", "spare.v"], None, 1, None,
+     r"sub\.v:\d+: ERROR: Can't resolve task name.*while listing the modules.*--top NAME names the top module"),
     ("a FIFO is refused", {}, ["fifo.v"], None, 1, None, r"fifo\.v is a FIFO: a Verilog file must be a regular file"),
     ("a device is refused", {}, ["zero.v"], None, 1, None, r"zero\.v is a character device: a Verilog file must be"),
     ("a folder is refused", {"dir.v/x": ""}, ["dir.v"], None, 1, None, r"dir\.v is a folder: a Verilog file must"),
