@@ -15,6 +15,24 @@ namespace stop_registry {
 namespace {
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// The other signals whose default action ends the program (with or without
+// a core dump), the real-time ones too: handled like the stops when nothing
+// else holds them at the start (an "ignore" inherited, a sanitizer's
+// handler of faults), so that no signal ends the program and leaves its
+// children running or its temporaries behind. SIGTRAP stays a debugger's.
+constexpr int other_ending_signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF,
+                                        SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT, SIGSYS,    SIGABRT,
+                                        SIGSEGV, SIGBUS,  SIGFPE,  SIGILL};
+
+// Every signal a stop handler may be installed for, held back together.
+sigset_t every_stop() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : stop_signals) sigaddset(&set, sig);
+  for (int sig : other_ending_signals) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  return set;
+}
 // Those a program may defer; SIGPIPE only says that the reader has gone.
 constexpr int deferred_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -265,9 +283,15 @@ void install_handlers() {
   register_at_exit();
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : stop_signals) sigaddset(&action.sa_mask, sig);  // one handler at a time
+  action.sa_mask = every_stop();  // one handler at a time
   for (int sig : stop_signals) sigaction(sig, &action, nullptr);
+  auto take_if_default = [&action](int sig) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL)
+      sigaction(sig, &action, nullptr);
+  };
+  for (int sig : other_ending_signals) take_if_default(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take_if_default(sig);
   ignore_file_size_signal();
   static const bool terminate_set = [] {
     previous_terminate = std::set_terminate(on_terminate);
@@ -281,8 +305,7 @@ void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
 void defer_stops() {
   struct sigaction action {};
   action.sa_handler = on_deferred_signal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : stop_signals) sigaddset(&action.sa_mask, sig);
+  action.sa_mask = every_stop();
   // No SA_RESTART: a read or wait under way returns, so that its caller can
   // look at the stop.
   for (int sig : deferred_signals) sigaction(sig, &action, nullptr);
@@ -325,9 +348,7 @@ void end_by_signal(int sig) {
 }
 
 stop_signal_block::stop_signal_block() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int sig : stop_signals) sigaddset(&held, sig);
+  const sigset_t held = every_stop();
   pthread_sigmask(SIG_BLOCK, &held, &previous_);
 }
 

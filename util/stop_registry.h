@@ -1,7 +1,9 @@
 // Everything that must be written out or removed when the program stops
 // before its normal end, in one place: a fatal exit, exit() called from
 // anywhere, an exception nobody catches (running out of memory included),
-// and, once the handlers are installed, SIGINT, SIGTERM, SIGHUP and SIGPIPE.
+// and, once the handlers are installed, SIGINT, SIGTERM, SIGHUP and SIGPIPE,
+// and every other signal whose default action ends the program (SIGQUIT,
+// SIGUSR1, SIGALRM, the real-time signals, ...) that nothing else holds.
 // A program that can stop cleanly at points of its own (the interactive
 // session: between reactions, while it waits for a line) defers the stops:
 // the signal is then only noted, and the program ends by it itself.
@@ -60,11 +62,12 @@ void remove_process_group(pid_t child);
 // whole, removes every file, makes every call, and forgets them all. Not for signal handlers.
 void run();
 
-// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE do the signal part (process
-// groups killed, buffers up to their last line end, files removed) and then end the program by that
-// signal; makes std::terminate run() before it aborts. Also ignores SIGXFSZ:
-// a write past the file size limit then fails with EFBIG ("File too large")
-// and is reported like any other failed write.
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE, and the other signals whose
+// default action ends the program when their action is still the default,
+// do the signal part (process groups killed, buffers up to their last line
+// end, files removed) and then end the program by that signal; makes std::terminate run() before it aborts.
+// Also ignores SIGXFSZ: a write past the file size limit then fails with EFBIG ("File too large") and is
+// reported like any other failed write.
 void install_handlers();
 
 // Ignores SIGXFSZ only, for a program that keeps the default stops.

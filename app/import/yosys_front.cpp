@@ -2,9 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,10 +18,10 @@
 #include <sstream>
 
 #include "app/import/design_wires.h"
+#include "app/import/import_progress.h"
+#include "app/import/yosys_process.h"
 #include "blif/import/few_names.h"
 #include "util/stop_registry.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,6 +45,14 @@ bool is_plain_value(const std::string& s) {
   for (char c : s)
     if (c <= ' ' || c == 127 || c == '"' || c == ';' || c == '#' || c == '\\') return false;
   return true;
+}
+
+// A parameter's value that yosys reads as a number (or refuses as one):
+// one that starts with a digit, a sign or a quote ('b101). Any other is a
+// string.
+bool is_number_value(const std::string& value) {
+  const char c = value.empty() ? ' ' : value[0];
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '\'';
 }
 
 // Paths that go into our script are our own and made of these characters
@@ -102,72 +109,6 @@ std::string read_whole(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Runs yosys with argv (argv[0] "yosys"), its standard output sent to our
-// standard error (ours may be the circuit), or both its outputs into log
-// when one is named. yosys leads a process group of its own, registered
-// for the stops: a signal that ends us ends it and the programs it runs
-// (ABC) too, before its folder is removed.
-// With a log, a failure is only reported as false: the caller goes on
-// without what that run was for.
-bool run(const std::vector<std::string>& args, const scratch_folder& folder, const std::string& log = "") {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // Our environment, with TMPDIR our folder.
-  std::string tmpdir = "TMPDIR=" + folder.path();
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
-  env.push_back(tmpdir.data());
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (log.empty()) {
-    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  }
-  // The stops are held back from the spawn until the child is registered;
-  // the child starts with none held.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  pid_t child = 0;
-  int failed = 0;
-  {
-    stop_registry::stop_signal_block block;
-    failed = posix_spawnp(&child, "yosys", &actions, &attributes, argv.data(), env.data());
-    if (failed == 0) stop_registry::add_process_group(child);
-  }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed == ENOENT)
-    throw yosys_error(
-        "yosys is not installed or not on the PATH: it is what reads Verilog (Debian package yosys)");
-  if (failed != 0) throw yosys_error(std::string("cannot run yosys: ") + std::strerror(failed));
-  int status = 0;
-  int waited = 0;
-  while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-  }
-  const int wait_error = errno;
-  stop_registry::remove_process_group(child);
-  if (waited < 0) throw yosys_error(std::string("cannot wait for yosys: ") + std::strerror(wait_error));
-  if (WIFSIGNALED(status))
-    throw yosys_error("yosys ended by signal " + std::to_string(WTERMSIG(status)) + ": no circuit");
-  if (WEXITSTATUS(status) != 0) {
-    if (!log.empty()) return false;
-    throw yosys_error("yosys failed (status " + std::to_string(WEXITSTATUS(status)) +
-                      "), its messages are above: no circuit");
-  }
-  return true;
 }
 
 }  // namespace
@@ -293,9 +234,14 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
                          const std::string& async_list, const std::string& register_names,
                          const std::string& wires, const std::string& names_json,
                          const std::string& declared) {
-  std::string s =
-      "hierarchy -check " + (request.top.empty() ? std::string("-auto-top") : "-top " + request.top);
-  for (const auto& [name, value] : request.params) s += " -chparam " + name + " " + value;
+  // A value that is no number is a string: chparam takes it quoted, and
+  // sets it before the elaboration that hierarchy's -chparam does.
+  std::string s;
+  for (const auto& [name, value] : request.params)
+    if (!is_number_value(value)) s += "chparam -set " + name + " \"" + value + "\" " + request.top + "; ";
+  s += "hierarchy -check " + (request.top.empty() ? std::string("-auto-top") : "-top " + request.top);
+  for (const auto& [name, value] : request.params)
+    if (is_number_value(value)) s += " -chparam " + name + " " + value;
   // Flat first, so that the registers are named by their place in the
   // design; asynchronous controls listed, then made synchronous (latches
   // are left for the importer to refuse by name).
@@ -328,8 +274,11 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
   // Every name of every net, before the purge keeps one.
   if (!names_json.empty()) s += "; " + design_wires_steps(names_json);
   s += "; opt_clean -purge; write_blif " + netlist;
-  // The wires alone, for the direction of their declarations ([0:7]).
-  s += "; select w:*; write_rtlil -selected " + wires + "; select -clear";
+  // The wires, for the direction of their declarations ([0:7]) and their
+  // places in the Verilog, with the registers, whose places are those of
+  // the processes that make them.
+  s += "; select w:* t:$_DFF* t:$_DLATCH* t:$_SR* t:$_FF_ t:$_ALDFF* t:$_SDFF*; write_rtlil -selected " +
+       wires + "; select -clear";
   return s;
 }
 
@@ -536,8 +485,8 @@ design_nets named_wires(const std::string& json, const std::string& declared,
   return design;
 }
 
-// yosys's arguments before the script: the defines, then how the files are
-// read. Both passes read the files alike.
+// yosys's arguments before the script: the defines. Both passes read the
+// files alike.
 std::vector<std::string> yosys_arguments(const yosys_request& request) {
   std::vector<std::string> args = {"yosys", "-q"};
   for (const std::string& d : request.defines) {
@@ -547,23 +496,205 @@ std::vector<std::string> yosys_arguments(const yosys_request& request) {
   return args;
 }
 
+// A name yosys takes as it is in a command of our script: no blank, quote,
+// glob character, "~" or "+/" (yosys expands them), "<<" (a here-document),
+// no "-" first (an option).
+bool yosys_takes_as_is(const std::string& name) {
+  if (name.empty() || name[0] == '-') return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+          c == '_' || c == '-' || c == '.'))
+      return false;
+  return true;
+}
+
+// The Verilog files as yosys is given them: a plain name as it is; any other
+// as a link of a plain name in our folder (in0/f.v), with a link to the
+// file's own folder beside it (in0/dir) given as the include folder, so
+// that its relative `include lines find what they found before. yosys's
+// messages and source attributes then name the links: user_names puts the
+// names the user gave back.
+class yosys_sources {
+ public:
+  yosys_sources(const std::vector<std::string>& files, scratch_folder& folder) {
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      const std::string& file = files[k];
+      std::string read = ends_with(file, ".sv") ? "read_verilog -sv" : "read_verilog";
+      if (yosys_takes_as_is(file)) {
+        reads_.push_back(read + " " + file);
+        continue;
+      }
+      const std::filesystem::path whole = std::filesystem::absolute(file);
+      const std::string place = folder.path() + "/in" + std::to_string(k);
+      const std::string link = place + "/f" + (ends_with(file, ".sv") ? ".sv" : ".v");
+      std::error_code failed;
+      std::filesystem::create_directory(place, failed);
+      if (!failed) std::filesystem::create_symlink(whole, link, failed);
+      if (!failed) std::filesystem::create_directory_symlink(whole.parent_path(), place + "/dir", failed);
+      if (failed)
+        throw yosys_error("cannot link " + file + " into the temporary folder: " + failed.message());
+      reads_.push_back(read + " -I " + place + "/dir " + link);
+      names_.emplace_back(link, file);
+      const auto slash = file.rfind('/');
+      names_.emplace_back(place + "/dir/", slash == std::string::npos ? "" : file.substr(0, slash + 1));
+    }
+  }
+
+  // The commands that read the files; deferred: each module elaborated
+  // only by hierarchy, with the parameters it is given there (as yosys
+  // reads the files named on its command line).
+  std::string reads(bool deferred) const {
+    std::string text;
+    for (const std::string& r : reads_)
+      text += (text.empty() ? "" : "; ") + (deferred ? "read_verilog -defer" + r.substr(12) : r);
+    return text;
+  }
+
+  // text with the links named as the user named their files.
+  std::string user_names(std::string text) const {
+    for (const auto& [ours, theirs] : names_)
+      for (std::size_t at = 0; (at = text.find(ours, at)) != std::string::npos; at += theirs.size())
+        text.replace(at, ours.size(), theirs);
+    return text;
+  }
+
+ private:
+  std::vector<std::string> reads_;
+  std::vector<std::pair<std::string, std::string>> names_;  // (the link, the user's name)
+};
+
+// Whether a message of yosys says that it ran out of memory.
+bool says_out_of_memory(const std::string& line) {
+  return line.find("bad_alloc") != std::string::npos || line.find("ut of memory") != std::string::npos ||
+         line.find("Cannot allocate memory") != std::string::npos;
+}
+
+// One run of yosys: its messages to standard error with the user's file
+// names (or into kept, when given, to be shown only if it fails), the
+// passes of its log to the progress line. A failure throws yosys_error.
+void run(const std::vector<std::string>& args, const yosys_request& request, const scratch_folder& folder,
+         const yosys_sources& sources, import_progress& progress, std::vector<std::string>* kept = nullptr,
+         const std::string& listing = "") {
+  bool out_of_memory = false;
+  yosys_process_options options;
+  options.argv = args;
+  options.tmpdir = folder.path();
+  options.memory_mb = request.memory_mb;
+  options.message = [&](const std::string& line) {
+    out_of_memory = out_of_memory || says_out_of_memory(line);
+    if (kept != nullptr)
+      kept->push_back(sources.user_names(line));
+    else
+      progress.message(sources.user_names(line));
+  };
+  if (progress.wants_passes()) options.pass = [&](const std::string& header) { progress.pass(header); };
+  options.tick = [&] { progress.tick(); };
+  const yosys_process_end end = run_yosys_process(options);
+  if (end.signal == 0 && end.status == 0) return;
+  if (kept != nullptr)
+    for (const std::string& line : *kept) progress.message(line);
+  const std::string bound = std::to_string(request.memory_mb) + " MB (--yosys-memory MB sets it)";
+  if (out_of_memory && request.memory_mb > 0)
+    throw yosys_error("yosys ran out of memory under the bound of " + bound + ": no circuit");
+  if (end.signal != 0) {
+    std::string text = "yosys ended by signal " + std::to_string(end.signal);
+    if (request.memory_mb > 0 &&
+        (end.signal == SIGSEGV || end.signal == SIGABRT || end.signal == SIGBUS || end.signal == SIGKILL))
+      text += ", perhaps at the memory bound of " + bound;
+    throw yosys_error(text + ": no circuit");
+  }
+  if (out_of_memory) throw yosys_error("yosys ran out of memory: no circuit");
+  throw yosys_error("yosys failed (status " + std::to_string(end.status) + ")" + listing +
+                    ", its messages are above: no circuit" +
+                    (listing.empty() ? "" : " (--top NAME names the top module and skips this listing)"));
+}
+
 // The top module found by a first, short yosys run that only reads the
-// files, each module read at once with its default parameters (not left
-// for the elaboration to come, as yosys leaves modules read by file name),
-// and writes them as RTLIL. Should that run fail, the real one says why.
-top_choice find_top(const yosys_request& request, scratch_folder& folder) {
+// files, each module read at once with its default parameters, and writes
+// them as RTLIL. Its messages are shown only if it fails (the real run
+// repeats them); its failure is the import's.
+top_choice find_top(const yosys_request& request, scratch_folder& folder, const yosys_sources& sources,
+                    import_progress& progress) {
   const std::string graph_file = folder.file("modules.il");
-  const std::string log = folder.file("modules.log");
   std::vector<std::string> args = yosys_arguments(request);
-  bool system_verilog = false;
-  for (const std::string& f : request.files) system_verilog = system_verilog || ends_with(f, ".sv");
-  args.insert(args.end(),
-              {"-f", system_verilog ? "verilog -sv" : "verilog", "-p", "write_rtlil " + graph_file});
-  args.push_back("--");
-  args.insert(args.end(), request.files.begin(), request.files.end());
-  if (!run(args, folder, log)) return {};
+  args.insert(args.end(), {"-p", sources.reads(false) + "; write_rtlil " + graph_file});
+  std::vector<std::string> messages;
+  run(args, request, folder, sources, progress, &messages, " while listing the modules to find the top one");
   std::ifstream in(graph_file);
-  return choose_top(read_module_graph(in));
+  const module_graph graph = read_module_graph(in);
+  if (graph.instantiates.empty())
+    throw yosys_error("the Verilog files hold no module (" + few_names(request.files) + "): no circuit");
+  return choose_top(graph);
+}
+
+// A script given with --yosys-script, copied into our folder: whatever it
+// is (a file, /dev/stdin, a pipe), yosys then reads a file of ours.
+std::string copy_script(const std::string& path, scratch_folder& folder) {
+  constexpr std::size_t largest = 16 << 20;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw yosys_error("cannot read --yosys-script " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw yosys_error("--yosys-script " + path + " is a folder");
+  }
+  std::string text;
+  char buffer[1 << 14];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > largest) break;
+  }
+  const int read_error = errno;
+  ::close(fd);
+  if (n < 0) throw yosys_error("cannot read --yosys-script " + path + ": " + std::strerror(read_error));
+  if (text.size() > largest)
+    throw yosys_error("--yosys-script " + path + " is longer than " + std::to_string(largest) + " bytes");
+  std::string copy = folder.file("script.ys");
+  std::ofstream out(copy, std::ios::binary);
+  out << text;
+  if (!out.flush()) throw yosys_error("cannot write the script into the temporary folder");
+  return copy;
+}
+
+// "q" -> "FILE:LINE", the first place a source attribute names: of the
+// register whose output q is (a cell connecting \Q), else of q's
+// declaration; from write_rtlil's text, file names as the user gave them.
+std::map<std::string, std::string> wire_sources(const std::string& rtlil, const yosys_sources& sources) {
+  std::map<std::string, std::string> places;
+  std::string src, cell_src;
+  std::istringstream in(rtlil);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string first, second, third;
+    words >> first >> second;
+    if (first == "attribute" && second == "\\src") {
+      // attribute \src "FILE:L.C-L.C|FILE:L.C-L.C"
+      const auto open = line.find('"'), close = line.rfind('"');
+      src = open < close ? line.substr(open + 1, close - open - 1) : "";
+      if (const auto bar = src.find('|'); bar != std::string::npos) src.resize(bar);
+      const auto colon = src.rfind(':');
+      const auto dot = src.find('.', colon == std::string::npos ? 0 : colon);
+      src = colon == std::string::npos || dot == std::string::npos ? ""
+                                                                   : sources.user_names(src.substr(0, dot));
+    } else if (first == "wire") {
+      std::string name = second;
+      for (std::string w; words >> w;) name = w;
+      if (!src.empty() && name.size() > 1 && name[0] == '\\') places.emplace(name.substr(1), src);
+      src.clear();
+    } else if (first == "cell") {
+      cell_src = src;
+      src.clear();
+    } else if (first == "connect" && second == "\\Q" && !cell_src.empty() && (words >> third) &&
+               third.size() > 1 && third[0] == '\\') {
+      places[third.substr(1)] = cell_src;
+    } else if (first == "end") {
+      cell_src.clear();
+    } else if (first != "attribute") {
+      src.clear();
+    }
+  }
+  return places;
 }
 
 }  // namespace
@@ -590,7 +721,7 @@ void name_previous_values(std::string& blif) {
   name_registers(blif, names);
 }
 
-yosys_netlist run_yosys(const yosys_request& request) {
+yosys_netlist run_yosys(const yosys_request& request, import_progress& progress) {
   scratch_folder folder;
   const std::string netlist = folder.file("netlist.blif");
   const std::string async_list = folder.file("asynchronous.txt");
@@ -599,34 +730,47 @@ yosys_netlist run_yosys(const yosys_request& request) {
   const std::string names_json = folder.file("names.json");
   const std::string declared_wires = folder.file("declared.il");
   if (!is_plain_path(netlist)) throw yosys_error("the temporary folder's name is not plain: " + netlist);
+  const yosys_sources sources(request.files, folder);
   yosys_netlist result;
   yosys_request chosen = request;
+  progress.stage("yosys");
   if (chosen.top.empty() && chosen.script.empty()) {
-    const top_choice choice = find_top(request, folder);
+    const top_choice choice = find_top(request, folder, sources, progress);
     if (!choice.refusal.empty()) throw yosys_error(choice.refusal);
     if (is_identifier(choice.top)) {
       chosen.top = choice.top;
       result.top_note = choice.note;
     }
   }
+  for (const auto& [name, value] : chosen.params)
+    if (chosen.top.empty() && !is_number_value(value))
+      throw yosys_error(
+          "--param " + name + "=" + value +
+          ": a string value is given to the top module, and none stands out: --top NAME names it");
   std::vector<std::string> args = yosys_arguments(chosen);
-  if (chosen.script.empty()) {
-    args.push_back("-p");
-    args.push_back(
-        yosys_script(chosen, netlist, async_list, register_names, wires, names_json, declared_wires));
-  } else {
-    args.push_back("-s");
-    args.push_back(chosen.script);
-    args.push_back("-p");
-    args.push_back("write_blif " + netlist);
-  }
-  // After "--" every file is a file, whatever its first character.
-  args.push_back("--");
-  args.insert(args.end(), chosen.files.begin(), chosen.files.end());
-  run(args, folder);
+  args.push_back("-p");
+  if (chosen.script.empty())
+    args.push_back(sources.reads(true) + "; " +
+                   yosys_script(chosen, netlist, async_list, register_names, wires, names_json, declared_wires));
+  else
+    args.push_back(sources.reads(true) + "; script " + copy_script(chosen.script, folder) + "; write_blif " +
+                   netlist);
+  run(args, chosen, folder, sources, progress);
 
   result.blif = read_whole(netlist);
   if (result.blif.empty()) throw yosys_error("yosys wrote no netlist: no circuit");
+  std::istringstream models(result.blif);
+  std::string model;
+  for (std::string line; std::getline(models, line);)
+    if (line.rfind(".model ", 0) == 0) {
+      model = line.substr(7);
+      break;
+    }
+  if (model.empty()) throw yosys_error("yosys's netlist holds no module: the design is empty, no circuit");
+  if (chosen.top.empty() && chosen.script.empty())
+    result.top_note =
+        "top module " + model +
+        ", chosen by yosys: every module is instantiated by another (--top NAME chooses another)";
   // A timed netlist's registers hold values of the step before: no Verilog
   // wire's bits are theirs.
   std::vector<std::pair<std::string, std::string>> register_pairs;
@@ -646,7 +790,9 @@ yosys_netlist run_yosys(const yosys_request& request) {
     }
   }
   // "wire width 8 upto input 3 \a": a declared [0:7].
-  std::istringstream declared(read_whole(wires));
+  const std::string wire_text = read_whole(wires);
+  result.sources = wire_sources(wire_text, sources);
+  std::istringstream declared(wire_text);
   for (std::string line; std::getline(declared, line);) {
     std::istringstream words(line);
     std::string word, name;

@@ -3,8 +3,10 @@
 // asynchronous controls made synchronous, registers as .latch lines that
 // keep their initial values, LUTs, nothing that drives nothing. What the
 // user gives reaches yosys as arguments or as checked words, never as text
-// that could become a command of its own; yosys writes into a private
-// folder that is removed on every path (the stop registry on signals).
+// that could become a command of its own, and a file name yosys would
+// expand or reinterpret reaches it as a link of a plain name; yosys writes
+// into a private folder that is removed on every path (the stop registry
+// on signals).
 #pragma once
 
 #include <istream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "blif/import/design_nets.h"
+class import_progress;
 
 struct yosys_request {
   std::vector<std::string> files;                           // .v and .sv, read in this order
@@ -25,6 +28,7 @@ struct yosys_request {
   // Every clock, latch and asynchronous control kept as it is, a reaction
   // being one step of time (yosys's clk2fflogic) rather than one clock edge.
   bool timed = false;
+  unsigned long long memory_mb = 8192;  // yosys's address-space bound; 0: none
 };
 
 struct yosys_netlist {
@@ -36,6 +40,9 @@ struct yosys_netlist {
   std::vector<std::string> ascending;  // wires declared from low to high ([0:7])
   std::vector<std::string> clocks;     // timed: the inputs that clock registers or memories
   design_nets design;                  // every named wire; none with a script of the user's
+  // A wire's place in the Verilog ("q" -> "design.v:12"), from yosys's
+  // source attributes, the files named as the user named them.
+  std::map<std::string, std::string> sources;
 };
 
 // Which module instantiates which, as read before elaboration (default
@@ -71,7 +78,9 @@ struct yosys_error : std::runtime_error {
 bool is_verilog_file(const std::string& path);
 
 // "" or why the request is refused before yosys runs: a define, parameter
-// or top module name that is no plain word.
+// or top module name that is no plain word. A parameter's value that
+// starts with a digit, a sign or a quote is a number for yosys; any other
+// is given as a Verilog string ("--param memfile=fw.hex").
 std::string check_yosys_request(const yosys_request& request);
 
 // Our script: netlist is where the BLIF goes, async_list where the names of
@@ -95,5 +104,6 @@ void name_previous_values(std::string& blif);
 // bits. What is no plain wire or slice of one is left out.
 std::vector<std::pair<std::string, std::string>> read_register_names(std::istream& rtlil);
 
-// Runs yosys on a checked request. Throws yosys_error.
-yosys_netlist run_yosys(const yosys_request& request);
+// Runs yosys on a checked request, its messages on standard error and its
+// passes on the progress line. Throws yosys_error.
+yosys_netlist run_yosys(const yosys_request& request, import_progress& progress);

@@ -6,8 +6,10 @@
 #include <string>
 
 struct import_error : std::runtime_error {
-  import_error(const std::string& file, long line, const std::string& what)
-      : std::runtime_error(file + ":" + std::to_string(line) + ": " + what) {}
+  import_error(const std::string& file, long at, const std::string& what)
+      : std::runtime_error(file + ":" + std::to_string(at) + ": " + what), line(at), reason(what) {}
+  long line;           // of the file read
+  std::string reason;  // the message without its place
 };
 
 // A refusal of the way registers are clocked (several clocks, both edges,

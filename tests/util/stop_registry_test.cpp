@@ -65,6 +65,19 @@ TEST_F(StopRegistry, EachStopLeavesItsPart) {
        "1 --> model\n2 --> inputs\n", ""},
       {"SIGHUP", [] { kill(getpid(), SIGHUP); }, testing::KilledBySignal(SIGHUP),
        "1 --> model\n2 --> inputs\n", ""},
+      // The other signals whose default action ends the program.
+      {"SIGQUIT", [] { kill(getpid(), SIGQUIT); }, testing::KilledBySignal(SIGQUIT),
+       "1 --> model\n2 --> inputs\n", ""},
+      {"SIGUSR1", [] { kill(getpid(), SIGUSR1); }, testing::KilledBySignal(SIGUSR1),
+       "1 --> model\n2 --> inputs\n", ""},
+      {"SIGALRM",
+       [] {
+         alarm(1);
+         pause();
+       },
+       testing::KilledBySignal(SIGALRM), "1 --> model\n2 --> inputs\n", ""},
+      {"a real-time signal", [] { kill(getpid(), SIGRTMIN + 1); }, testing::KilledBySignal(SIGRTMIN + 1),
+       "1 --> model\n2 --> inputs\n", ""},
       {"fatal exit", [] { fatal_exit(1); }, testing::ExitedWithCode(1),
        "1 --> model\n2 --> inputs\n3 --> out", "called"},
       {"exit", [] { std::exit(4); }, testing::ExitedWithCode(4), "1 --> model\n2 --> inputs\n3 --> out",

@@ -256,7 +256,9 @@ def stopped_while_yosys_runs(tools, work):
     """A stop while yosys runs ends yosys and what it started, removes the
     temporary folder, and ends quillet-import by that signal."""
     failures = []
-    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    # Every signal whose default action ends the program, not only the usual stops.
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+                signal.SIGALRM, signal.SIGPIPE, signal.SIGVTALRM, signal.SIGPROF, signal.SIGRTMIN):
         case, scratch, bin_dir = (tempfile.mkdtemp(dir=work) for _ in range(3))
         fake = os.path.join(bin_dir, "yosys")
         write(fake, SLOW_YOSYS)
