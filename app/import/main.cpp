@@ -69,7 +69,8 @@ const described_option import_option_table[] = {
      "the name map (default with -o: OUT.map beside OUT.blif)"},
     {"no-map", no_argument, no_map_option, "--no-map", "writes no name map"},
     {"init", required_argument, init_option, "--init 0|1|x",
-     "the initial value of registers that have none (default 0;\nx: 0 in the circuit, and quillet-run --init x "
+     "the initial value of registers that have none (default 0;\nx: 0 in the circuit, and quillet-run --init "
+     "x "
      "starts them\nunknown, as the map marks them in any case)"},
     {"top", required_argument, top_option, "--top NAME",
      "the model or module to import (default: the first model;\nfor Verilog, the module no other "

@@ -750,8 +750,9 @@ yosys_netlist run_yosys(const yosys_request& request, import_progress& progress)
   std::vector<std::string> args = yosys_arguments(chosen);
   args.push_back("-p");
   if (chosen.script.empty())
-    args.push_back(sources.reads(true) + "; " +
-                   yosys_script(chosen, netlist, async_list, register_names, wires, names_json, declared_wires));
+    args.push_back(
+        sources.reads(true) + "; " +
+        yosys_script(chosen, netlist, async_list, register_names, wires, names_json, declared_wires));
   else
     args.push_back(sources.reads(true) + "; script " + copy_script(chosen.script, folder) + "; write_blif " +
                    netlist);

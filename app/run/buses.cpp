@@ -106,7 +106,8 @@ class bus_maker {
 
   // The names among bits that no signal has, each put in unknown once
   // (reported holds those put so far).
-  void note_unknown(const std::vector<std::string_view>& bits, long line, std::unordered_set<std::string_view>& reported,
+  void note_unknown(const std::vector<std::string_view>& bits, long line,
+                    std::unordered_set<std::string_view>& reported,
                     std::vector<unknown_map_name>& unknown) const {
     for (std::string_view bit : bits) {
       if (bit == "-" || bit == "0" || bit == "1") continue;
@@ -201,8 +202,8 @@ std::vector<bus> buses_from_map(std::string_view text, const bus_signals& signal
       continue;
     }
     if (const auto [first, added] = base_line.try_emplace(shape.base, line_number); !added) {
-      bad_lines.push_back(std::to_string(line_number) + ": bus " + shape.base + " given again (first on line " +
-                          std::to_string(first->second) + ")");
+      bad_lines.push_back(std::to_string(line_number) + ": bus " + shape.base +
+                          " given again (first on line " + std::to_string(first->second) + ")");
       continue;
     }
     const std::vector<std::string_view> bits(words.begin() + 2, words.end());

@@ -63,8 +63,8 @@ struct run_options {
   // The comma-separated patterns of the signals a waveform records; empty:
   // the default (the design's named signals, or every signal).
   std::string vcd_signals;
-  std::string chrono_file;    // empty: no reaction log
-  std::string trace_file;     // empty: <circuit base>.log, as the window program does
+  std::string chrono_file;  // empty: no reaction log
+  std::string trace_file;   // empty: <circuit base>.log, as the window program does
 };
 
 // Parses the arguments after the program name. Returns an empty string on

@@ -349,8 +349,8 @@ void session::set(const std::vector<std::string>& words) {
         slots = matched_inputs(name);
         if (slots.empty()) {
           if (is_pattern(name)) return error("no input matches " + shown_word(given));
-          const bool bus_named = std::any_of(buses_.begin(), buses_.end(),
-                                             [&](const bus& b) { return b.base == name || b.name() == name; });
+          const bool bus_named = std::any_of(
+              buses_.begin(), buses_.end(), [&](const bus& b) { return b.base == name || b.name() == name; });
           if (table_.find(name) < 0 && !bus_named) return error("no signal named " + shown_word(given));
           return error(shown_word(given) + " is not an input");
         }
@@ -372,7 +372,8 @@ void session::set(const std::vector<std::string>& words) {
     if (use.last != w) continue;
     if (use.found) {
       // One input, by any of its names.
-      if (use.column.bits[0] >= 0) pending[static_cast<std::size_t>(use.column.bits[0])] = static_cast<signed char>(value);
+      if (use.column.bits[0] >= 0)
+        pending[static_cast<std::size_t>(use.column.bits[0])] = static_cast<signed char>(value);
       continue;
     }
     if (slots.empty()) slots = matched_inputs(name);

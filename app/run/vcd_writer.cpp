@@ -130,7 +130,8 @@ void vcd_writer::rise(std::int64_t reaction, const int* values) {
 
 void vcd_writer::step(std::int64_t reaction, const int* values) {
   rise(reaction, values);
-  if (clocked_) *out_ << '#' << reaction * units_per_reaction + units_per_reaction / 2 << "\n0" << clock_id_ << '\n';
+  if (clocked_)
+    *out_ << '#' << reaction * units_per_reaction + units_per_reaction / 2 << "\n0" << clock_id_ << '\n';
 }
 
 void vcd_writer::last(std::int64_t reaction, const int* values) { rise(reaction, values); }

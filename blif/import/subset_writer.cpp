@@ -136,10 +136,10 @@ class subset_builder {
     const bool one = given.size() == 1;
     if (given.empty()) return;
     if (options_.init == 'x')
-      warnings_.push_back(file_ + ": " + std::to_string(given.size()) +
-                          (one ? " register has" : " registers have") +
-                          " no initial value of 0 or 1: 0 in the circuit, unknown with quillet-run --init x: " +
-                          few_names(given));
+      warnings_.push_back(
+          file_ + ": " + std::to_string(given.size()) + (one ? " register has" : " registers have") +
+          " no initial value of 0 or 1: 0 in the circuit, unknown with quillet-run --init x: " +
+          few_names(given));
     else
       warnings_.push_back(file_ + ": " + std::to_string(given.size()) +
                           (one ? " register has" : " registers have") + " no initial value of 0 or 1 and " +

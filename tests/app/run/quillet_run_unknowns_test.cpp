@@ -74,8 +74,8 @@ TEST_F(QuilletRunUnknowns, RegistersStartAsInitSaysAndCarryComputesEveryReaction
     EXPECT_EQ(r.out, c.out);
   }
   // Without a map, --init x starts every register unknown: here, the same.
-  const std::vector<std::string> bits = {"m.blif", "--vectors", "v.txt", "--show", "armed,busy,c1,c0",
-                                         "--quiet", "--init", "x", "--unknowns", "carry"};
+  const std::vector<std::string> bits = {"m.blif",  "--vectors", "v.txt", "--show",     "armed,busy,c1,c0",
+                                         "--quiet", "--init",    "x",     "--unknowns", "carry"};
   const result marked = run(bits);
   std::filesystem::remove(dir_ / "m.map");
   const result all = run(bits);
