@@ -497,12 +497,16 @@ per input vector, from the circuit's initial registers.
 usage:
   quillet-run CIRCUIT [--vectors FILE | --random N [--seed S]]
               [--set NAME=VALUE]... [--hold NAME=VALUE:N]...
+              [--clock NAME=PERIOD[:PHASE]]... [--init x|NAME=V]...
+              [--unknowns keep|carry] [--reset-report[=N] [--reset-report-file FILE]]
+              [--coverage FILE]
               [--show PATTERNS] [--header] [--radix hex|bin|dec|sdec] [--no-buses]
               [--stop-at-first-mismatch]
               [--vcd FILE [--vcd-signals PATTERNS]] [--chrono FILE]
               [--trace FILE] [--quiet] [--verbose] [--unknown-as-2]
   quillet-run CIRCUIT --interactive [--show PATTERNS] [--vcd FILE]
-              [--vcd-signals PATTERNS]
+              [--vcd-signals PATTERNS] [--clock NAME=PERIOD[:PHASE]]...
+              [--init x|NAME=V]... [--unknowns keep|carry]
               [--radix hex|bin|dec|sdec] [--no-buses]
               [--stop-at-first-mismatch] [--trace FILE] [--quiet]
               [--verbose]
