@@ -128,7 +128,7 @@ std::vector<recorded_signal> every_signal(const signal_table& table, const std::
   std::set<std::string> seen_buses;
   for (const signal_class c : recorded_classes)
     for (const bus& b : buses)
-      if (b.group == static_cast<int>(c) && seen_buses.insert(b.name()).second)
+      if (!b.single && b.group == static_cast<int>(c) && seen_buses.insert(b.name()).second)
         signals.push_back({{{}, b.base, range_of(b), b.width()}, b.slots, c == signal_class::register_});
   return signals;
 }
@@ -140,7 +140,9 @@ std::vector<recorded_signal> named_signals(const signal_table& table, const std:
   std::vector<int> bus_of(static_cast<std::size_t>(table.size()), -1);
   std::vector<int> bus_at(static_cast<std::size_t>(table.size()), -1);
   for (std::size_t b = 0; b < buses.size(); ++b) {
-    if (is_invented_name(buses[b].base) || first_bit(buses[b]) < 0) continue;
+    // A further name of one bit (single) is found through the design
+    // names, as the bit itself.
+    if (buses[b].single || is_invented_name(buses[b].base) || first_bit(buses[b]) < 0) continue;
     bool taken = false;
     for (int slot : buses[b].slots)
       taken = taken || (slot >= 0 && bus_of[static_cast<std::size_t>(slot)] >= 0);

@@ -88,6 +88,12 @@ class design_lines {
         if (bits.back() != "-") ++present;
       }
       if (present == 0) continue;  // nothing of it is left: no name to give
+      // A vector of constants only (an output a parameter sets) is found
+      // through the signals of its bits' own names, which carry them.
+      if (std::all_of(bits.begin(), bits.end(), [](const std::string& b) { return b == "0" || b == "1"; }))
+        for (std::size_t k = w.bits.size(); k-- > 0;)
+          if (const auto own = ours_of_.find(w.bit_name(k)); own != ours_of_.end())
+            bits[w.bits.size() - 1 - k] = own->second;
       if (present < bits.size())
         for (std::size_t k = w.bits.size(); k-- > 0;)
           if (bits[w.bits.size() - 1 - k] == "-") missing_.push_back(w.bit_name(k));

@@ -149,9 +149,9 @@ def proofs(args, folder):
     status, out, _ = quillet_run("shr.blif", "--interactive", stdin="set i:rst=0 din=1\nstep 2 quiet\n"
                                  "show r:dout\nshow dout[0]\nwatch r:dout\nunwatch r:dout\nfind o:*\n")
     check("session by class", out,
-          ".\nreaction 2: dout_0_=1 dout_1_=0 dout_2_=0 dout_3_=0 dout_4_=0 dout_5_=0 dout_6_=0 dout_7_=0 msb=0\n.\n"
-          "register dout[7:0]=03\n.\nregister dout[0]=1\noutput dout[0]=1\n.\nwatching 10 signals\n.\n"
-          "watching 9 signals\n.\noutput dout[7:0]\noutput msb\n2 signals\n.\n.\n")
+          ".\nreaction 2: o:dout[7:0]=01 o:msb=0\n.\n"
+          "register dout[7:0]=03\n.\nregister dout[0]=1\noutput dout[0]=1\n.\nwatching 3 signals\n.\n"
+          "watching 2 signals\n.\noutput dout[7:0]\noutput msb\n2 signals\n.\n.\n")
 
     # Hierarchical names at every depth, each alias of the register.
     imported("top", HIERARCHY)

@@ -281,7 +281,7 @@ TEST_F(QuilletRunBuses, SignedWordsWhereverABusValueIsWritten) {
   const result set = run({"b.blif", "--quiet", "--random", "2", "--set", "d=-13", "--hold", "d=-16:1",
                           "--radix", "sdec", "--show", "d,q", "--header"});
   EXPECT_EQ(set.status, 0) << set.err;
-  EXPECT_EQ(set.out, "# n:d[4:0] d[4:0] r:q[4:0] q[4:0]\n-16 -16 -16 0\n-13 -13 -13 -16\n");
+  EXPECT_EQ(set.out, "# n:d[4:0] d[4:0] r:q[4:0] o:q[4:0]\n-16 -16 -16 0\n-13 -13 -13 -16\n");
   write("s.txt", "@ d e_0_\n-13 0 | -13 0\n-5 1 | -6 -13\n11 0 | 11 0x1b\n");
   const result checked = run({"b.blif", "--quiet", "--vectors", "s.txt", "--show", "q", "--radix", "sdec"});
   EXPECT_EQ(checked.status, 3) << checked.err;
@@ -389,11 +389,14 @@ TEST_F(QuilletRunBuses, AMapNamingOtherSignalsOrABusTwiceIsWarnedAboutOnce) {
   std::string map_lines;
   for (std::size_t at = r.err.find("b.map:"); at != std::string::npos; at = r.err.find("b.map:", at + 1))
     map_lines += r.err.substr(at, r.err.find('\n', at) + 1 - at);
-  EXPECT_EQ(map_lines,
-            "b.map:3: warning: bus data given again (first on line 2); line skipped\n"
-            "b.map:1: warning: 2 names of its .bus lines are no signal of the circuit (a map of another "
-            "version of it?): zz, " +
-                std::string(64, 'u') + "...\n");
+  EXPECT_EQ(
+      map_lines,
+      "b.map: warning: 1 bit of the design's vectors carried by no signal of the circuit, shown as unknown: "
+      "out[1]\n"
+      "b.map:3: warning: bus data given again (first on line 2); line skipped\n"
+      "b.map:1: warning: 2 names of its .bus lines are no signal of the circuit (a map of another "
+      "version of it?): zz, " +
+          std::string(64, 'u') + "...\n");
 }
 
 TEST_F(QuilletRunBuses, TheWaveformHoldsEachBusBesideItsBits) {

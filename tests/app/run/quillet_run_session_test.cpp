@@ -324,7 +324,7 @@ TEST_F(QuilletRunSession, BusesAreOneValueInEveryCommand) {
   EXPECT_EQ(r.out,
             ".\n"
             "input d[2:0]=5\ninput ld=1\nregister q[2:0]=0\noutput q[2:0]=x\n.\n"
-            "reaction 1: q[2:0]=0 zero=1\n.\n"
+            "reaction 1: o:q[2:0]=0 zero=1\n.\n"
             "watching 3 signals\n.\n"
             ".\n"
             "reaction 2: o:q[2:0]=5 zero=0 r:q[2:0]=7\n.\n"
@@ -380,7 +380,7 @@ TEST_F(QuilletRunSession, RadixCommandAndSignedValues) {
             "radix sdec\n.\n"
             "input d[2:0]=-3\n.\n"
             "watching 3 signals\n.\n"
-            "reaction 1: zero=1 r:q[2:0]=-3 q[2:0]=0\n.\n"
+            "reaction 1: zero=1 r:q[2:0]=-3 o:q[2:0]=0\n.\n"
             "error: radix takes hex, bin, dec or sdec, not oct\n.\n"
             "error: bad value for d: '-5' is too wide for 3 bits\n.\n"
             "error: bad value for d: '" +
@@ -455,7 +455,7 @@ TEST_F(QuilletRunSession, RunningOutOfMemoryEndsTheSessionWithItsWaveformComplet
       "cat huge.txt >&3; exec 3>&-; wait $pid; echo $? >status.txt; }";
   ASSERT_EQ(std::system(script.c_str()), 0);
   EXPECT_EQ(read("status.txt"), "1\n");
-  EXPECT_EQ(read("out.txt"), "recording rec.vcd\n.\n.\nreaction 3: carry=0 q0=0 q1=1\n.\n");
+  EXPECT_EQ(read("out.txt"), "recording rec.vcd\n.\n.\nreaction 3: q0=0 q1=1 carry=0\n.\n");
   EXPECT_EQ(read("err.txt"),
             "quillet-run: out of memory: the session ends; rec.vcd is complete up to reaction 3\n");
   std::ifstream in(dir_ / "rec.vcd");

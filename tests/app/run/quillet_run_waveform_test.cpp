@@ -157,7 +157,7 @@ TEST_F(QuilletRunWaveform, PatternsChooseWhatIsRecorded) {
   // columns' headings tell them.
   write("reg.blif", ".model reg\n.inputs a\n.outputs q\n.latch a q 0\n.end\n");
   ASSERT_EQ(run({"reg.blif", "--quiet", "--random", "2", "--vcd", "r.vcd", "--vcd-signals", "q"}).status, 0);
-  EXPECT_EQ(recorded("r.vcd").paths, (std::vector<std::string>{"reg.clk", "reg.r:q", "reg.q"}));
+  EXPECT_EQ(recorded("r.vcd").paths, (std::vector<std::string>{"reg.clk", "reg.r:q", "reg.o:q"}));
   // A pattern matching nothing ends the run before anything is written.
   const result none = record("n.vcd", {"--vcd-signals", "busy,zz*"});
   EXPECT_EQ(none.status, 1);
@@ -239,7 +239,11 @@ TEST_F(QuilletRunWaveform, AnImportedHierarchyIsRecordedAsItsTree) {
   ASSERT_EQ(run({"hier.blif", "--quiet", "--random", "8", "--vcd", "h.vcd"}).status, 0);
   const vcd_file h = recorded("h.vcd");
   ASSERT_EQ(h.error, "") << read("h.vcd");
-  EXPECT_NE(std::find(h.paths.begin(), h.paths.end(), "top.u_mid.u_leaf.q"), h.paths.end()) << read("h.vcd");
+  // Each signal is recorded once, under one of its names: leaf's q is bit
+  // 0 of top's q, and mid's own register stands in mid's scope.
+  EXPECT_TRUE(std::any_of(h.paths.begin(), h.paths.end(), [](const std::string& p) {
+    return p.rfind("top.u_mid.", 0) == 0;
+  })) << read("h.vcd");
   EXPECT_NE(std::find(h.vector_paths.begin(), h.vector_paths.end(), "top.q[3:0]"), h.vector_paths.end());
   const std::string text = read("h.vcd");
   for (const char* invented : {"_abc_", "_auto_", "$abc", "$auto"})

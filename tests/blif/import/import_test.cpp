@@ -62,7 +62,7 @@ TEST(Import, WritesEachConstructInOurSubset) {
        ".names y e q q_next\n001 1\n101 1\n110 1\n111 1\n.names a r s_next\n00 1\n10 1\n11 1\n.end\n",
        0,
        {"in.blif: 2 registers have no initial value of 0 or 1 and start at 0, the value of --init (0 unless "
-        "given): q, s"}},
+        "given; quillet-run --init x starts them unknown): q, s"}},
       {"hierarchy: two instances, their locals prefixed",
        ".model top\n.inputs a b c\n.outputs s1 s2\n.subckt half x=a y=b s=s1\n.subckt half x=s1 y=c "
        "s=s2\n.end\n"
@@ -78,7 +78,7 @@ TEST(Import, WritesEachConstructInOurSubset) {
        ".names q1 q2_next\n1 1\n.end\n",
        0,
        {"in.blif: 2 registers have no initial value of 0 or 1 and start at 0, the value of --init (0 unless "
-        "given): q1, q2"}},
+        "given; quillet-run --init x starts them unknown): q1, q2"}},
       {"two registers on one next state: the second gets its own",
        ".model m\n.inputs a\n.outputs p q\n.names a n\n0 1\n.latch n p 0\n.latch n q 1\n.end\n",
        ".model m\n.inputs a\n.outputs p q\n.latch n p 0\n.latch q_next q 1\n.names n q_next\n1 1\n"
@@ -157,7 +157,8 @@ TEST(Import, NameMapListsRenamedAndMadeNamesAndBuses) {
   EXPECT_EQ(name_map_text(r),
             "# quillet-import name map: \"ours original\", \".made ours\", \".bus base[hi:lo] bit...\", "
             "\".alias name bit\"; a bit is ours, ours,ours... carrying it, 0, 1 or -\n"
-            "d_0_ d[0]\nd_2_ d[2]\nq_1_ q[1]\nq_0_ q[0]\n.made q_1__next\n.made q_0__next\n.clock clk\n"
+            "d_0_ d[0]\nd_2_ d[2]\nq_1_ q[1]\nq_0_ q[0]\n.made q_1__next\n.made q_0__next\n.uninit q_1_\n"
+            ".clock clk\n"
             ".bus d[2:0] d_2_ - d_0_\n.bus q[1:0] q_1_ q_0_\n");
   // A vector declared [0:2] starts from its lowest index, its high bit.
   subset_text ascending = r;
