@@ -28,6 +28,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import run_speed  # noqa: E402  (the FIFO's vvp bench)
 
 # Per design: its file, its top, and a vvp bench driving its ports from
 # $random at every cycle, a cycle being a rising and a falling edge.
@@ -51,27 +53,7 @@ DESIGNS = {
   end
 endmodule
 """),
-    "fifo4096": (os.path.join(HERE, "fifo", "fifo4096.v"), """module bench;
-  reg clk = 0, rst, wr, rd;
-  reg [7:0] din;
-  wire [7:0] dout;
-  wire empty, full;
-  wire [12:0] count;
-  integer cycles, k;
-  fifo4096 dut(.clk(clk), .rst(rst), .wr(wr), .rd(rd), .din(din), .dout(dout), .empty(empty), .full(full),
-               .count(count));
-  initial begin
-    if (!$value$plusargs("cycles=%d", cycles)) cycles = 0;
-    for (k = 0; k < cycles; k = k + 1) begin
-      rst = $random; wr = $random; rd = $random; din = $random;
-      #1 clk = 1;
-      #1 clk = 0;
-      $display("%b%b%b%b", dout, empty, full, count);
-    end
-    $finish;
-  end
-endmodule
-"""),
+    "fifo4096": (os.path.join(HERE, "fifo", "fifo4096.v"), run_speed.FIFO_BENCH),
 }
 
 

@@ -14,11 +14,9 @@ counted and printed.
 
 Skipped (status 77) with a message where yosys is absent.
 """
-import argparse
 import os
 import random
 import re
-import shutil
 import sys
 import tempfile
 
@@ -26,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "app", "run", "diff"))
 import blif2verilog  # noqa: E402
-from verilog_proof import run, signal_lists  # noqa: E402
+from verilog_proof import proof_tools, run, signal_lists  # noqa: E402
 
 CYCLES = 120
 
@@ -116,17 +114,9 @@ def check(tools, top, work, seed):
 
 
 def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--quillet-import", required=True)
-    p.add_argument("--quillet-run", required=True)
-    tools = p.parse_args()
-    if shutil.which("yosys") is None:
-        print("skipped: yosys is missing (Debian package yosys; scripts/install-deps.sh installs it)")
-        return 77
-    for tool in ("iverilog", "vvp"):
-        if shutil.which(tool) is None:
-            print("%s is missing (Debian package iverilog; scripts/install-deps.sh installs it)" % tool)
-            return 1
+    tools, status = proof_tools()
+    if status is not None:
+        return status
     failed = 0
     with tempfile.TemporaryDirectory(prefix="quillet-unknowns-") as work:
         for seed, top in enumerate(DESIGNS, 1):

@@ -193,18 +193,27 @@ def check(tools, top, verilog, init, flow, work, seed):
     return None
 
 
-def main():
+def proof_tools():
+    """The programs' paths from the command line, and the status to end with
+    at once: 77 without yosys, 1 without Icarus, else None."""
     p = argparse.ArgumentParser()
     p.add_argument("--quillet-import", required=True)
     p.add_argument("--quillet-run", required=True)
     tools = p.parse_args()
     if shutil.which("yosys") is None:
         print("skipped: yosys is missing (Debian package yosys; scripts/install-deps.sh installs it)")
-        return 77
+        return tools, 77
     for tool in ("iverilog", "vvp"):
         if shutil.which(tool) is None:
             print("%s is missing (Debian package iverilog; scripts/install-deps.sh installs it)" % tool)
-            return 1
+            return tools, 1
+    return tools, None
+
+
+def main():
+    tools, status = proof_tools()
+    if status is not None:
+        return status
     failed = 0
     with tempfile.TemporaryDirectory(prefix="quillet-import-") as work:
         for seed, (top, verilog, init) in enumerate(DESIGNS, 1):
