@@ -53,7 +53,7 @@ std::string toggle_coverage::write(std::ostream& out) const {
   char share[32];
   std::snprintf(share, sizeof share, "%.1f%%",
                 bits == 0 ? 100.0 : 100.0 * static_cast<double>(toggled) / static_cast<double>(bits));
-  const std::string closing = "toggle coverage: " + std::to_string(toggled) + " of " + std::to_string(bits) +
+  std::string closing = "toggle coverage: " + std::to_string(toggled) + " of " + std::to_string(bits) +
                               " register and output bits rose and fell (" + share + ")";
   out << "# " << closing << '\n';
   return closing;
