@@ -254,7 +254,9 @@ std::string yosys_script(const yosys_request& request, const std::string& netlis
     // become registers first, which clk2fflogic then takes with the rest:
     // each stored bit a register of the one step of time, each edge
     // detected against the clock's value of the step before.
-    s += "; tee -q -o " + async_list + " select -list t:* %x:+[CLK] i:* %i";
+    // Flattening leaves a submodule's clock port as a wire of its own:
+    // opt_clean joins it to the input it comes from.
+    s += "; opt_clean; tee -q -o " + async_list + " select -list t:* %x:+[CLK] i:* %i";
     s += "; memory; opt_clean; clk2fflogic";
     s += "; synth; dffunmap; abc -lut 4";
     if (!names_json.empty()) s += "; " + design_wires_steps(names_json);

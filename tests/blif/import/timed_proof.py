@@ -83,11 +83,15 @@ module edges(input clk, input d, output reg rise = 0, output reg fall = 0, outpu
   always @(posedge clk) both <= {both[0], fall};
 endmodule
 """,
-    # A level-sensitive latch, read by a register.
+    # A level-sensitive latch, read by a register in a submodule: the
+    # clock reaches it through a port.
     "latch": """
-module latch(input clk, input g, input [1:0] d, output reg [1:0] l, output reg [1:0] q = 0);
+module stage(input c, input [1:0] d, output reg [1:0] q = 0);
+  always @(posedge c) q <= d;
+endmodule
+module latch(input clk, input g, input [1:0] d, output reg [1:0] l, output [1:0] q);
   always @* if (g) l = d;
-  always @(posedge clk) q <= l;
+  stage s(.c(clk), .d(l), .q(q));
 endmodule
 """,
 }
