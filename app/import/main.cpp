@@ -429,7 +429,7 @@ bool import_verilog(const import_command& command, subset_text& result, import_p
                                " with an asynchronous reset or set made synchronous (yosys's async2sync): a "
                                "reset given in a reaction shows at once in that reaction's values, as in the "
                                "Verilog, and is stored in the register at the reaction's clock edge: " +
-                               few_names(changed));
+                               few_names(changed) + " (quillet-import --timed keeps them asynchronous)");
   return true;
 }
 
