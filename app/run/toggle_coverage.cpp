@@ -54,7 +54,7 @@ std::string toggle_coverage::write(std::ostream& out) const {
   std::snprintf(share, sizeof share, "%.1f%%",
                 bits == 0 ? 100.0 : 100.0 * static_cast<double>(toggled) / static_cast<double>(bits));
   std::string closing = "toggle coverage: " + std::to_string(toggled) + " of " + std::to_string(bits) +
-                              " register and output bits rose and fell (" + share + ")";
+                        " register and output bits rose and fell (" + share + ")";
   out << "# " << closing << '\n';
   return closing;
 }
