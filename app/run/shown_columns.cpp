@@ -73,28 +73,19 @@ std::vector<bus> circuit_buses(const signal_table& table, const run_options& opt
   return circuit_buses(table, map_path_of(circuit_file_name(options)), options.buses, std::cerr);
 }
 
-namespace {
-
-// The map's text, read again without a word: what it holds wrong was said
-// when its buses were read.
-std::string quiet_map_text(const run_options& options) {
-  bool has_map = false;
-  return map_text(options, has_map);
-}
-
-}  // namespace
-
 std::vector<clock_wave> circuit_clock_waves(const b_automaton& automaton, const run_options& options) {
   std::vector<clock_wave> waves;
   const std::vector<std::string> inputs(automaton.inputs, automaton.inputs + automaton.nb_inputs());
-  if (const std::string refused = clock_waves(inputs, quiet_map_text(options), options.clocks, waves);
+  bool has_map = false;
+  if (const std::string refused = clock_waves(inputs, map_text(options, has_map), options.clocks, waves);
       !refused.empty())
     run_failure(refused);
   return waves;
 }
 
 std::string waveform_clock(const b_automaton& automaton, const run_options& options) {
-  const std::string text = quiet_map_text(options);
+  bool has_map = false;
+  const std::string text = map_text(options, has_map);
   for (const std::string& clock : clocks_from_map(text))
     if (std::find(automaton.inputs, automaton.inputs + automaton.nb_inputs(), clock) !=
         automaton.inputs + automaton.nb_inputs())
